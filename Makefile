@@ -1,0 +1,36 @@
+# Entry points. `make sample` builds everything and runs the sample book under Wine;
+# `make test` builds everything and runs every test. Both install what they need first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: all setup configure build test sample clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+$(BUILD)/host/build.ninja:
+	cmake $(CMAKE_GEN) -S . -B $(BUILD)/host -DQUIVO_SANITIZE=ON
+$(BUILD)/win32/build.ninja:
+	cmake $(CMAKE_GEN) -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
+$(BUILD)/win64/build.ninja:
+	cmake $(CMAKE_GEN) -S . -B $(BUILD)/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
+
+configure: setup $(BUILD)/host/build.ninja $(BUILD)/win32/build.ninja $(BUILD)/win64/build.ninja
+
+build: configure
+	cmake --build $(BUILD)/host -j $(JOBS)
+	cmake --build $(BUILD)/win32 -j $(JOBS)
+	cmake --build $(BUILD)/win64 -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD)/host -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD)/win64 -j $(JOBS) --output-on-failure
+
+sample: build
+	scripts/run-sample.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

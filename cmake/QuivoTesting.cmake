@@ -1,0 +1,49 @@
+# Test helpers: GoogleTest for both worlds, and the wine64 fixture that Windows tests need.
+#   quivo_host_test(name SOURCES ... [LIBS ...])  native test, one ctest entry per test case
+#   quivo_win_test(name SOURCES ... [LIBS ...])   cross-compiled test, run under wine64
+include(GoogleTest)
+
+if(WIN32)
+  # Debian ships GoogleTest as sources; build them with the cross compiler.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  if(NOT TARGET gtest)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  endif()
+  set(QUIVO_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
+  set(QUIVO_WINE_ENV ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${QUIVO_WINE_STATE})
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+function(quivo_host_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# The wine prefix and the virtual display are made once per ctest run by a setup fixture
+# and torn down by a cleanup fixture; every Windows test requires the fixture.
+function(quivo_wine_fixture)
+  if(TEST wine.start)
+    return()
+  endif()
+  add_test(NAME wine.start COMMAND ${QUIVO_WINE_ENV} start ${QUIVO_WINE_STATE})
+  add_test(NAME wine.stop COMMAND ${QUIVO_WINE_ENV} stop ${QUIVO_WINE_STATE})
+  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+endfunction()
+
+function(quivo_win_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  quivo_wine_fixture()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes (start) or ends (stop) the Wine world that the Windows tests run in: a prefix inside
+# the build tree and, when no DISPLAY is set, an Xvfb display. State lives in the folder given.
+#   wine-env.sh start|stop STATE_DIR
+set -euo pipefail
+action=$1
+state=$(mkdir -p "$2" && cd "$2" && pwd)
+export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" 
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+
+case $action in
+start)
+  if [ -z "${DISPLAY:-}" ]; then
+    if [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
+      :
+    else
+      exec {fd}<> <(:)
+      Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+      echo $! >"$state/xvfb.pid"
+      read -r -t 30 -u "$fd" num || { echo "Xvfb did not start" >&2; exit 1; }
+      echo ":$num" >"$state/display"
+    fi
+    export DISPLAY=$(cat "$state/display")
+  else
+    echo "$DISPLAY" >"$state/display"
+  fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$wine" wineboot --init >"$state/wineboot.log" 2>&1 || true
+    "$server" -w
+  fi
+  # Without a debugger registered, the unhandled-exception filter answers as on a Windows
+  # machine where nobody has installed one, instead of starting Wine's crash dialog.
+  "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
+  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1 || true
+  echo "wine prefix ready at $WINEPREFIX, display $(cat "$state/display")"
+  ;;
+stop)
+  "$server" -k 2>/dev/null || true
+  if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid" "$state/display"
+  fi
+  echo "wine stopped"
+  ;;
+*)
+  echo "usage: wine-env.sh start|stop STATE_DIR" >&2; exit 2 ;;
+esac

@@ -1,0 +1,63 @@
+// Writes a book package behind whatever the sink already holds (the launcher stub): the entry
+// table, streamed entry by entry, then the optional entry index, the header and the trailer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BookFormat.h"
+
+namespace book {
+
+class PackageSink {
+ public:
+  virtual ~PackageSink() = default;
+  virtual void Write(const void* bytes, size_t count) = 0;
+};
+
+struct BookHeaderValues {
+  std::string BookId;        // up to 32 characters
+  std::string MainFileName;  // up to 256 characters
+  uint8_t RunDirect = 0;
+  int32_t BuilderMark = kBuilderMark;
+};
+
+class PackageWriter {
+ public:
+  // startOffset: how many bytes stand in front of the package in the file being written.
+  PackageWriter(PackageSink& sink, int64_t startOffset, int32_t entryCount, bool withIndex = true);
+
+  // Writes the entry's head; exactly dataLength bytes must follow through WriteData.
+  void BeginEntry(std::string_view name, int32_t dataLength, std::string_view entryKey = {});
+  void WriteData(std::span<const unsigned char> bytes);
+  void AddEntry(std::string_view name, std::span<const unsigned char> data,
+                std::string_view entryKey = {});
+  // Index, header, HeaderSize and trailer. Throws std::logic_error when the entries written
+  // do not match the count given, or an entry's data is incomplete.
+  void Finish(const BookHeaderValues& values);
+
+  int64_t Position() const { return position_; }
+
+ private:
+  void Put(const void* bytes, size_t count);
+  void PutInt32(int32_t value);
+  void CloseEntry();
+
+  PackageSink& sink_;
+  int64_t position_;
+  int32_t tableOffset_;
+  int32_t entryCount_;
+  int32_t written_ = 0;
+  int64_t dataLeft_ = 0;
+  bool withIndex_;
+  std::vector<TEntryIndexRecord> index_;
+};
+
+// Encodes header values into the 1024-byte block, TableEnd and counts included.
+TBookHeader EncodeHeader(const BookHeaderValues& values, int32_t entryCount, int32_t tableOffset,
+                         int32_t tableEnd);
+
+}  // namespace book
