@@ -1,0 +1,22 @@
+// The extraction progress dialog: a bar, a "Processing:" line and the Abort button, whose
+// click only raises FAborted for the extractor to poll.
+#pragma once
+
+#include "Button.h"
+#include "Form.h"
+#include "Label.h"
+#include "ProgressBar.h"
+
+class TProgress : public TForm {
+ public:
+  explicit TProgress(TComponent* AOwner);
+
+  TLabel* lbProcess = nullptr;
+  TLabel* lab_Current = nullptr;
+  TButton* btnClose = nullptr;
+  TProgressBar* pbTotalProgress = nullptr;
+  bool FAborted = false;
+
+  void FormCreate(TObject* Sender);
+  void btnCloseClick(TObject* Sender);
+};

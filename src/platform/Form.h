@@ -1,0 +1,119 @@
+// Top-level windows built from a stored layout: the layout resource named after the form's
+// class is read at construction, its controls created and bound to the fields and handlers
+// the derived class publishes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Control.h"
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TPosition { poDesigned, poScreenCenter };
+
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = unsigned;  // a set of TBorderIcon bits
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+
+class TForm : public TWinControl {
+ public:
+  // className is the form's class as the layout names it, such as "TProgress"; its layout
+  // resource is that name in capitals.
+  TForm(TComponent* AOwner, std::string className);
+  ~TForm() override;
+
+  const std::string& ClassName() const { return FClassName; }
+
+  std::string Caption() const { return FCaption; }
+  void SetCaption(const std::string& value);
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle value);
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons value);
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle value);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition value) { FPosition = value; }
+  void SetClientWidth(int value);
+  void SetClientHeight(int value);
+  bool OldCreateOrder() const { return FOldCreateOrder; }
+  const TNotifyEvent& OnCreate() const { return FOnCreate; }
+  void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
+
+  void Show();
+  void Hide();
+  // Ends a modal showing with mrCancel; otherwise hides the form, and ends the application
+  // when it is the main form.
+  void Close();
+  // Shows the form with the application's other windows disabled and handles messages until
+  // ModalResult is set or the application terminates (mrCancel); hides it again and returns.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult value) { FModalResult = value; }
+
+  bool ReadProperty(const TStoredProperty& property) override;
+
+ protected:
+  // Called last in the derived constructor: reads the layout, creates and binds the controls
+  // and the form's window, then runs OnCreate. An error of OnCreate is reported through the
+  // application object and construction goes on.
+  void LoadLayout();
+
+  // Declares a field that the layout fills with the component of that name.
+  template <class T>
+  void PublishField(const std::string& name, T*& field) {
+    FFields[name] = [&field](TComponent* component) {
+      field = dynamic_cast<T*>(component);
+      return field != nullptr;
+    };
+  }
+  // Declares a handler that the layout can name for an event.
+  void PublishMethod(const std::string& name, TNotifyEvent handler);
+
+  // Makes a component of a class the layout names; forms may add classes of their own.
+  virtual std::unique_ptr<TComponent> CreateStoredComponent(const std::string& className);
+
+  void CreateParams(TCreateParams& params) override;
+  void HandleCreated() override;
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  HFONT ControlFont() override;
+
+ private:
+  void ReadChildren(TWinControl* parent, const TFormObject& object);
+  void ApplyProperties(TComponent* component, const TFormObject& object);
+  void UpdateWindowStyle();
+  void ApplyClientSize();
+  void CenterOnScreen();
+  bool ReadFontProperty(const TStoredProperty& property);
+
+  struct FontHandleDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+  };
+
+  std::string FClassName;
+  std::string FCaption;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TFormStyle FFormStyle = fsNormal;
+  TPosition FPosition = poDesigned;
+  int FClientWidth = -1;   // requested client size; -1 when the bounds rule
+  int FClientHeight = -1;
+  bool FOldCreateOrder = false;
+  bool FModal = false;
+  TModalResult FModalResult = mrNone;
+  TNotifyEvent FOnCreate;
+  std::string FFontName = "MS Sans Serif";
+  int FFontHeight = -11;
+  int FFontCharset = DEFAULT_CHARSET;
+  bool FFontBold = false;
+  bool FFontItalic = false;
+  std::unique_ptr<std::remove_pointer_t<HFONT>, FontHandleDeleter> FFont;
+  std::map<std::string, std::function<bool(TComponent*)>> FFields;
+  std::map<std::string, TNotifyEvent> FMethods;
+};
