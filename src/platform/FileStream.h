@@ -1,0 +1,87 @@
+// A file as a stream of bytes over one Win32 handle: the package file the launcher reads and the
+// files it extracts. Positions and sizes are signed 32-bit numbers, as the package format uses.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// Open modes. fmCreate creates or replaces a file for reading and writing, not shared; every
+// other value opens an existing file, combining one access mode with one sharing mode.
+enum : uint16_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFFFF,
+};
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// Owns one kernel handle and closes it; INVALID_HANDLE_VALUE and null both mean "none".
+class TKernelHandle {
+ public:
+  TKernelHandle() = default;
+  explicit TKernelHandle(HANDLE handle) : FHandle(handle) {}
+  TKernelHandle(const TKernelHandle&) = delete;
+  TKernelHandle& operator=(const TKernelHandle&) = delete;
+  TKernelHandle(TKernelHandle&& other) noexcept : FHandle(other.Release()) {}
+  TKernelHandle& operator=(TKernelHandle&& other) noexcept;
+  ~TKernelHandle() { Close(); }
+
+  HANDLE Get() const { return FHandle; }
+  bool Valid() const { return FHandle != nullptr && FHandle != INVALID_HANDLE_VALUE; }
+  HANDLE Release();
+  void Close();
+
+ private:
+  HANDLE FHandle = INVALID_HANDLE_VALUE;
+};
+
+class TFileStream {
+ public:
+  // Raises EFOpenError "Cannot open file %s" or, for fmCreate, EFCreateError "Cannot create
+  // file %s", with the path.
+  TFileStream(const std::string& fileName, uint16_t mode);
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  HANDLE Handle() const { return FHandle.Get(); }
+
+  // The size as the package format counts it; a file beyond 2 GiB reports INT32_MAX, and
+  // ExactSize tells such files apart.
+  int32_t Size() const;
+  int64_t ExactSize() const;
+
+  int32_t Position() const { return FPosition; }
+  // Moves the file pointer; returns the new position, or -1 when the system refuses the move
+  // (the position then stays where it was).
+  int32_t Seek(int32_t offset, TSeekOrigin origin);
+  void SetPosition(int32_t position) { Seek(position, TSeekOrigin::soBeginning); }
+
+  // Up to count bytes; returns how many were read (0 at the end of the file or on failure).
+  int32_t Read(void* buffer, int32_t count);
+  // Up to count bytes; returns how many were written.
+  int32_t Write(const void* buffer, int32_t count);
+  // Exactly count bytes, or EReadError "Stream read error" / EWriteError "Stream write error".
+  void ReadBuffer(void* buffer, int32_t count);
+  void WriteBuffer(const void* buffer, int32_t count);
+
+  // Copies exactly count bytes from the source's current position to this stream's position,
+  // through one buffer of at most kCopyBufferSize bytes, so that memory stays flat whatever the
+  // count. A source that ends early raises EReadError, a short write EWriteError.
+  int32_t CopyFrom(TFileStream& source, int32_t count);
+  static constexpr int32_t kCopyBufferSize = 61440;
+
+ private:
+  std::string FFileName;
+  TKernelHandle FHandle;
+  // The system's file pointer, kept here so that moving to where the stream already stands
+  // costs no system call: the extractor's reads mostly continue where the last one ended.
+  int32_t FPosition = 0;
+};

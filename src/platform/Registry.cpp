@@ -1,0 +1,68 @@
+// TRegistry over RegOpenKeyExA, RegQueryValueExA and RegCloseKey.
+#include "Registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Exceptions.h"
+
+void TRegistry::SetRootKey(HKEY rootKey) {
+  if (rootKey == FRootKey) return;
+  CloseKey();
+  FRootKey = rootKey;
+}
+
+HKEY TRegistry::BaseKeyFor(const std::string& key) const {
+  const bool relative = key.empty() || key.front() != '\\';
+  return relative && FCurrentKey ? FCurrentKey : FRootKey;
+}
+
+const char* TRegistry::SubKeyText(const std::string& key) {
+  return key.c_str() + (!key.empty() && key.front() == '\\' ? 1 : 0);
+}
+
+bool TRegistry::KeyExists(const std::string& key) {
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExA(BaseKeyFor(key), SubKeyText(key), 0, FAccess, &opened) != ERROR_SUCCESS) {
+    return false;
+  }
+  ::RegCloseKey(opened);
+  return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+  HKEY opened = nullptr;
+  const LSTATUS status = ::RegOpenKeyExA(BaseKeyFor(key), SubKeyText(key), 0, KEY_READ, &opened);
+  if (status != ERROR_SUCCESS) return false;
+  CloseKey();
+  FCurrentKey = opened;
+  return true;
+}
+
+std::string TRegistry::ReadString(const std::string& name) {
+  if (!FCurrentKey) return {};
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  if (::RegQueryValueExA(FCurrentKey, name.c_str(), nullptr, &type, nullptr, &size) !=
+          ERROR_SUCCESS ||
+      size == 0) {
+    return {};
+  }
+  std::vector<char> data(size);
+  if (::RegQueryValueExA(FCurrentKey, name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
+    throw ERegistryException(Format("Failed to get data for '%s'", name.c_str()));
+  }
+  if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    throw ERegistryException(Format("Invalid data type for '%s'", name.c_str()));
+  }
+  // The stored text need not end with a NUL; never read past the bytes that came back.
+  const size_t length = ::strnlen(data.data(), std::min<size_t>(size, data.size()));
+  return std::string(data.data(), length);
+}
+
+void TRegistry::CloseKey() {
+  if (FCurrentKey) ::RegCloseKey(FCurrentKey);
+  FCurrentKey = nullptr;
+}
