@@ -1,0 +1,69 @@
+// The launch decision: after a complete extraction, a run-direct book whose main file is not
+// an ".opf" book goes to the shell and keeps its files; every other book is shown by the
+// launcher window and its folder is removed afterwards.
+#include "LaunchBook.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <shellapi.h>
+
+#include "Application.h"
+#include "ExtractBook.h"
+#include "FileSystem.h"
+#include "Launcher.h"
+
+namespace {
+
+std::string OwnPath() {
+  char path[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return path;
+}
+
+// From the own path to the book's route. KeepFiles is assigned once, right after the main
+// file was found and before anything on the chosen route can fail.
+void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
+  if (!extractor.ExtractFrom(OwnPath())) return;
+  const std::string mainFile = extractor.GetMainFilePath();
+  if (!FileExists(mainFile)) return;
+
+  const bool shellRoute = extractor.FRunDirect && !SameText(ExtractFileExt(mainFile), ".opf");
+  KeepFiles = shellRoute;
+  if (shellRoute) {
+    ShellOpen(mainFile, "", "", SW_SHOW);
+    return;
+  }
+
+  std::unique_ptr<TfmLauncher> launcher;
+  Application().CreateForm(launcher);
+  launcher->ShowBook(mainFile);
+  // Leaving this scope destroys the window, on errors too, before the folder goes.
+}
+
+}  // namespace
+
+void ShellOpen(const std::string& FileName, const std::string& Params, const std::string& Dir,
+               int ShowCmd) {
+  ShellExecuteA(Application().Handle(), nullptr, FileName.c_str(), Params.c_str(), Dir.c_str(),
+                ShowCmd);
+}
+
+void LaunchBook() {
+  auto extractor = std::make_unique<TExtractBook>();
+  bool KeepFiles = true;
+  try {
+    OpenBook(*extractor, KeepFiles);
+  } catch (...) {
+    if (!KeepFiles) {
+      // The error already on its way is the one the reader must see; a second one from the
+      // removal would only hide it.
+      try {
+        extractor->RemoveBookFolder();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (!KeepFiles) extractor->RemoveBookFolder();
+}

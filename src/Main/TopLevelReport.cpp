@@ -1,0 +1,82 @@
+// The top-level error report of the launcher.
+#include "TopLevelReport.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+
+#include "Exceptions.h"
+
+namespace {
+
+// Our own exception code for errors handed to the system's filter; the "E" high nibble marks
+// an application-defined error as the system expects.
+constexpr DWORD kLauncherErrorCode = 0xE0515645;
+
+struct ErrorFacts {
+  std::string className;
+  std::string message;
+  const void* address;
+};
+
+__attribute__((noinline)) const void* HereAddress() { return __builtin_return_address(0); }
+
+ErrorFacts DescribeError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    return {e.ClassName(), e.Message(), e.RaiseAddress()};
+  } catch (const std::bad_alloc&) {
+    return {"EOutOfMemory", "Out of memory", HereAddress()};
+  } catch (const std::exception& e) {
+    return {"Exception", e.what(), HereAddress()};
+  } catch (...) {
+    return {"Exception", "", HereAddress()};
+  }
+}
+
+std::string ModuleFileName(const void* address, uintptr_t& base) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCSTR>(address), &module)) {
+    module = GetModuleHandleA(nullptr);
+  }
+  base = reinterpret_cast<uintptr_t>(module);
+  char path[MAX_PATH + 1] = {};
+  GetModuleFileNameA(module, path, MAX_PATH);
+  std::string name = path;
+  const size_t slash = name.find_last_of("\\/:");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string TopLevelReportText(const char* className, const std::string& message,
+                               const void* raiseAddress) {
+  uintptr_t base = 0;
+  const std::string module = ModuleFileName(raiseAddress, base);
+  const auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raiseAddress) - base);
+  return Format("Exception %s in module %s at %08X.", className, module.c_str(), offset) + "\n" +
+         MessageWithPeriod(message);
+}
+
+void ReportTopLevelError(std::exception_ptr error) {
+  const ErrorFacts facts = DescribeError(error);
+
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = kLauncherErrorCode;
+  record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+  record.ExceptionAddress = const_cast<void*>(facts.address);
+  CONTEXT context{};
+  RtlCaptureContext(&context);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  if (UnhandledExceptionFilter(&pointers) == EXCEPTION_CONTINUE_SEARCH) {
+    // Left to the system: it ends the process the way it ends any unhandled error.
+    RaiseException(kLauncherErrorCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  }
+
+  const std::string text = TopLevelReportText(facts.className.c_str(), facts.message, facts.address);
+  MessageBoxA(nullptr, text.c_str(), "Application Error", MB_ICONERROR | MB_OK | MB_TASKMODAL);
+}
