@@ -1,0 +1,253 @@
+// Extraction of the book package into the book folder, and removal of book folders.
+#include "ExtractBook.h"
+
+#include <climits>
+#include <cstring>
+
+#include "Application.h"
+#include "Exceptions.h"
+#include "FileStream.h"
+#include "InfoDef.h"
+#include "ProgressDlg.h"
+#include "Shell.h"
+#include "StringTable.h"
+
+namespace {
+
+constexpr char kBookRootSuffix[] = "\\Lumbrix\\SE";
+
+// Lets the shared, bounds-checked package reader take its bytes from the package file.
+class TStreamPackageSource : public book::PackageSource {
+ public:
+  explicit TStreamPackageSource(TFileStream& stream) : FStream(stream) {}
+
+  int64_t Size() override { return FStream.ExactSize(); }
+
+  size_t ReadAt(int64_t pos, void* buffer, size_t count) override {
+    if (pos < 0 || pos > INT32_MAX) return 0;
+    if (FStream.Seek(static_cast<int32_t>(pos), TSeekOrigin::soBeginning) != pos) return 0;
+    auto* bytes = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+      const auto chunk = static_cast<int32_t>(std::min<size_t>(count - done, INT32_MAX));
+      const int32_t n = FStream.Read(bytes + done, chunk);
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  TFileStream& FStream;
+};
+
+// Runs a clean-up when the scope is left, also when an error passes through.
+template <class F>
+class TFinally {
+ public:
+  explicit TFinally(F action) : FAction(std::move(action)) {}
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+  ~TFinally() { FAction(); }
+
+ private:
+  F FAction;
+};
+
+bool Accepted(book::ReadStatus status) {
+  if (status == book::ReadStatus::CutShort) throw EReadError("Stream read error");
+  return status == book::ReadStatus::Ok;
+}
+
+[[noreturn]] void RefuseTarget(const std::string& target) {
+  throw EFCreateError(Format("Cannot create file %s", target.c_str()));
+}
+
+}  // namespace
+
+TExtractBook::TExtractBook(TFileSystem& fileSystem)
+    : FHeader(std::make_unique<std::array<unsigned char, book::kHeaderSize>>()),
+      FHeaderRec(reinterpret_cast<const book::TBookHeader*>(FHeader->data())),
+      FFileSystem(fileSystem) {}
+
+TExtractBook::~TExtractBook() = default;
+
+bool TExtractBook::ExtractFrom(const std::string& path) {
+  FPackagePath = path;
+  FStream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
+  TFinally release([this] {
+    FReader.reset();
+    FSource.reset();
+    FStream.reset();
+  });
+  FSource = std::make_unique<TStreamPackageSource>(*FStream);
+  FReader = std::make_unique<book::PackageReader>(*FSource);
+
+  bool result = false;
+  if (FindTrailer() && ReadHeader()) result = ExtractAll();
+  return result;
+}
+
+std::string TExtractBook::GetMainFilePath() const { return FBookFolder + "\\" + FMainFileName; }
+
+bool TExtractBook::FindTrailer() {
+  // One read of the file's tail finds the trailer nearest the end among the 8000 end positions.
+  return FReader->FindTrailer();
+}
+
+bool TExtractBook::ReadHeader() {
+  const book::ReadStatus status = FReader->ReadHeader();
+  if (status == book::ReadStatus::CutShort) throw EReadError("Stream read error");
+  // The fields hold what was read also when the header is then refused.
+  std::memcpy(FHeader->data(), &FReader->RawHeader(), book::kHeaderSize);
+  const book::BookHeaderFields& fields = FReader->Header();
+  FBookId = fields.BookId;
+  FMainFileName = fields.MainFileName;
+  FRunDirect = fields.RunDirect;
+  return status == book::ReadStatus::Ok;
+}
+
+bool TExtractBook::ExtractAll() {
+  if (!Accepted(FReader->ReadTableCount())) return false;
+  const int32_t count = book::LoadInt32(&FHeaderRec->EntryCount);
+
+  const std::string root = GetBookRootFolder();
+  FBookFolder = root + "\\" + FBookId;
+  FTrustedBase = root.substr(0, root.size() - std::strlen(kBookRootSuffix));
+  FVerifiedFolders.clear();
+  FLastFolder.clear();
+  // Whether this worked shows as the create error of the first entry.
+  PrepareFolder(FBookFolder);
+
+  FProgress = std::make_unique<TProgress>(&Application());
+  TFinally release([this] { FProgress.reset(); });
+  FProgress->SetCaption(LoadResString(kSExtractingFiles));
+  FProgress->SetFormStyle(fsStayOnTop);
+  FProgress->Show();
+  FProgress->pbTotalProgress->SetMax(count);
+  for (int32_t i = 1; i <= count; ++i) {
+    FProgress->pbTotalProgress->SetPosition(i);
+    // The only moment a click on Abort gets through.
+    Application().ProcessMessages();
+    if (FProgress->FAborted) {
+      RemoveBookFolder();
+      return false;
+    }
+    if (!ExtractEntry()) return false;
+  }
+  return true;
+}
+
+bool TExtractBook::ExtractEntry() {
+  book::EntryHead head;
+  if (!Accepted(FReader->ReadEntryHead(head))) return false;
+
+  const std::string target = FBookFolder + "\\" + head.Name;
+  // Nothing is written through a junction or symbolic link that someone placed on the way.
+  if (!PrepareFolder(ExtractFileDir(target)) || !IsLinkFree(target)) RefuseTarget(target);
+
+  TFileStream file(target, fmCreate);
+  // The reader has just read the data length word, so the stream already stands at the data
+  // and this costs no system call.
+  FStream->SetPosition(static_cast<int32_t>(head.DataOffset));
+  file.CopyFrom(*FStream, head.DataLength);
+  return true;
+}
+
+bool TExtractBook::IsLinkFree(const std::string& path) {
+  return !IsReparsePoint(FFileSystem.GetAttributes(path));
+}
+
+bool TExtractBook::PrepareFolder(const std::string& folder) {
+  if (!FLastFolder.empty() && folder == FLastFolder) return true;
+
+  const std::string base = FTrustedBase + "\\";
+  if (folder.compare(0, base.size(), base) != 0) {
+    ForceDirectories(folder, FFileSystem);
+    return true;
+  }
+  if (!FTrustedBase.empty() && !FVerifiedFolders.contains(FTrustedBase)) {
+    ForceDirectories(FTrustedBase, FFileSystem);
+    FVerifiedFolders.insert(FTrustedBase);
+  }
+
+  // Every level below the common folder, top down. A "/" separates folders for the system
+  // too, so such levels are checked for links as well; folders are only created at "\", as
+  // creating all levels of a path does.
+  bool complete = true;
+  const char* const start = folder.c_str();
+  for (const char* p = start + base.size();; p = ::CharNextA(p)) {
+    if (*p != '\0' && *p != '\\' && *p != '/') continue;
+    const std::string level(start, p);
+    if (!FVerifiedFolders.contains(level)) {
+      const DWORD attributes = FFileSystem.GetAttributes(level);
+      if (IsReparsePoint(attributes)) return false;
+      const bool created = attributes != INVALID_FILE_ATTRIBUTES ||
+                           (*p != '/' && FFileSystem.CreateDir(level));
+      if (created) {
+        FVerifiedFolders.insert(level);
+      } else {
+        complete = false;
+      }
+    }
+    if (*p == '\0') break;
+  }
+  if (complete) FLastFolder = folder;
+  return true;
+}
+
+void TExtractBook::RemoveBookFolder() {
+  if (!FBookFolder.empty() && DirectoryExists(FBookFolder, FFileSystem)) {
+    DeleteFolderTree(FBookFolder, FFileSystem);
+  }
+}
+
+std::string GetCommonAppDataFolder() { return GetCommonAppDataPath(); }
+
+std::string GetBookRootFolder() { return GetCommonAppDataFolder() + kBookRootSuffix; }
+
+void ClearFileAttribute(const std::string& path, uint16_t mask, TFileSystem& fs) {
+  const DWORD attributes = fs.GetAttributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & mask) == mask) fs.SetAttributes(path, attributes & ~DWORD{mask});
+}
+
+void DeleteFolderFiles(const std::string& folder, TFileSystem& fs) {
+  TFileSearch search(folder + "\\*.*", faAnyFile, fs);
+  for (bool found = search.Found(); found; found = search.FindNext()) {
+    const TSearchRec& rec = search.Rec();
+    const std::string path = folder + "\\" + rec.Name;
+    if (IsReparsePoint(rec.Attr)) {
+      // Changing a link's attributes would change its target's, so a link is only deleted;
+      // folder links were removed as folders already.
+      if (!(rec.Attr & faDirectory)) fs.DeleteFile(path);
+      continue;
+    }
+    // Through "." and ".." this also makes the folder and its parent writable, so that a
+    // read-only folder can be removed afterwards. Deleting them fails without effect.
+    ClearFileAttribute(path, faReadOnly, fs);
+    fs.DeleteFile(path);
+  }
+}
+
+void DeleteFolderTree(const std::string& folder, TFileSystem& fs) {
+  // A junction or symbolic link is never entered: what it points to is not ours to delete.
+  if (!IsReparsePoint(fs.GetAttributes(folder))) {
+    {
+      TFileSearch search(folder + "\\*.*", faDirectory, fs);
+      for (bool found = search.Found(); found; found = search.FindNext()) {
+        const TSearchRec& rec = search.Rec();
+        if ((rec.Attr & faDirectory) && rec.Name != "." && rec.Name != "..") {
+          DeleteFolderTree(folder + "\\" + rec.Name, fs);
+        }
+      }
+    }
+    DeleteFolderFiles(folder, fs);
+  }
+
+  // A folder that is the current directory cannot be removed, so step out to its parent.
+  const std::string remembered = fs.GetCurrentDir();
+  fs.ChDir(ExtractFileDir(folder));
+  fs.RemoveDir(folder);
+  if (DirectoryExists(remembered, fs)) fs.ChDir(remembered);
+}

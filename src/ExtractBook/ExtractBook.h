@@ -1,0 +1,82 @@
+// The book extractor: finds the book package at the end of a file, unpacks it into the book
+// folder below the common application data folder while the progress dialog runs, and removes
+// that folder again; with the free routines that locate and delete book folders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "BookFormat.h"
+#include "Component.h"
+#include "FileSystem.h"
+#include "PackageReader.h"
+
+class TFileStream;
+class TProgress;
+
+class TExtractBook : public TObject {
+ public:
+  // fileSystem carries folder creation, attribute reads and deletion; tests put their own there.
+  explicit TExtractBook(TFileSystem& fileSystem = DefaultFileSystem());
+  ~TExtractBook() override;
+  TExtractBook(const TExtractBook&) = delete;
+  TExtractBook& operator=(const TExtractBook&) = delete;
+
+  // True only when the package was found, accepted and every entry written. Refusals and Abort
+  // give false; errors of the platform (open, read, create, write) pass through.
+  bool ExtractFrom(const std::string& path);
+  // Book folder + "\" + main file name, as they stand.
+  std::string GetMainFilePath() const;
+  // Deletes the book folder tree when the folder is known and exists.
+  void RemoveBookFolder();
+
+  // True exactly when the header's run-direct byte is 1.
+  bool FRunDirect = false;
+
+ private:
+  bool FindTrailer();
+  bool ReadHeader();
+  bool ExtractAll();
+  bool ExtractEntry();
+
+  // Creates the missing folders of a path below the common application data folder, refusing
+  // to go through a junction or symbolic link; false when one stands in the way.
+  bool PrepareFolder(const std::string& folder);
+  bool IsLinkFree(const std::string& path);
+
+  std::unique_ptr<TFileStream> FStream;
+  std::string FBookFolder;
+  std::string FPackagePath;
+  std::string FBookId;
+  std::string FMainFileName;
+  std::unique_ptr<std::array<unsigned char, book::kHeaderSize>> FHeader;
+  const book::TBookHeader* FHeaderRec;
+  std::unique_ptr<TProgress> FProgress;
+
+  TFileSystem& FFileSystem;
+  // The package reader over FStream; exists only during ExtractFrom.
+  std::unique_ptr<book::PackageSource> FSource;
+  std::unique_ptr<book::PackageReader> FReader;
+  // Folders found free of links during the current extraction, and the one prepared last, so
+  // that the cost per entry does not grow with the number of entries.
+  std::string FTrustedBase;
+  std::unordered_set<std::string> FVerifiedFolders;
+  std::string FLastFolder;
+};
+
+// The machine's common application data folder, or "" when the shell cannot give it.
+std::string GetCommonAppDataFolder();
+// GetCommonAppDataFolder + "\Lumbrix\SE".
+std::string GetBookRootFolder();
+// Clears the mask's bits of the path's attributes when every one of them is set.
+void ClearFileAttribute(const std::string& path, uint16_t mask,
+                        TFileSystem& fs = DefaultFileSystem());
+// Deletes every file directly in the folder, read-only ones included.
+void DeleteFolderFiles(const std::string& folder, TFileSystem& fs = DefaultFileSystem());
+// Deletes the folder with its files and subfolders, deepest first. Hidden and system
+// subfolders are not entered and stay, with every folder above them. A junction or symbolic
+// link is removed as a link; what it points to is never touched.
+void DeleteFolderTree(const std::string& folder, TFileSystem& fs = DefaultFileSystem());
