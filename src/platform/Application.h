@@ -17,6 +17,15 @@ class TApplication : public TComponent {
   static std::unique_ptr<TApplication> Create();
   ~TApplication() override;
 
+ private:
+  struct TCreateKey {
+    explicit TCreateKey() = default;
+  };
+
+ public:
+  // Only Create can make the key, and so the object.
+  explicit TApplication(TCreateKey);
+
   // Initialises COM for this thread (single-threaded apartment); a failure is not reported.
   void Initialize();
 
@@ -51,7 +60,6 @@ class TApplication : public TComponent {
   void FormDestroyed(TForm* form);
 
  private:
-  TApplication();
   bool ProcessMessage(MSG& msg);
   bool PreTranslate(MSG& msg);
   static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

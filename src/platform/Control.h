@@ -121,6 +121,7 @@ class TWinControl : public TControl {
   void DestroyHandle();
 
  private:
+  friend class TControl;
   static LRESULT CALLBACK StdWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void CreateWnd();
   void InsertControl(TControl* control);

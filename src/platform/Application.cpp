@@ -1,0 +1,149 @@
+// The application object and its hidden window, the message loop primitives and the in-loop
+// error report.
+#include "Application.h"
+
+#include <objbase.h>
+
+#include "Exceptions.h"
+
+namespace {
+
+constexpr char kApplicationClass[] = "TApplication";
+
+// The one application object. It is the program's only global state: everything else is
+// reached through it.
+TApplication* TheApplication = nullptr;
+
+bool IsKeyboardMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+}  // namespace
+
+TApplication& Application() {
+  if (!TheApplication) throw EInvalidOperation("The application object does not exist");
+  return *TheApplication;
+}
+
+std::string ErrorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+std::unique_ptr<TApplication> TApplication::Create() {
+  if (TheApplication) throw EInvalidOperation("The application object exists already");
+  return std::make_unique<TApplication>(TCreateKey{});
+}
+
+TApplication::TApplication(TCreateKey) : TComponent(nullptr) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA existing{};
+  existing.cbSize = sizeof existing;
+  if (!GetClassInfoExA(instance, kApplicationClass, &existing)) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &TApplication::WndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kApplicationClass;
+    if (!RegisterClassExA(&wc)) throw EOutOfResources("Error creating window class");
+  }
+  // A zero-sized window in the screen's centre: it is never seen itself, but while shown it
+  // gives the program its one taskbar button, labelled with the title.
+  FHandle = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
+                            instance, this);
+  if (!FHandle) throw EOutOfResources("Error creating window");
+  TheApplication = this;
+}
+
+TApplication::~TApplication() {
+  // Forms still alive here belong to code that failed to release them; they keep working
+  // without an owner (TComponent's destructor detaches them).
+  SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
+  DestroyWindow(FHandle);
+  if (FComInitialized) CoUninitialize();
+  TheApplication = nullptr;
+}
+
+void TApplication::Initialize() {
+  if (!FComInitialized) FComInitialized = SUCCEEDED(CoInitialize(nullptr));
+}
+
+void TApplication::SetTitle(const std::string& value) {
+  FTitle = value;
+  SetWindowTextA(FHandle, value.c_str());
+}
+
+void TApplication::FormShown() {
+  if (!IsWindowVisible(FHandle)) ShowWindow(FHandle, SW_SHOWNOACTIVATE);
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+  if (FMainForm == form) FMainForm = nullptr;
+}
+
+bool TApplication::PreTranslate(MSG& msg) {
+  // The focused control and its parents first: an embedded object takes its keys this way.
+  for (HWND window = GetFocus(); window; window = GetParent(window))
+    if (TWinControl* control = TWinControl::FromHandle(window))
+      if (control->PreTranslateMessage(msg)) return true;
+  // Then dialog navigation (Tab between controls) within the form the key is meant for.
+  if (IsKeyboardMessage(msg.message) && msg.hwnd) {
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageA(root, &msg)) return true;
+  }
+  return false;
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    FTerminated = true;
+    return true;
+  }
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (ProcessMessage(msg)) {
+  }
+}
+
+void TApplication::HandleMessage() {
+  MSG msg;
+  if (!ProcessMessage(msg)) WaitMessage();
+}
+
+void TApplication::HandleException(const std::exception& error) {
+  MessageBoxA(FHandle, ErrorBoxText(error.what()).c_str(), FTitle.c_str(), MB_ICONERROR | MB_OK);
+}
+
+LRESULT CALLBACK TApplication::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (application) {
+    try {
+      switch (message) {
+        case WM_ENDSESSION:
+          if (wParam) application->Terminate();
+          return 0;
+        case WM_CLOSE:
+          // Closing the taskbar button closes the main form.
+          if (application->FMainForm) application->FMainForm->Close();
+          return 0;
+        default:
+          break;
+      }
+    } catch (const std::exception& error) {
+      application->HandleException(error);
+      return 0;
+    }
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
