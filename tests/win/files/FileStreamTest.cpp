@@ -1,0 +1,195 @@
+// TFileStream: opening and creating with their errors, sizes and positions, exact reads and
+// writes, and the bounded copy between two streams.
+#include "FileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Exceptions.h"
+#include "TempFolder.h"
+
+namespace {
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  return bytes;
+}
+
+class FileStreamTest : public ::testing::Test {
+ protected:
+  TempFolder temp{"stream"};
+};
+
+TEST_F(FileStreamTest, OpenMissingFileRaisesOpenErrorWithPath) {
+  const std::string path = temp / "missing.bin";
+  try {
+    TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+    FAIL() << "opened a missing file";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(error.Message(), "Cannot open file " + path);
+    EXPECT_STREQ(error.ClassName(), "EFOpenError");
+  }
+}
+
+TEST_F(FileStreamTest, CreateInMissingFolderRaisesCreateErrorWithPath) {
+  const std::string path = temp / "no-such-folder\\file.bin";
+  try {
+    TFileStream stream(path, fmCreate);
+    FAIL() << "created a file in a missing folder";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(error.Message(), "Cannot create file " + path);
+  }
+}
+
+TEST_F(FileStreamTest, CreateOverAFolderRaisesCreateError) {
+  const std::string path = temp / "folder";
+  ::CreateDirectoryA(path.c_str(), nullptr);
+  EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
+}
+
+TEST_F(FileStreamTest, ReadingSharesWithWritersButACreatedFileIsNotShared) {
+  const std::string path = temp / "shared.bin";
+  TempFolder::WriteFile(path, "abc");
+  HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  {
+    TFileStream reader(path, fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(reader.Size(), 3);
+  }
+  ::CloseHandle(writer);
+
+  TFileStream created(path, fmCreate);
+  EXPECT_EQ(created.Size(), 0) << "an existing file is replaced";
+  EXPECT_THROW(TFileStream(path, fmOpenRead | fmShareDenyNone), EFOpenError);
+}
+
+TEST_F(FileStreamTest, SizePositionSeekAndRead) {
+  const std::string path = temp / "data.bin";
+  TempFolder::WriteFile(path, "0123456789");
+  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+  EXPECT_EQ(stream.Size(), 10);
+  EXPECT_EQ(stream.Position(), 0);
+
+  char buffer[8] = {};
+  EXPECT_EQ(stream.Read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(stream.Position(), 4);
+
+  EXPECT_EQ(stream.Seek(-3, TSeekOrigin::soEnd), 7);
+  EXPECT_EQ(stream.Read(buffer, 8), 3) << "a read at the end returns what there is";
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(stream.Read(buffer, 8), 0);
+
+  EXPECT_EQ(stream.Seek(-5, TSeekOrigin::soCurrent), 5);
+  stream.SetPosition(2);
+  EXPECT_EQ(stream.Read(buffer, 1), 1);
+  EXPECT_EQ(buffer[0], '2');
+
+  EXPECT_EQ(stream.Seek(-1, TSeekOrigin::soBeginning), -1) << "a negative position is refused";
+  EXPECT_EQ(stream.Position(), 3);
+  EXPECT_EQ(stream.Read(buffer, 1), 1);
+  EXPECT_EQ(buffer[0], '3') << "the file pointer stayed where it was";
+}
+
+TEST_F(FileStreamTest, ReadBufferIsExact) {
+  const std::string path = temp / "exact.bin";
+  TempFolder::WriteFile(path, "0123456789");
+  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+  char buffer[16] = {};
+  stream.ReadBuffer(buffer, 6);
+  EXPECT_EQ(std::string(buffer, 6), "012345");
+  try {
+    stream.ReadBuffer(buffer, 5);
+    FAIL() << "read past the end";
+  } catch (const EReadError& error) {
+    EXPECT_EQ(error.Message(), "Stream read error");
+  }
+}
+
+TEST_F(FileStreamTest, WriteBufferOnAStreamThatCannotWriteRaisesWriteError) {
+  const std::string path = temp / "readonly.bin";
+  TempFolder::WriteFile(path, "x");
+  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+  try {
+    stream.WriteBuffer("abc", 3);
+    FAIL() << "wrote through a read-only stream";
+  } catch (const EWriteError& error) {
+    EXPECT_EQ(error.Message(), "Stream write error");
+  }
+}
+
+TEST_F(FileStreamTest, WriteBufferWritesAndAdvances) {
+  const std::string path = temp / "written.bin";
+  {
+    TFileStream stream(path, fmCreate);
+    stream.WriteBuffer("hello ", 6);
+    stream.WriteBuffer("world", 5);
+    EXPECT_EQ(stream.Position(), 11);
+    EXPECT_EQ(stream.Size(), 11);
+  }
+  EXPECT_EQ(TempFolder::ReadFile(path), "hello world");
+}
+
+// Copies of exact counts from the source's position, across the buffer's size.
+TEST_F(FileStreamTest, CopyFromCopiesExactCountsFromTheSourcePosition) {
+  constexpr int32_t kBuffer = TFileStream::kCopyBufferSize;
+  const std::string content = Pattern(3 * kBuffer + 100);
+  const std::string sourcePath = temp / "source.bin";
+  TempFolder::WriteFile(sourcePath, content);
+
+  struct Case {
+    int32_t start;
+    int32_t count;
+  };
+  const Case cases[] = {{0, 1}, {7, kBuffer - 1}, {0, kBuffer}, {3, kBuffer + 1},
+                        {50, 3 * kBuffer}, {0, 3 * kBuffer + 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start " << c.start << " count " << c.count);
+    TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
+    source.SetPosition(c.start);
+    const std::string targetPath = temp / "target.bin";
+    {
+      TFileStream target(targetPath, fmCreate);
+      EXPECT_EQ(target.CopyFrom(source, c.count), c.count);
+      EXPECT_EQ(target.Position(), c.count);
+    }
+    EXPECT_EQ(source.Position(), c.start + c.count) << "the source stands behind the copy";
+    EXPECT_EQ(TempFolder::ReadFile(targetPath),
+              content.substr(static_cast<size_t>(c.start), static_cast<size_t>(c.count)));
+  }
+}
+
+TEST_F(FileStreamTest, CopyFromAShortSourceRaisesReadError) {
+  const std::string sourcePath = temp / "short.bin";
+  TempFolder::WriteFile(sourcePath, Pattern(TFileStream::kCopyBufferSize + 10));
+  TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
+  TFileStream target(temp / "target.bin", fmCreate);
+  try {
+    target.CopyFrom(source, TFileStream::kCopyBufferSize + 11);
+    FAIL() << "copied more bytes than the source has";
+  } catch (const EReadError& error) {
+    EXPECT_EQ(error.Message(), "Stream read error");
+  }
+  EXPECT_EQ(target.Size(), TFileStream::kCopyBufferSize) << "whole buffers went out before";
+}
+
+TEST_F(FileStreamTest, CopyFromIntoAStreamThatCannotWriteRaisesWriteError) {
+  const std::string sourcePath = temp / "source.bin";
+  TempFolder::WriteFile(sourcePath, Pattern(100));
+  const std::string targetPath = temp / "target.bin";
+  TempFolder::WriteFile(targetPath, "");
+  TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
+  TFileStream target(targetPath, fmOpenRead | fmShareDenyNone);
+  try {
+    target.CopyFrom(source, 100);
+    FAIL() << "wrote through a read-only stream";
+  } catch (const EWriteError& error) {
+    EXPECT_EQ(error.Message(), "Stream write error");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// TRegistry: key tests, read-only opening and the string value rules.
+#include "Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Exceptions.h"
+
+namespace {
+
+// A key of our own under HKEY_CURRENT_USER, filled with values of every kind, removed afterwards.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &FKey, nullptr),
+              ERROR_SUCCESS);
+    Set("Text", REG_SZ, std::string("C:\\Viewer\\viewer.exe") + '\0');
+    Set("Expand", REG_EXPAND_SZ, std::string("%SystemRoot%\\viewer.exe") + '\0');
+    Set("Empty", REG_SZ, "");
+    Set("Inner", REG_SZ, std::string("before\0after", 12) + '\0');
+    Set("Unterminated", REG_SZ, "abc");
+    Set("Number", REG_DWORD, std::string("\x01\x00\x00\x00", 4));
+    Set("Bytes", REG_BINARY, "xyz");
+  }
+  void TearDown() override {
+    ::RegCloseKey(FKey);
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKey.c_str());
+  }
+  void Set(const char* name, DWORD type, const std::string& data) {
+    ::RegSetValueExA(FKey, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                     static_cast<DWORD>(data.size()));
+  }
+
+  const std::string kKey = "Software\\QuivoTest\\Registry" + std::to_string(::GetCurrentProcessId());
+  HKEY FKey = nullptr;
+};
+
+TEST_F(RegistryTest, KeyExistsOpensWithTheAccessAndClosesAgain) {
+  TRegistry registry;
+  registry.SetAccess(KEY_READ);
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  EXPECT_TRUE(registry.KeyExists(kKey));
+  EXPECT_EQ(registry.CurrentKey(), nullptr);
+  EXPECT_FALSE(registry.KeyExists(kKey + "\\Missing"));
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(registry.KeyExists(kKey));
+}
+
+TEST_F(RegistryTest, ReadStringFollowsTheValueRules) {
+  TRegistry registry;
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  EXPECT_EQ(registry.ReadString("Text"), "") << "no key open yet";
+  ASSERT_TRUE(registry.OpenKeyReadOnly(kKey));
+
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {{"Text", "C:\\Viewer\\viewer.exe"},
+                        {"Expand", "%SystemRoot%\\viewer.exe"},
+                        {"Empty", ""},
+                        {"Missing", ""},
+                        {"Inner", "before"},
+                        {"Unterminated", "abc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(registry.ReadString(c.name), c.expected);
+  }
+
+  for (const char* name : {"Number", "Bytes"}) {
+    SCOPED_TRACE(name);
+    try {
+      registry.ReadString(name);
+      FAIL() << "read a value that is not text";
+    } catch (const ERegistryException& error) {
+      EXPECT_EQ(error.Message(), std::string("Invalid data type for '") + name + "'");
+    }
+  }
+}
+
+TEST_F(RegistryTest, OpenKeyReadOnlyRefusesMissingKeysAndCloseKeyForgets) {
+  TRegistry registry;
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  EXPECT_FALSE(registry.OpenKeyReadOnly(kKey + "\\Missing"));
+  ASSERT_TRUE(registry.OpenKeyReadOnly(kKey));
+  EXPECT_NE(registry.CurrentKey(), nullptr);
+  registry.CloseKey();
+  EXPECT_EQ(registry.CurrentKey(), nullptr);
+  EXPECT_EQ(registry.ReadString("Text"), "");
+}
+
+}  // namespace
