@@ -83,6 +83,12 @@ void PackageWriter::WriteData(std::span<const unsigned char> bytes) {
   dataLeft_ -= static_cast<int64_t>(bytes.size());
 }
 
+void PackageWriter::SetEntryKey(std::string_view entryKey) {
+  if (!withIndex_) return;
+  if (index_.empty()) throw std::logic_error("no entry begun yet");
+  CopyField(index_.back().EntryKey, sizeof index_.back().EntryKey, entryKey);
+}
+
 void PackageWriter::AddEntry(std::string_view name, std::span<const unsigned char> data,
                              std::string_view entryKey) {
   BeginEntry(name, static_cast<int32_t>(data.size()), entryKey);

@@ -33,6 +33,9 @@ class PackageWriter {
   // Writes the entry's head; exactly dataLength bytes must follow through WriteData.
   void BeginEntry(std::string_view name, int32_t dataLength, std::string_view entryKey = {});
   void WriteData(std::span<const unsigned char> bytes);
+  // Replaces the index key of the entry begun last: a writer that derives the key from the
+  // entry's bytes learns it only after streaming them.
+  void SetEntryKey(std::string_view entryKey);
   void AddEntry(std::string_view name, std::span<const unsigned char> data,
                 std::string_view entryKey = {});
   // Index, header, HeaderSize and trailer. Throws std::logic_error when the entries written

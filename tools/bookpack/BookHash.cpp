@@ -1,0 +1,75 @@
+// XXH3 is compiled in (header-only) so that every build, the Windows ones included, hashes
+// with exactly the same code and needs no library beside the executable.
+#include "BookHash.h"
+
+#include <stdexcept>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "BookFormat.h"
+
+namespace bookpack {
+namespace {
+
+struct StateDeleter {
+  void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+using StatePtr = std::unique_ptr<XXH3_state_t, StateDeleter>;
+
+StatePtr NewState() {
+  StatePtr state(XXH3_createState());
+  if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) throw std::bad_alloc();
+  return state;
+}
+
+std::string Hex(XXH128_hash_t hash) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, hash);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : canonical.digest) {
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 15]);
+  }
+  return out;
+}
+
+}  // namespace
+
+struct BookHasher::States {
+  StatePtr book = NewState();
+  StatePtr entry = NewState();
+};
+
+BookHasher::BookHasher() : states_(std::make_unique<States>()) {}
+BookHasher::~BookHasher() = default;
+
+void BookHasher::BeginEntry(std::string_view name, int32_t dataLength) {
+  const unsigned char zero = 0;
+  unsigned char length[4];
+  book::StoreInt32(length, dataLength);
+  XXH3_128bits_update(states_->book.get(), name.data(), name.size());
+  XXH3_128bits_update(states_->book.get(), &zero, 1);
+  XXH3_128bits_update(states_->book.get(), length, sizeof length);
+  XXH3_128bits_reset(states_->entry.get());
+  XXH3_128bits_update(states_->entry.get(), name.data(), name.size());
+  XXH3_128bits_update(states_->entry.get(), &zero, 1);
+}
+
+void BookHasher::Update(std::span<const unsigned char> data) {
+  XXH3_128bits_update(states_->book.get(), data.data(), data.size());
+  XXH3_128bits_update(states_->entry.get(), data.data(), data.size());
+}
+
+std::string BookHasher::EndEntry() {
+  std::string key = Hex(XXH3_128bits_digest(states_->entry.get()));
+  while (!keys_.insert(key).second) {
+    key = Hex(XXH3_128bits(key.data(), key.size()));
+  }
+  return key;
+}
+
+std::string BookHasher::BookId() const { return Hex(XXH3_128bits_digest(states_->book.get())); }
+
+}  // namespace bookpack

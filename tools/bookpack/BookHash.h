@@ -1,0 +1,37 @@
+// Content-derived identifiers: the book id and the per-entry keys, both XXH3 128-bit hashes
+// written as 32 lowercase hex digits, so the same book always gives the same package bytes.
+//   book id:   over every entry in table order: name, one zero byte, the data length as a
+//              4-byte little-endian number, then the data
+//   entry key: over the entry's name, one zero byte and its data; a key already given to an
+//              earlier entry is hashed again until it is unique
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace bookpack {
+
+class BookHasher {
+ public:
+  BookHasher();
+  ~BookHasher();
+  BookHasher(const BookHasher&) = delete;
+  BookHasher& operator=(const BookHasher&) = delete;
+
+  void BeginEntry(std::string_view name, int32_t dataLength);
+  void Update(std::span<const unsigned char> data);
+  // The key of the entry begun last, unique among the keys given so far.
+  std::string EndEntry();
+  std::string BookId() const;
+
+ private:
+  struct States;
+  std::unique_ptr<States> states_;
+  std::set<std::string> keys_;
+};
+
+}  // namespace bookpack

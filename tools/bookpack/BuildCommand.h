@@ -1,0 +1,23 @@
+// bookpack build: packs a book folder onto a copy of the launcher stub.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bookpack {
+
+struct BuildOptions {
+  std::filesystem::path bookFolder;
+  std::string mainFile;  // relative; "/" is accepted and turned into "\"
+  bool runDirect = false;
+  std::optional<std::string> bookId;  // 32 hex digits; derived from the content when absent
+  std::optional<std::filesystem::path> launcher;
+  std::filesystem::path output;
+  bool quiet = false;
+};
+
+// Returns the exit code; refusals are thrown as Refusal, interruptions as Interrupted.
+int RunBuild(const BuildOptions& options);
+
+}  // namespace bookpack

@@ -1,0 +1,73 @@
+// Windows has no openat; each folder on the way is checked for a reparse point (symbolic
+// link or junction) before it is entered, and the file is opened without following one.
+#include <windows.h>
+
+#include "ContainedFile.h"
+#include "FileStreams.h"
+#include "Refusal.h"
+
+namespace bookpack {
+namespace {
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+bool IsReparsePoint(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+struct ContainedFile::Handle {
+  UniqueHandle file;
+};
+
+ContainedFile::ContainedFile(const std::filesystem::path& root,
+                             const std::vector<std::string>& components)
+    : shown_(Shown(root)) {
+  std::wstring path = root.wstring();
+  for (size_t i = 0; i + 1 < components.size(); ++i) {
+    path += L"\\" + Wide(components[i]);
+    shown_ += "\\" + components[i];
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        throw Refusal("cannot create " + shown_);
+      }
+      attributes = GetFileAttributesW(path.c_str());
+    }
+    if (IsReparsePoint(attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      throw Refusal("refused to enter " + shown_ + ": a link or not a folder");
+    }
+  }
+  path += L"\\" + Wide(components.back());
+  shown_ += "\\" + components.back();
+  if (IsReparsePoint(GetFileAttributesW(path.c_str()))) {
+    throw Refusal("refused to write " + shown_ + ": it is a link");
+  }
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw Refusal("cannot create " + shown_);
+  handle_ = std::make_unique<Handle>(Handle{UniqueHandle(file)});
+}
+
+ContainedFile::~ContainedFile() = default;
+
+void ContainedFile::Write(std::span<const unsigned char> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    if (!WriteFile(handle_->file.get(), bytes.data() + done, chunk, &written, nullptr) ||
+        written == 0) {
+      throw Refusal("cannot write " + shown_);
+    }
+    done += written;
+  }
+}
+
+}  // namespace bookpack

@@ -1,0 +1,11 @@
+// One line per finding, the form verify and build print.
+#include "Findings.h"
+
+namespace bookpack {
+
+std::string FormatFinding(const Finding& finding) {
+  return std::string(finding.severity == Severity::Error ? "error: " : "warning: ") +
+         finding.subject + ": " + finding.message;
+}
+
+}  // namespace bookpack

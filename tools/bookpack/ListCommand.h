@@ -1,0 +1,16 @@
+// bookpack list: the header fields and the entry table of a package, as text or JSON.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "PackageInspection.h"
+
+namespace bookpack {
+
+int RunList(const std::filesystem::path& file, bool json);
+
+// The JSON document that `list --json` prints (schema in README.md).
+std::string ListJson(const std::filesystem::path& file, const PackageInspection& inspection);
+
+}  // namespace bookpack

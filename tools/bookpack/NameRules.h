@@ -1,0 +1,48 @@
+// What a reader's Windows would trip on in a book's names and main file, beyond the
+// launcher's own rule that every name stays below the book folder.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Findings.h"
+
+namespace bookpack {
+
+// A book folder as it typically lies on a reader's machine: the common application data
+// folder, the launcher's root and a 32-character id. Extracted paths are measured below it.
+inline constexpr std::string_view kTypicalBookRoot = "C:\\ProgramData\\Lumbrix\\SE\\";
+inline constexpr size_t kBookIdLength = 32;
+inline constexpr size_t kMaxWindowsPath = 259;
+inline constexpr size_t kMaxNameLength = kMaxWindowsPath - kTypicalBookRoot.size() - kBookIdLength - 1;
+
+inline constexpr std::string_view kCompatibleMetaTag =
+    "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">";
+
+// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 in any case, with or without an extension.
+bool IsReservedDeviceName(std::string_view component);
+
+// What the launcher itself refuses in an entry name: leaving the book folder.
+Findings CheckLauncherName(std::string_view name);
+// What Windows would trip on in a name the launcher accepts.
+Findings CheckPortableName(std::string_view name);
+// Both, launcher rules first.
+Findings CheckName(std::string_view name);
+
+// Names that Windows would store in one place: equal but for letter case, or a file whose
+// name is also needed as a folder by another entry.
+Findings CheckCollisions(std::span<const std::string> names);
+
+// The part from the last "." after the last "\" and ":", lowercased; empty without one.
+std::string LowerExtension(std::string_view name);
+
+// Warnings about the main file: an HTML page without the X-UA-Compatible meta tag (judged on
+// the first bytes of the page, where its head lies), or an ".opf" book with run-direct set.
+Findings CheckMainFile(std::string_view mainName, bool runDirect, std::string_view pageStart);
+
+// How many bytes of an HTML main file are read to look for the meta tag.
+inline constexpr size_t kPageStartSize = 64 * 1024;
+
+}  // namespace bookpack

@@ -1,0 +1,167 @@
+// The order of checks follows the launcher's reading order, so the first error printed is
+// the one that stops the launcher.
+#include "PackageInspection.h"
+
+#include <algorithm>
+
+#include "NameRules.h"
+
+namespace bookpack {
+namespace {
+
+Finding Error(std::string subject, std::string message) {
+  return {Severity::Error, std::move(subject), std::move(message)};
+}
+
+bool IsLowerHex32(const std::string& id) {
+  return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::string EntrySubject(size_t index, const book::EntryHead& head) {
+  return "entry " + std::to_string(index + 1) + " at offset " + std::to_string(head.Offset) +
+         (head.Name.empty() ? "" : " (" + head.Name + ")");
+}
+
+void InspectHeader(book::PackageReader& reader, PackageInspection& result) {
+  const book::ReadStatus status = reader.ReadHeader();
+  if (status == book::ReadStatus::CutShort) {
+    result.findings.push_back(Error("header", "the file ends inside the 1024-byte header"));
+    return;
+  }
+  result.header = reader.Header();
+  const book::BookHeaderFields& h = *result.header;
+  if (!book::IsPlainFolderName(h.BookId)) {
+    result.findings.push_back(Error("header", "the book id \"" + h.BookId +
+                                                  "\" is not a plain, non-empty folder name"));
+  } else if (!IsLowerHex32(h.BookId)) {
+    result.findings.push_back({Severity::Warning, "header",
+                               "the book id \"" + h.BookId +
+                                   "\" is not 32 lowercase hex digits as packages carry"});
+  }
+  if (!book::StaysBelowBookFolder(h.MainFileName)) {
+    result.findings.push_back(Error("header", "the main file name \"" + h.MainFileName +
+                                                  "\" leaves the book folder"));
+  }
+}
+
+// Walks the table; returns false where the launcher could not go on reading.
+bool InspectEntry(book::PackageReader& reader, size_t index, PackageInspection& result,
+                  bool portability) {
+  book::EntryHead head;
+  const book::ReadStatus status = reader.ReadRawEntryHead(head);
+  if (status == book::ReadStatus::CutShort) {
+    result.findings.push_back(
+        Error(EntrySubject(index, head), "the file ends inside the entry's name or length words"));
+    return false;
+  }
+  if (status == book::ReadStatus::Refused) {
+    result.findings.push_back(Error(EntrySubject(index, head),
+                                    "NameLength is negative (" + std::to_string(head.NameLength) + ")"));
+    return false;
+  }
+  result.entries.push_back(head);
+  if (head.DataLength <= 0) {
+    result.findings.push_back(Error(EntrySubject(index, head),
+                                    "DataLength is " + std::to_string(head.DataLength) +
+                                        "; the launcher stops at an entry without data"));
+    return false;
+  }
+  const int64_t dataEnd = head.DataOffset + head.DataLength;
+  if (dataEnd > result.fileSize) {
+    result.findings.push_back(Error(EntrySubject(index, head),
+                                    "its data runs " + std::to_string(dataEnd - result.fileSize) +
+                                        " bytes past the end of the file"));
+    return false;
+  }
+  for (Finding& f : portability ? CheckName(head.Name) : CheckLauncherName(head.Name)) {
+    f.subject = EntrySubject(index, head);
+    result.findings.push_back(std::move(f));
+  }
+  return true;
+}
+
+std::string ReadEntryStart(book::PackageSource& source, const book::EntryHead& head) {
+  std::string text(std::min<size_t>(kPageStartSize, static_cast<size_t>(head.DataLength)), '\0');
+  text.resize(source.ReadAt(head.DataOffset, text.data(), text.size()));
+  return text;
+}
+
+void InspectBookAsWhole(book::PackageSource& source, PackageInspection& result, bool portability) {
+  const book::BookHeaderFields& h = *result.header;
+  std::vector<std::string> names;
+  for (const book::EntryHead& e : result.entries) names.push_back(e.Name);
+  const auto main = std::find_if(result.entries.begin(), result.entries.end(),
+                                 [&](const book::EntryHead& e) { return e.Name == h.MainFileName; });
+  if (main == result.entries.end()) {
+    result.findings.push_back(
+        Error("header", "the main file \"" + h.MainFileName + "\" is not among the entries"));
+  }
+  if (!portability) return;
+  for (Finding& f : CheckCollisions(names)) result.findings.push_back(std::move(f));
+  if (main != result.entries.end()) {
+    for (Finding& f : CheckMainFile(h.MainFileName, h.RunDirect, ReadEntryStart(source, *main))) {
+      result.findings.push_back(std::move(f));
+    }
+  }
+}
+
+}  // namespace
+
+PackageInspection InspectPackage(book::PackageSource& source, bool portability) {
+  PackageInspection result;
+  book::PackageReader reader(source);
+  result.fileSize = reader.FileSize();
+  if (!reader.FindTrailer()) {
+    result.findings.push_back(Error("package", "no book trailer in the file's last 8000 bytes; "
+                                               "this file holds no book package"));
+    return result;
+  }
+  result.trailerOffset = reader.TrailerOffset();
+  unsigned char word[4];
+  if (*result.trailerOffset < 4 ||
+      source.ReadAt(*result.trailerOffset - 4, word, sizeof word) != sizeof word) {
+    result.findings.push_back(Error("header", "the file ends inside the HeaderSize word"));
+    return result;
+  }
+  result.headerSizeWord = book::LoadInt32(word);
+  if (*result.headerSizeWord != book::kHeaderSize) {
+    result.findings.push_back(Error("header", "HeaderSize is " + std::to_string(*result.headerSizeWord) +
+                                                  ", not 1024"));
+    return result;
+  }
+  InspectHeader(reader, result);
+  if (!result.header) return result;
+  const int32_t count = result.header->EntryCount;
+  if (reader.ReadTableCount() != book::ReadStatus::Ok) {
+    const int64_t offset = result.header->TableOffset;
+    unsigned char table[4];
+    if (offset < 0 || offset > result.fileSize - 4 ||
+        source.ReadAt(offset, table, sizeof table) != sizeof table) {
+      result.findings.push_back(Error("header", "TableOffset " + std::to_string(offset) +
+                                                    " lies outside the file"));
+    } else {
+      result.findings.push_back(Error("entry table", "TableCount is " +
+                                                         std::to_string(book::LoadInt32(table)) +
+                                                         " but the header's EntryCount is " +
+                                                         std::to_string(count)));
+    }
+    return result;
+  }
+  if (count < 0) {
+    result.findings.push_back(Error("header", "EntryCount is negative (" + std::to_string(count) + ")"));
+    return result;
+  }
+  result.tableComplete = true;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!InspectEntry(reader, static_cast<size_t>(i), result, portability)) {
+      result.tableComplete = false;
+      break;
+    }
+  }
+  if (result.tableComplete) InspectBookAsWhole(source, result, portability);
+  return result;
+}
+
+}  // namespace bookpack

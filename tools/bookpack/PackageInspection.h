@@ -1,0 +1,26 @@
+// Reads a package the way the launcher does and records, instead of stopping quietly at the
+// first refusal, everything the launcher would refuse; with portability on, also what a
+// reader's Windows would trip on. list, verify and extract all start here.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Findings.h"
+#include "PackageReader.h"
+
+namespace bookpack {
+
+struct PackageInspection {
+  int64_t fileSize = 0;
+  std::optional<int64_t> trailerOffset;
+  std::optional<int32_t> headerSizeWord;
+  std::optional<book::BookHeaderFields> header;  // once the 1024 header bytes were read
+  std::vector<book::EntryHead> entries;          // the entries read, in table order
+  bool tableComplete = false;                    // every announced entry was read
+  Findings findings;
+};
+
+PackageInspection InspectPackage(book::PackageSource& source, bool portability);
+
+}  // namespace bookpack
