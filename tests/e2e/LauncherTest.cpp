@@ -1,0 +1,391 @@
+// The launcher as a reader meets it: a book executable (a copy of the launcher with a package
+// appended) is started, its windows are read and driven, and the book folder and exit code are
+// checked afterwards. Set QUIVO_E2E_LAUNCHER to test another launcher build.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include "BookFiles.h"
+#include "MessageBoxes.h"
+#include "Process.h"
+#include "TopWindows.h"
+
+namespace e2e {
+namespace {
+
+using book::testing::TestBook;
+using book::testing::ToBytes;
+
+constexpr DWORD kBound = 60000;
+constexpr char kBookExe[] = "QuivoBook.exe";
+constexpr char kDialogCaption[] = "Extracting Files...";
+constexpr char kMarkedExtension[] = ".qvtest";
+// Arguments that a reader might type; the launcher must ignore them.
+constexpr char kStrayArguments[] = "extra \"two words\" /x -y C:\\book.qvtest";
+
+std::string LauncherPath() {
+  const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
+  return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
+}
+
+const Bytes& LauncherBytes() {
+  static const Bytes bytes = ReadWholeFile(LauncherPath());
+  return bytes;
+}
+
+bool IsLauncherWindow(const WindowInfo& w) {
+  return w.visible && w.caption == "Pagorin Quivo" && w.className != kDialogClass;
+}
+
+// Every test gets its own book id, scratch folder and book executable, and leaves no book
+// folder behind.
+class LauncherRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { markedType_ = std::make_unique<MarkerFileType>(kMarkedExtension); }
+  static void TearDownTestSuite() { markedType_.reset(); }
+
+  LauncherRun() {
+    book_.id = NewBookId();
+    book_.prefix = LauncherBytes();
+  }
+  ~LauncherRun() override { RemoveTree(BookFolder(book_.id)); }
+
+  std::string Folder() const { return BookFolder(book_.id); }
+  std::string ExePath() const { return scratch_.Path() + "\\" + kBookExe; }
+
+  void Write(const Bytes& file) const { WriteWholeFile(ExePath(), file); }
+  Process Start(const std::string& arguments = "") const {
+    return Process::Start(ExePath(), arguments);
+  }
+  // Runs the book to its end, recording the windows it showed on the way.
+  RunWatch Run(const std::string& arguments = "") const {
+    const Process process = Start(arguments);
+    return WatchUntilExit(process, kBound);
+  }
+
+  // A book whose main file opens through the marker file type.
+  void UseMarkedMainFile(uint8_t runDirect) {
+    book_.mainFile = std::string("book") + kMarkedExtension;
+    book_.entries.push_back({book_.mainFile, ToBytes("a book to open")});
+    book_.runDirect = runDirect;
+  }
+  std::string Marker() const { return MarkerFileType::MarkerFor(Folder() + "\\" + book_.mainFile); }
+
+  // The main file has been opened through the shell when its marker appears.
+  bool MarkerAppears(DWORD timeoutMs) const {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    do {
+      if (FileExists(Marker())) return true;
+      Sleep(50);
+    } while (GetTickCount64() < deadline);
+    return false;
+  }
+
+  std::vector<std::string> EntryNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : book_.entries) {
+      names.push_back(entry.name);
+      // Folders of entries in subfolders are listed too.
+      for (size_t cut = entry.name.find('\\'); cut != std::string::npos;
+           cut = entry.name.find('\\', cut + 1))
+        names.push_back(entry.name.substr(0, cut));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+  }
+
+  TestBook book_;
+  ScratchFolder scratch_;
+  static inline std::unique_ptr<MarkerFileType> markedType_;
+};
+
+// ---- the launch decision -------------------------------------------------------------------
+
+class WithAndWithoutArguments : public LauncherRun,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WithAndWithoutArguments, NoPackageEndsAtOnceWithoutAWindow) {
+  WriteWholeFile(ExePath(), LauncherBytes());
+  const std::vector<std::string> before = ListTree(BookRootFolder());
+  const RunWatch run = Run(GetParam());
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.visibleWindows.empty()) << Summary(run.visibleWindows);
+  EXPECT_EQ(ListTree(BookRootFolder()), before);
+}
+
+TEST_P(WithAndWithoutArguments, RunDirectOpensThroughTheShellAndKeepsTheFiles) {
+  UseMarkedMainFile(1);
+  Write(book_.Build());
+  const RunWatch run = Run(GetParam());
+  ASSERT_EQ(run.exitCode, 0u) << Summary(run.visibleWindows);
+  EXPECT_TRUE(MarkerAppears(kBound)) << Marker();
+  for (const std::string& name : EntryNames())
+    EXPECT_TRUE(FileExists(Folder() + "\\" + name) || FolderExists(Folder() + "\\" + name))
+        << name;
+  for (const WindowInfo& window : run.visibleWindows)
+    EXPECT_FALSE(IsLauncherWindow(window)) << "the shell route shows no launcher window";
+}
+
+TEST_P(WithAndWithoutArguments, BrowserRouteShowsTheWindowAndRemovesTheFolderWhenClosed) {
+  Write(book_.Build());
+  const Process process = Start(GetParam());
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+  ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  EXPECT_TRUE(FileExists(Folder() + "\\" + book_.mainFile)) << "the book is there while shown";
+  PostClose(window->handle);
+  EXPECT_EQ(process.Wait(kBound), 0u);
+  EXPECT_FALSE(FolderExists(Folder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, WithAndWithoutArguments,
+                         ::testing::Values("", kStrayArguments),
+                         [](const auto& info) { return info.index == 0 ? "none" : "stray"; });
+
+TEST_F(LauncherRun, RunDirectOpfInCapitalsTakesTheViewerRoute) {
+  HKEY viewer = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ, &viewer) ==
+      ERROR_SUCCESS) {
+    RegCloseKey(viewer);
+    GTEST_SKIP() << "a desktop book viewer is registered on this machine";
+  }
+  book_.mainFile = "Book.OPF";
+  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+  book_.runDirect = 1;
+  Write(book_.Build());
+  const RunWatch run = Run();
+  EXPECT_EQ(run.exitCode, 0u);
+  // With no viewer registered the launcher route ends at once and removes the book.
+  EXPECT_FALSE(FolderExists(Folder()));
+  for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+}
+
+// Shown by the launcher window rather than ended at once as the shell route would.
+TEST_F(LauncherRun, RunDirectByteOtherThanOneCountsAsNotSet) {
+  book_.runDirect = 2;
+  Write(book_.Build());
+  const Process process = Start();
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+  ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  PostClose(window->handle);
+  EXPECT_EQ(process.Wait(kBound), 0u);
+  EXPECT_FALSE(FolderExists(Folder()));
+}
+
+// A main file that is not there ends the run quietly after extraction and keeps every file.
+TEST_F(LauncherRun, MissingOrEmptyMainFileKeepsTheFolder) {
+  for (const char* mainFile : {"absent.html", ""}) {
+    SCOPED_TRACE(std::string("main file \"") + mainFile + "\"");
+    book_.mainFile = mainFile;
+    book_.id = NewBookId();
+    Write(book_.Build());
+    const RunWatch run = Run();
+    EXPECT_EQ(run.exitCode, 0u);
+    for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+    EXPECT_EQ(ListTree(Folder()), EntryNames());
+    RemoveTree(Folder());
+  }
+}
+
+// ---- refused packages ----------------------------------------------------------------------
+
+struct Refusal {
+  const char* name;
+  void (*damage)(TestBook& book, Bytes& file);
+};
+
+const Refusal kRefusals[] = {
+    {"HeaderSize1023",
+     [](TestBook&, Bytes& file) { PatchInt32(file, offsets::HeaderSizeField(file), 1023); }},
+    {"HeaderSize1025",
+     [](TestBook&, Bytes& file) { PatchInt32(file, offsets::HeaderSizeField(file), 1025); }},
+    {"BookIdDotDot", [](TestBook& book, Bytes& file) { book.id = ".."; file = book.Build(); }},
+    {"BookIdWithBackslash",
+     [](TestBook& book, Bytes& file) { book.id = "abc\\def"; file = book.Build(); }},
+    {"MainFileLeavesTheFolder",
+     [](TestBook& book, Bytes& file) { book.mainFile = "..\\escape.html"; file = book.Build(); }},
+    {"EntryCountAboveTableCount",
+     [](TestBook& book, Bytes& file) {
+       PatchInt32(file, offsets::HeaderEntryCount(file),
+                  static_cast<int32_t>(book.entries.size()) + 1);
+     }},
+};
+
+class RefusedPackage : public LauncherRun, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedPackage, CreatesNothingShowsNothingAndEndsWithZero) {
+  Bytes file = book_.Build();
+  TestBook damaged = book_;
+  GetParam().damage(damaged, file);
+  Write(file);
+  const std::vector<std::string> before = ListTree(BookRootFolder());
+  const RunWatch run = Run();
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.visibleWindows.empty()) << Summary(run.visibleWindows);
+  EXPECT_EQ(ListTree(BookRootFolder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedPackage, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherRun, ZeroLengthEntryStopsExtractionAndKeepsTheEarlierEntries) {
+  book_.entries = {{"first.html", ToBytes("one")},
+                   {"sub\\second.html", ToBytes("two")},
+                   {"empty.html", {}},
+                   {"fourth.html", ToBytes("four")}};
+  book_.mainFile = "first.html";
+  Write(book_.Build());
+  const RunWatch run = Run();
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(ListTree(Folder()), (std::vector<std::string>{"first.html", "sub", "sub\\second.html"}));
+  for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+}
+
+// ---- errors that end in the top-level report -----------------------------------------------
+
+class TopLevelReport : public LauncherRun {
+ protected:
+  // Runs the book, expects the report box, dismisses it and expects exit code 1; gives back
+  // the box's text.
+  std::string ReportText() {
+    const Process process = Start();
+    const auto box = WaitForMessageBox(process, "Application Error", kBound);
+    if (!box) {
+      ADD_FAILURE() << "no \"Application Error\" box; windows: "
+                    << Summary(TopWindowsOf(process.Id()));
+      return {};
+    }
+    Dismiss(*box);
+    EXPECT_EQ(process.Wait(kBound), 1u);
+    return box->text;
+  }
+
+  // "Exception <class> in module <exe> at <8 hex digits>." and the message on the next line.
+  static void ExpectReport(const std::string& text, const std::string& errorClass,
+                           const std::string& message) {
+    const std::regex form("Exception " + errorClass + " in module " +
+                          std::regex_replace(kBookExe, std::regex(R"(\.)"), R"(\.)") +
+                          R"( at [0-9A-F]{8}\.\r?\n)" + "(.*)");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(text, parts, form)) << text;
+    EXPECT_EQ(parts[1].str(), message);
+  }
+};
+
+TEST_F(TopLevelReport, PackageCutInsideAnEntrysDataIsAReadError) {
+  book_.entries = {{"index.html", ToBytes("<html>book</html>")},
+                   {"big.bin", Bytes(5000, 0x42)}};
+  Bytes file = book_.Build();
+  // The last entry claims more bytes than the file holds after it.
+  PatchInt32(file, offsets::EntryDataLength(book_, 1), 50'000'000);
+  Write(file);
+  ExpectReport(ReportText(), "EReadError", "Stream read error.");
+  EXPECT_TRUE(FileExists(Folder() + "\\index.html")) << "entries before the cut stay";
+}
+
+TEST_F(TopLevelReport, EntryBlockedByAFolderCannotBeCreated) {
+  ASSERT_TRUE(SHCreateDirectoryExA(nullptr, (Folder() + "\\index.html").c_str(), nullptr) ==
+              ERROR_SUCCESS);
+  Write(book_.Build());
+  ExpectReport(ReportText(), "EFCreateError",
+               "Cannot create file " + Folder() + "\\index.html.");
+}
+
+TEST_F(TopLevelReport, NegativeEntryCountIsOutOfTheBarsRange) {
+  book_.entries.clear();
+  Bytes file = book_.Build();
+  PatchInt32(file, offsets::HeaderEntryCount(file), -1);
+  PatchInt32(file, offsets::TableCount(book_), -1);
+  Write(file);
+  ExpectReport(ReportText(), "EInvalidOperation", "TProgressBar property out of range.");
+  EXPECT_TRUE(FolderExists(Folder()));
+  EXPECT_TRUE(ListTree(Folder()).empty());
+}
+
+// ---- the progress dialog -------------------------------------------------------------------
+
+class ProgressDialog : public LauncherRun {
+ protected:
+  static constexpr int kEntries = 3000;
+
+  // Many small entries keep the dialog up long enough to be read and clicked.
+  void UseManyEntries() {
+    book_.entries.clear();
+    for (int i = 0; i < kEntries; ++i)
+      book_.entries.push_back({"pages\\page" + std::to_string(i) + ".html", Bytes(512, 'p')});
+  }
+
+  std::optional<WindowInfo> WaitForDialog(const Process& process) const {
+    return WaitForWindow(
+        process, [](const WindowInfo& w) { return w.visible && w.caption == kDialogCaption; },
+        kBound);
+  }
+};
+
+TEST_F(ProgressDialog, LooksAsDesignedAndCountsTheEntries) {
+  UseManyEntries();
+  UseMarkedMainFile(1);
+  Write(book_.Build());
+  const Process process = Start();
+  const auto dialog = WaitForDialog(process);
+  ASSERT_TRUE(dialog) << Summary(TopWindowsOf(process.Id()));
+
+  const WindowLook look = LookOf(dialog->handle);
+  EXPECT_TRUE((look.style & WS_CAPTION) == WS_CAPTION) << "a title bar";
+  EXPECT_FALSE(look.style & WS_SYSMENU) << "no system menu, so no close button either";
+  EXPECT_FALSE(look.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  EXPECT_FALSE(look.style & WS_THICKFRAME) << "a fixed frame";
+  EXPECT_TRUE(look.exStyle & WS_EX_TOPMOST);
+  EXPECT_EQ(look.clientWidth, 439);
+  EXPECT_EQ(look.clientHeight, 100);
+
+  HWND bar = FindChild(dialog->handle, "msctls_progress32");
+  ASSERT_NE(bar, nullptr);
+  const int entries = static_cast<int>(book_.entries.size());
+  EXPECT_EQ(BarRange(bar), (std::pair{0, entries}));
+  const auto first = BarPosition(bar);
+  const auto later = BarPosition(bar);
+  ASSERT_TRUE(first && later);
+  EXPECT_GE(*first, 1);
+  EXPECT_LE(*later, entries);
+  EXPECT_GE(*later, *first) << "the bar only moves forward";
+
+  const std::string abort = "Abort";
+  EXPECT_NE(FindChild(dialog->handle, "Button", &abort), nullptr);
+
+  // Left alone, the extraction ends and the book opens through the shell.
+  EXPECT_EQ(process.Wait(kBound), 0u);
+  EXPECT_TRUE(MarkerAppears(kBound));
+}
+
+TEST_F(ProgressDialog, AbortStopsExtractionRemovesTheFolderAndOpensNothing) {
+  UseManyEntries();
+  UseMarkedMainFile(1);
+  Write(book_.Build());
+  const Process process = Start();
+  const auto dialog = WaitForDialog(process);
+  ASSERT_TRUE(dialog) << Summary(TopWindowsOf(process.Id()));
+  const std::string abort = "Abort";
+  HWND button = FindChild(dialog->handle, "Button", &abort);
+  ASSERT_NE(button, nullptr);
+  HWND bar = FindChild(dialog->handle, "msctls_progress32");
+  const auto before = BarPosition(bar);
+  ASSERT_TRUE(before);
+  ASSERT_LT(*before, kEntries) << "extraction ended before the click could be made";
+
+  PostClick(button);
+  const RunWatch run = WatchUntilExit(process, kBound);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_FALSE(FolderExists(Folder()));
+  for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+  EXPECT_FALSE(MarkerAppears(2000)) << "nothing is opened after Abort";
+}
+
+}  // namespace
+}  // namespace e2e

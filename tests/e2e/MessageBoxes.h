@@ -1,0 +1,29 @@
+// The launcher's error reports as another process sees them: standard message boxes (dialog
+// class "#32770") found by caption, their text read, and dismissed with OK.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "Process.h"
+
+namespace e2e {
+
+inline constexpr char kDialogClass[] = "#32770";
+
+struct MessageBoxSeen {
+  HWND handle = nullptr;
+  std::string caption;
+  std::string text;
+};
+
+// Waits for a visible message box of the process with this caption; nothing when the process
+// ends first or timeoutMs passes.
+std::optional<MessageBoxSeen> WaitForMessageBox(const Process& process, const std::string& caption,
+                                                DWORD timeoutMs);
+// Presses OK.
+void Dismiss(const MessageBoxSeen& box);
+
+}  // namespace e2e

@@ -1,0 +1,40 @@
+// A child process started for one test: its handles, its id, a bounded wait for its exit code.
+// A child still running when the object goes is ended, so a hung launcher cannot outlive a test.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+class Process {
+ public:
+  // Starts exe with the given argument text (none when empty); throws std::runtime_error when
+  // CreateProcessA fails.
+  static Process Start(const std::string& exe, const std::string& arguments = "");
+
+  Process(Process&&) noexcept = default;
+  Process& operator=(Process&&) noexcept = default;
+  ~Process();
+
+  DWORD Id() const { return id_; }
+  bool Running() const;
+  // The exit code, or nothing when the process has not ended within timeoutMs.
+  std::optional<DWORD> Wait(DWORD timeoutMs) const;
+
+ private:
+  Process(UniqueHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
+
+  UniqueHandle process_;
+  DWORD id_ = 0;
+};
+
+}  // namespace e2e
