@@ -4,25 +4,29 @@
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(QUIVO_LAYOUTS
+set(QUIVO_LAYOUTC ${CMAKE_SOURCE_DIR}/tools/layoutc/layoutc.py CACHE INTERNAL "")
+
+# quivo_compile_layouts(target LAYOUTS file...): an OBJECT library `target` whose resource
+# script links each compiled layout. Tests use it for layouts of their own.
+function(quivo_compile_layouts target)
+  cmake_parse_arguments(L "" "" "LAYOUTS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(outputs ${dir}/layouts.rc)
+  foreach(layout ${L_LAYOUTS})
+    get_filename_component(stem ${layout} NAME_WE)
+    list(APPEND outputs ${dir}/${stem}.form)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${Python3_EXECUTABLE} ${QUIVO_LAYOUTC} --out-dir ${dir} --rc ${dir}/layouts.rc ${L_LAYOUTS}
+    DEPENDS ${QUIVO_LAYOUTC} ${L_LAYOUTS}
+    COMMENT "Compiling form layouts for ${target}"
+    VERBATIM)
+  add_library(${target} OBJECT ${dir}/layouts.rc)
+  # windres does not see the .form files as dependencies of the script on its own.
+  set_source_files_properties(${dir}/layouts.rc PROPERTIES OBJECT_DEPENDS "${outputs}")
+endfunction()
+
+quivo_compile_layouts(quivo_layouts LAYOUTS
   ${CMAKE_CURRENT_SOURCE_DIR}/Progress.layout
   ${CMAKE_CURRENT_SOURCE_DIR}/Launcher.layout)
-set(QUIVO_LAYOUTC ${CMAKE_SOURCE_DIR}/tools/layoutc/layoutc.py)
-set(layout_dir ${CMAKE_CURRENT_BINARY_DIR}/layouts)
-
-set(layout_outputs ${layout_dir}/layouts.rc)
-foreach(layout ${QUIVO_LAYOUTS})
-  get_filename_component(stem ${layout} NAME_WE)
-  list(APPEND layout_outputs ${layout_dir}/${stem}.form)
-endforeach()
-
-add_custom_command(
-  OUTPUT ${layout_outputs}
-  COMMAND Python3::Interpreter ${QUIVO_LAYOUTC} --out-dir ${layout_dir} --rc ${layout_dir}/layouts.rc ${QUIVO_LAYOUTS}
-  DEPENDS ${QUIVO_LAYOUTC} ${QUIVO_LAYOUTS}
-  COMMENT "Compiling form layouts"
-  VERBATIM)
-
-add_library(quivo_layouts OBJECT ${layout_dir}/layouts.rc)
-# windres does not see the .form files as dependencies of the script on its own.
-set_source_files_properties(${layout_dir}/layouts.rc PROPERTIES OBJECT_DEPENDS "${layout_outputs}")

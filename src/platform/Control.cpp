@@ -184,18 +184,29 @@ void TWinControl::SetVisible(bool value) {
   if (FHandle) ShowWindow(FHandle, value ? SW_SHOW : SW_HIDE);
 }
 
+std::vector<TWinControl*> TWinControl::TabList() const {
+  std::vector<TWinControl*> list;
+  for (TControl* control : FControls)
+    if (auto* child = dynamic_cast<TWinControl*>(control); child && child->InTabList()) list.push_back(child);
+  return list;
+}
+
 int TWinControl::TabOrder() const {
-  if (!Parent()) return -1;
-  const auto& siblings = Parent()->FControls;
-  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+  if (!Parent() || !InTabList()) return -1;
+  const auto list = Parent()->TabList();
+  const auto found = std::find(list.begin(), list.end(), this);
+  return found == list.end() ? -1 : static_cast<int>(found - list.begin());
 }
 
 void TWinControl::SetTabOrder(int value) {
-  if (!Parent()) return;
+  if (!Parent() || !InTabList()) return;
   auto& siblings = Parent()->FControls;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-  const size_t position = std::clamp<size_t>(value < 0 ? 0 : static_cast<size_t>(value), 0, siblings.size());
-  siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(position), this);
+  const auto list = Parent()->TabList();
+  const size_t position = value < 0 ? 0 : std::min(static_cast<size_t>(value), list.size());
+  // Take the place of the control now at that position, or go after all of them.
+  const auto before = position < list.size() ? std::find(siblings.begin(), siblings.end(), list[position]) : siblings.end();
+  siblings.insert(before, this);
   if (Parent()->HandleAllocated()) Parent()->ApplyTabOrderToWindows();
 }
 

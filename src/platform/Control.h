@@ -82,8 +82,9 @@ class TWinControl : public TControl {
   void SetBounds(int left, int top, int width, int height) override;
   void SetVisible(bool value) override;
 
-  // Child controls in tab order.
+  // Child controls, those in the tab list in tab order.
   const std::vector<TControl*>& Controls() const { return FControls; }
+  // Position among the siblings that keyboard focus can move between; -1 when not among them.
   int TabOrder() const;
   void SetTabOrder(int value);
   bool TabStop() const { return FTabStop; }
@@ -97,6 +98,8 @@ class TWinControl : public TControl {
   // The message loop offers each message to the focused control and its parents before it is
   // translated and dispatched; a control that consumes it returns true.
   virtual bool PreTranslateMessage(MSG& msg);
+  // Whether the control has a place in the tab order; static text has none.
+  virtual bool InTabList() const { return true; }
 
   // The control whose window this is, for windows made by this layer; otherwise nullptr.
   static TWinControl* FromHandle(HWND window);
@@ -127,6 +130,7 @@ class TWinControl : public TControl {
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
   void ApplyTabOrderToWindows();
+  std::vector<TWinControl*> TabList() const;
 
   HWND FHandle = nullptr;
   std::vector<TControl*> FControls;

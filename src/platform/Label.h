@@ -11,6 +11,7 @@ class TLabel : public TWinControl {
   void SetCaption(const std::string& value);
 
   bool ReadProperty(const TStoredProperty& property) override;
+  bool InTabList() const override { return false; }
 
  protected:
   void CreateParams(TCreateParams& params) override;

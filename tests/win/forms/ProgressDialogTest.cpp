@@ -1,0 +1,140 @@
+// The progress dialog as the extractor drives it: built from "TPROGRESS", captioned from the
+// string table, kept on top, centred, advanced, aborted and destroyed.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "Exceptions.h"
+#include "FormsTestSupport.h"
+#include "InfoDef.h"
+#include "ProgressDlg.h"
+
+namespace {
+
+std::string WindowText(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+std::pair<int, int> ControlRange(TProgressBar* bar) {
+  PBRANGE range{};
+  SendMessageA(bar->Handle(), PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  return {range.iLow, range.iHigh};
+}
+
+using ProgressDialog = ApplicationTest;
+
+TEST_F(ProgressDialog, IsBuiltFromItsStoredLayout) {
+  auto dlg = std::make_unique<TProgress>(&Application());
+  ASSERT_TRUE(dlg->lbProcess && dlg->lab_Current && dlg->btnClose && dlg->pbTotalProgress);
+  EXPECT_FALSE(dlg->FAborted);
+  EXPECT_FALSE(IsWindowVisible(dlg->Handle()));
+  EXPECT_EQ(WindowText(dlg->Handle()), "Processing Files...");
+  EXPECT_EQ(WindowText(dlg->lbProcess->Handle()), "Processing:");
+  EXPECT_EQ(WindowText(dlg->lab_Current->Handle()), std::string(17, ' '));
+  EXPECT_EQ(WindowText(dlg->btnClose->Handle()), "Abort");
+  EXPECT_EQ(GetParent(dlg->btnClose->Handle()), dlg->Handle());
+  EXPECT_EQ(dlg->pbTotalProgress->Min(), 0);
+  EXPECT_EQ(dlg->pbTotalProgress->Max(), 100);
+  EXPECT_EQ(dlg->pbTotalProgress->Position(), 0);
+  EXPECT_EQ(ControlRange(dlg->pbTotalProgress), std::make_pair(0, 100));
+  EXPECT_EQ(dlg->btnClose->TabOrder(), 0);
+  EXPECT_EQ(dlg->pbTotalProgress->TabOrder(), 1);
+
+  const LONG_PTR style = GetWindowLongPtrA(dlg->Handle(), GWL_STYLE);
+  EXPECT_TRUE((style & WS_CAPTION) == WS_CAPTION);
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+  EXPECT_EQ(GetWindowLongPtrA(dlg->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  RECT client{};
+  GetClientRect(dlg->Handle(), &client);
+  EXPECT_EQ(client.right, 439);
+  EXPECT_EQ(client.bottom, 100);
+  RECT bar{};
+  GetWindowRect(dlg->pbTotalProgress->Handle(), &bar);
+  EXPECT_EQ(bar.right - bar.left, 420);
+}
+
+TEST_F(ProgressDialog, ShowsAsTheExtractorSetsItUp) {
+  auto dlg = std::make_unique<TProgress>(&Application());
+  char caption[64] = {};
+  ASSERT_GT(LoadStringA(GetModuleHandleA(nullptr), kSExtractingFiles, caption, sizeof caption), 0);
+  dlg->SetCaption(caption);
+  dlg->SetFormStyle(fsStayOnTop);
+  dlg->Show();
+  Application().ProcessMessages();
+
+  EXPECT_EQ(WindowText(dlg->Handle()), "Extracting Files...");
+  EXPECT_TRUE(IsWindowVisible(dlg->Handle()));
+  EXPECT_NE(GetWindowLongPtrA(dlg->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  RECT client{};
+  GetClientRect(dlg->Handle(), &client);
+  EXPECT_EQ(client.right, 439);
+  EXPECT_EQ(client.bottom, 100);
+  RECT frame{};
+  GetWindowRect(dlg->Handle(), &frame);
+  EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
+  EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
+
+  dlg->pbTotalProgress->SetMax(7);
+  for (int i = 1; i <= 7; ++i) {
+    dlg->pbTotalProgress->SetPosition(i);
+    Application().ProcessMessages();
+    EXPECT_EQ(SendMessageA(dlg->pbTotalProgress->Handle(), PBM_GETPOS, 0, 0), i);
+  }
+  EXPECT_FALSE(dlg->FAborted);
+  const HWND window = dlg->Handle();
+  dlg.reset();
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ProgressDialog, AbortSetsTheFlagAndCancelAndLeavesItOnScreen) {
+  auto dlg = std::make_unique<TProgress>(&Application());
+  dlg->Show();
+  PostMessageA(dlg->btnClose->Handle(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(dlg->FAborted);  // nothing happens until messages are let through
+  Application().ProcessMessages();
+  EXPECT_TRUE(dlg->FAborted);
+  EXPECT_EQ(dlg->ModalResult(), mrCancel);
+  EXPECT_TRUE(IsWindowVisible(dlg->Handle()));
+  // Further clicks act as the first did.
+  PostMessageA(dlg->btnClose->Handle(), BM_CLICK, 0, 0);
+  Application().ProcessMessages();
+  EXPECT_TRUE(dlg->FAborted);
+  EXPECT_TRUE(IsWindowVisible(dlg->Handle()));
+}
+
+TEST_F(ProgressDialog, BarRefusesARangeTurnedInsideOut) {
+  auto dlg = std::make_unique<TProgress>(&Application());
+  TProgressBar* bar = dlg->pbTotalProgress;
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  };
+  const Case refused[] = {
+      {"maximum -1", [&] { bar->SetMax(-1); }},
+      {"minimum above the maximum", [&] { bar->SetMin(101); }},
+      {"lowest maximum", [&] { bar->SetMax(INT32_MIN); }},
+  };
+  for (const Case& c : refused) {
+    try {
+      c.set();
+      ADD_FAILURE() << c.what << " was accepted";
+    } catch (const EInvalidOperation& error) {
+      EXPECT_STREQ(error.what(), "TProgressBar property out of range") << c.what;
+    }
+    EXPECT_EQ(bar->Min(), 0) << c.what;
+    EXPECT_EQ(bar->Max(), 100) << c.what;
+    EXPECT_EQ(ControlRange(bar), std::make_pair(0, 100)) << c.what;
+  }
+
+  bar->SetMax(0);  // an empty book
+  EXPECT_EQ(bar->Max(), 0);
+  EXPECT_EQ(ControlRange(bar), std::make_pair(0, 0));
+  bar->SetMax(INT32_MAX);
+  bar->SetPosition(INT32_MAX);
+  EXPECT_EQ(bar->Position(), INT32_MAX);
+  EXPECT_EQ(SendMessageA(bar->Handle(), PBM_GETPOS, 0, 0), INT32_MAX);
+}
+
+}  // namespace
