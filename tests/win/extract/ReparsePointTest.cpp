@@ -1,0 +1,285 @@
+// Junctions and symbolic links: folder removal never follows one and extraction never writes
+// through one. Wine cannot make them, so a file system that reports the reparse attribute for
+// chosen paths stands in; one test tries a real link and is skipped where none can be made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "BookFixture.h"
+#include "Exceptions.h"
+
+namespace quivo_test {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+  return Lower(path).rfind(Lower(folder) + "\\", 0) == 0;
+}
+
+// The real file system, except that the paths named as links report the reparse attribute. A
+// real folder stands in for a folder link: removing the link moves that folder out to where its
+// "target" lies, untouched, as removing a real link leaves its target. Every call is recorded.
+class LinkFileSystem : public TWin32FileSystem {
+ public:
+  struct Link {
+    bool folder;
+    std::string target;  // where a removed folder link's stand-in goes
+  };
+  std::map<std::string, Link> links;  // by lower-case path
+  std::map<std::string, int> attributeQueries;
+  std::vector<std::string> deleted, attributesSet, removed, created, listed;
+
+  // A file link says it is read-only, to show that its attributes are left alone.
+  static DWORD LinkAttributes(bool folder) {
+    return FILE_ATTRIBUTE_REPARSE_POINT |
+           (folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  }
+
+  void AddLink(const std::string& path, bool folder, const std::string& target = {}) {
+    links[Lower(path)] = {folder, target};
+  }
+
+  DWORD GetAttributes(const std::string& path) override {
+    ++attributeQueries[Lower(path)];
+    const auto link = links.find(Lower(path));
+    if (link != links.end()) {
+      return LinkAttributes(link->second.folder);
+    }
+    return TWin32FileSystem::GetAttributes(path);
+  }
+  bool SetAttributes(const std::string& path, DWORD attributes) override {
+    attributesSet.push_back(path);
+    return TWin32FileSystem::SetAttributes(path, attributes);
+  }
+  bool CreateDir(const std::string& path) override {
+    created.push_back(path);
+    return TWin32FileSystem::CreateDir(path);
+  }
+  bool DeleteFile(const std::string& path) override {
+    deleted.push_back(path);
+    return TWin32FileSystem::DeleteFile(path);
+  }
+  bool RemoveDir(const std::string& path) override {
+    removed.push_back(path);
+    const auto link = links.find(Lower(path));
+    if (link != links.end() && link->second.folder) {
+      const std::string target = link->second.target;
+      links.erase(link);
+      return ::MoveFileA(path.c_str(), target.c_str()) != FALSE;
+    }
+    return TWin32FileSystem::RemoveDir(path);
+  }
+
+  class MarkedListing : public TDirectoryListing {
+   public:
+    MarkedListing(LinkFileSystem& owner, std::unique_ptr<TDirectoryListing> inner,
+                  std::string folder)
+        : FOwner(owner), FInner(std::move(inner)), FFolder(std::move(folder)) {}
+    bool Next(WIN32_FIND_DATAA& data) override {
+      if (!FInner->Next(data)) return false;
+      FOwner.Mark(FFolder, data);
+      return true;
+    }
+
+   private:
+    LinkFileSystem& FOwner;
+    std::unique_ptr<TDirectoryListing> FInner;
+    std::string FFolder;
+  };
+
+  std::unique_ptr<TDirectoryListing> List(const std::string& pattern,
+                                          WIN32_FIND_DATAA& data) override {
+    listed.push_back(pattern);
+    auto inner = TWin32FileSystem::List(pattern, data);
+    if (!inner) return nullptr;
+    const std::string folder = ExtractFileDir(pattern);
+    Mark(folder, data);
+    return std::make_unique<MarkedListing>(*this, std::move(inner), folder);
+  }
+
+  void Mark(const std::string& folder, WIN32_FIND_DATAA& data) {
+    const auto link = links.find(Lower(folder + "\\" + data.cFileName));
+    if (link != links.end()) data.dwFileAttributes = LinkAttributes(link->second.folder);
+  }
+
+  bool Touched(const std::string& folder) const {
+    for (const auto* calls : {&deleted, &attributesSet, &listed, &created}) {
+      for (const std::string& path : *calls) {
+        if (IsBelow(path, folder)) return true;
+      }
+    }
+    return false;
+  }
+};
+
+class ReparsePointTest : public BookTest {
+ protected:
+  // A book folder with files, a subfolder "link" that stands in for a folder link (with a
+  // read-only file inside), and a file "filelink.txt" that stands in for a file link.
+  void MakeBookFolder() {
+    ForceDirectories(Target("link"));
+    ForceDirectories(Target("plain"));
+    TempFolder::WriteFile(Target("index.html"), "x");
+    TempFolder::WriteFile(Target("plain\\p.txt"), "p");
+    TempFolder::WriteFile(Target("link\\target.txt"), "keep me");
+    ::SetFileAttributesA(Target("link\\target.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    TempFolder::WriteFile(Target("filelink.txt"), "link");
+  }
+  std::string LinkTarget() const { return FTemp / "link-target"; }
+};
+
+TEST_F(ReparsePointTest, DeleteFolderTreeRemovesLinksWithoutFollowingThem) {
+  MakeBookFolder();
+  LinkFileSystem fs;
+  fs.AddLink(Target("link"), true, LinkTarget());
+  fs.AddLink(Target("filelink.txt"), false);
+
+  DeleteFolderTree(BookFolder(), fs);
+
+  EXPECT_FALSE(fs.Touched(Target("link"))) << "nothing inside the link was listed or changed";
+  EXPECT_EQ(std::count(fs.removed.begin(), fs.removed.end(), Target("link")), 1);
+  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\target.txt"), "keep me");
+  EXPECT_TRUE(::GetFileAttributesA((LinkTarget() + "\\target.txt").c_str()) &
+              FILE_ATTRIBUTE_READONLY)
+      << "the target's attributes stay";
+  EXPECT_EQ(std::count(fs.attributesSet.begin(), fs.attributesSet.end(), Target("filelink.txt")),
+            0)
+      << "a link's attributes would be its target's";
+  EXPECT_EQ(std::count(fs.deleted.begin(), fs.deleted.end(), Target("filelink.txt")), 1);
+  EXPECT_FALSE(DirectoryExists(BookFolder())) << "everything else went as usual";
+  TempFolder::Remove(LinkTarget());
+}
+
+TEST_F(ReparsePointTest, ABookFolderThatIsALinkLosesOnlyTheLink) {
+  MakeBookFolder();
+  LinkFileSystem fs;
+  fs.AddLink(BookFolder(), true, LinkTarget());
+  const std::string before = GetCurrentDir();
+
+  DeleteFolderTree(BookFolder(), fs);
+
+  EXPECT_TRUE(fs.listed.empty());
+  EXPECT_TRUE(fs.deleted.empty());
+  EXPECT_TRUE(fs.attributesSet.empty());
+  EXPECT_EQ(fs.removed, std::vector<std::string>{BookFolder()});
+  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\plain\\p.txt"), "p");
+  EXPECT_EQ(GetCurrentDir(), before) << "the current directory rules still hold";
+  TempFolder::Remove(LinkTarget());
+}
+
+TEST_F(ReparsePointTest, RemoveBookFolderGoesThroughTheSameRule) {
+  WritePackage();
+  LinkFileSystem fs;
+  TExtractBook extractor(fs);
+  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ForceDirectories(Target("link"));
+  TempFolder::WriteFile(Target("link\\target.txt"), "keep me");
+  fs.AddLink(Target("link"), true, LinkTarget());
+
+  extractor.RemoveBookFolder();
+
+  EXPECT_FALSE(DirectoryExists(BookFolder()));
+  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\target.txt"), "keep me");
+  TempFolder::Remove(LinkTarget());
+}
+
+TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
+  struct Case {
+    const char* what;
+    std::string link;         // the path that reports itself as a link
+    bool folder;
+    std::string failedEntry;  // the entry whose file cannot be created
+  };
+  const std::string root = GetBookRootFolder();
+  const std::string common = GetCommonAppDataFolder();
+  const Case cases[] = {
+      {"the Lumbrix folder", common + "\\Lumbrix", true, "index.html"},
+      {"the book root", root, true, "index.html"},
+      {"the book folder", BookFolder(), true, "index.html"},
+      {"a subfolder", Target("sub"), true, "sub\\deeper\\b.txt"},
+      {"a second-level subfolder", Target("sub\\deeper"), true, "sub\\deeper\\b.txt"},
+      {"a subfolder reached with a slash", Target("sub"), true, "sub/c.txt"},
+      {"the target file", Target("sub\\deeper\\b.txt"), false, "sub\\deeper\\b.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder::Remove(BookFolder());
+    book.entries = {{"index.html", ToBytes("i")}, {c.failedEntry, ToBytes("b")}};
+    if (c.failedEntry == "index.html") book.entries.pop_back();
+    WritePackage();
+    LinkFileSystem fs;
+    fs.AddLink(c.link, c.folder);
+    ProgressWatch watch;
+    TExtractBook extractor(fs);
+    try {
+      extractor.ExtractFrom(packagePath);
+      ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& error) {
+      EXPECT_EQ(error.Message(), "Cannot create file " + Target(c.failedEntry));
+    }
+    EXPECT_FALSE(fs.Touched(c.link)) << "nothing created below the link";
+    EXPECT_FALSE(FileExists(Target(c.failedEntry)));
+    EXPECT_FALSE(::IsWindow(watch.dialog));
+  }
+}
+
+TEST_F(ReparsePointTest, FoldersAreCheckedAndCreatedOncePerExtraction) {
+  book.entries.clear();
+  for (int i = 0; i < 30; ++i) {
+    book.entries.push_back({"a\\b\\f" + std::to_string(i) + ".txt", ToBytes("x")});
+    book.entries.push_back({"c\\g" + std::to_string(i) + ".txt", ToBytes("y")});
+  }
+  WritePackage();
+  LinkFileSystem fs;
+  TExtractBook extractor(fs);
+  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+
+  for (const std::string& folder :
+       {GetBookRootFolder(), BookFolder(), Target("a"), Target("a\\b"), Target("c")}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(fs.attributeQueries[Lower(folder)], 1);
+    const auto creations = std::count(fs.created.begin(), fs.created.end(), folder);
+    EXPECT_EQ(creations, folder == GetBookRootFolder() ? creations : 1);
+    EXPECT_LE(creations, 1);
+  }
+  EXPECT_EQ(TempFolder::ReadFile(Target("a\\b\\f29.txt")), "x");
+}
+
+// A real directory symbolic link, where the system can make one.
+TEST_F(ReparsePointTest, RealDirectoryLink) {
+  ForceDirectories(BookFolder());
+  ForceDirectories(LinkTarget());
+  TempFolder::WriteFile(LinkTarget() + "\\target.txt", "keep me");
+  const std::string link = Target("sub");
+  constexpr DWORD kUnprivileged = 0x2;  // allowed without rights in developer mode
+  const bool made = ::CreateSymbolicLinkA(link.c_str(), LinkTarget().c_str(),
+                                          SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged) ||
+                    ::CreateSymbolicLinkA(link.c_str(), LinkTarget().c_str(),
+                                          SYMBOLIC_LINK_FLAG_DIRECTORY);
+  if (!made || !IsReparsePoint(::GetFileAttributesA(link.c_str()))) {
+    ::RemoveDirectoryA(link.c_str());
+    TempFolder::Remove(LinkTarget());
+    GTEST_SKIP() << "this system cannot make a directory symbolic link";
+  }
+
+  book.entries = {{"index.html", ToBytes("i")}, {"sub\\written.txt", ToBytes("no")}};
+  WritePackage();
+  TExtractBook extractor;
+  EXPECT_THROW(extractor.ExtractFrom(packagePath), EFCreateError);
+  EXPECT_FALSE(FileExists(LinkTarget() + "\\written.txt"));
+
+  extractor.RemoveBookFolder();
+  EXPECT_FALSE(DirectoryExists(BookFolder()));
+  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\target.txt"), "keep me");
+  TempFolder::Remove(LinkTarget());
+}
+
+}  // namespace
+}  // namespace quivo_test
