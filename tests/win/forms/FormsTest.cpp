@@ -68,6 +68,18 @@ class TLauncherStandIn : public TForm {
   }
 };
 
+// Takes the keys it is offered before they are dispatched, as an embedded object does.
+class TKeyGrabber : public TWinControl {
+ public:
+  explicit TKeyGrabber(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+  bool PreTranslateMessage(MSG& msg) override {
+    if (msg.message != WM_KEYDOWN) return false;
+    Keys.push_back(static_cast<int>(msg.wParam));
+    return true;
+  }
+  std::vector<int> Keys;
+};
+
 using FormLoading = ApplicationTest;
 
 TEST_F(FormLoading, BindsControlsAndHandlersAndSkipsUnknownProperties) {
@@ -93,6 +105,28 @@ TEST_F(FormLoading, TabOrderStacksTheControls) {
   EXPECT_EQ(probe.btnOther->TabOrder(), 0);
   EXPECT_EQ(probe.btnOk->TabOrder(), 1);
   EXPECT_EQ(GetNextDlgTabItem(probe.Handle(), probe.btnOther->Handle(), FALSE), probe.btnOk->Handle());
+}
+
+TEST_F(FormLoading, KeysGoToTheFocusedControlFirstThenMoveFocusByTab) {
+  TProbe probe(&Application());
+  auto* grabber = probe.InsertOwned(std::make_unique<TKeyGrabber>(&probe));
+  grabber->SetParent(&probe);
+  grabber->SetBounds(8, 80, 50, 50);
+  probe.Show();
+  Application().ProcessMessages();
+
+  SetFocus(grabber->Handle());
+  ASSERT_EQ(GetFocus(), grabber->Handle());
+  PostMessageA(grabber->Handle(), WM_KEYDOWN, VK_TAB, 0);
+  Application().ProcessMessages();
+  EXPECT_EQ(grabber->Keys, std::vector<int>{VK_TAB});
+  EXPECT_EQ(GetFocus(), grabber->Handle());
+
+  // A key nobody takes is dialog navigation: Tab moves on in the tab order.
+  SetFocus(probe.btnOther->Handle());
+  PostMessageA(probe.btnOther->Handle(), WM_KEYDOWN, VK_TAB, 0);
+  Application().ProcessMessages();
+  EXPECT_EQ(GetFocus(), probe.btnOk->Handle());
 }
 
 TEST_F(FormLoading, ButtonHandsItsModalResultToTheFormBeforeOnClick) {
