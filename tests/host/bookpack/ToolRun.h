@@ -1,0 +1,109 @@
+// Runs the bookpack executable as a publisher would, capturing its exit code and output, and
+// gives each test a scratch folder of its own. Shared by the Linux tests and the Windows
+// tests that run bookpack.exe under wine.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace bookpack::testing {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string ReadText(const fs::path& path) {
+  const Bytes bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+inline void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteText(const fs::path& path, std::string_view text) {
+  WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
+// Every file below a folder, relative, sorted: to show that nothing else appeared.
+inline std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    out.push_back(entry.path().lexically_relative(folder).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("bookpack-test-" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+struct ToolResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string Quoted(const std::string& arg) { return "\"" + arg + "\""; }
+
+// Runs `tool args...` through the system shell with both outputs sent to files in scratch.
+inline ToolResult RunTool(const fs::path& tool, const std::vector<std::string>& args,
+                          const ScratchFolder& scratch) {
+  const fs::path out = scratch / "tool.out";
+  const fs::path err = scratch / "tool.err";
+  std::string command = Quoted(tool.string());
+  for (const std::string& arg : args) command += " " + Quoted(arg);
+  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+#ifdef _WIN32
+  // cmd.exe strips the outer quotes of a command line that starts with one.
+  command = "\"" + command + "\"";
+#endif
+  ToolResult result;
+  const int status = std::system(command.c_str());
+#ifdef _WIN32
+  result.exitCode = status;
+#else
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+  result.out = ReadText(out);
+  result.err = ReadText(err);
+  fs::remove(out);
+  fs::remove(err);
+  return result;
+}
+
+}  // namespace bookpack::testing
