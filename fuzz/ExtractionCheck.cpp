@@ -19,7 +19,7 @@ std::string Printable(std::string_view text) {
       out += c;
     } else {
       std::array<char, 5> hex{};
-      std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
+      (void)std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
       out += hex.data();
     }
   }
@@ -84,7 +84,7 @@ void Walker::CheckTrailer() {
     return;
   }
   for (int32_t i = 0; i < kTrailerWordCount; ++i) {
-    if (LoadInt32(&file_[static_cast<size_t>(at + 4 * i)]) != kTrailerWord) {
+    if (LoadInt32(&file_[static_cast<size_t>(at + int64_t{4} * i)]) != kTrailerWord) {
       Violation("trailer reported at " + std::to_string(at) + " where there is none");
       return;
     }

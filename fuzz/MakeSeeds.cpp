@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   const std::filesystem::path folder = argv[1];
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     out.write(reinterpret_cast<const char*>(seed.bytes.data()),
               static_cast<std::streamsize>(seed.bytes.size()));
     if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", (folder / seed.name).c_str());
+      (void)std::fprintf(stderr, "cannot write %s\n", (folder / seed.name).c_str());
       return 1;
     }
   }
