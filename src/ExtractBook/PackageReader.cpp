@@ -30,7 +30,7 @@ bool PackageReader::FindTrailer() {
        --end) {
     const unsigned char* words = tail.data() + (end - kTrailerSize - tailStart);
     bool match = true;
-    for (int32_t i = 0; i < kTrailerWordCount && match; ++i) {
+    for (int64_t i = 0; i < kTrailerWordCount && match; ++i) {
       match = LoadInt32(words + 4 * i) == kTrailerWord;
     }
     if (match) {

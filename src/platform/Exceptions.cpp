@@ -27,7 +27,8 @@ std::string IoErrorText(int errorCode) {
   }
 }
 
-std::string Format(const char* templ, ...) {
+// The header declares it printf-like, so the compiler checks every call's arguments.
+std::string Format(const char* templ, ...) {  // NOLINT(cert-dcl50-cpp)
   va_list args;
   va_start(args, templ);
   va_list copy;
@@ -35,7 +36,7 @@ std::string Format(const char* templ, ...) {
   const int length = std::vsnprintf(nullptr, 0, templ, copy);
   va_end(copy);
   std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, templ, args);
+  if (length > 0) (void)std::vsnprintf(text.data(), text.size() + 1, templ, args);
   va_end(args);
   return text;
 }

@@ -20,12 +20,15 @@ class Exception : public std::exception {
   const void* FRaiseAddress;
 };
 
+// A class name and a base cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUIVO_EXCEPTION_CLASS(Name, Base)                 \
   class Name : public Base {                              \
    public:                                                \
     using Base::Base;                                     \
     const char* ClassName() const override { return #Name; } \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 QUIVO_EXCEPTION_CLASS(EStreamError, Exception);
 QUIVO_EXCEPTION_CLASS(EFileStreamError, EStreamError);

@@ -66,7 +66,8 @@ TBorderIcons BorderIconsNamed(const std::vector<std::string>& names) {
 }  // namespace
 
 TForm::TForm(TComponent* AOwner, std::string className) : TWinControl(AOwner), FClassName(std::move(className)) {
-  TControl::SetVisible(false);
+  // Only the flag: the window is not created yet and must not be by this.
+  TControl::SetVisible(false);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 TForm::~TForm() {
@@ -301,7 +302,8 @@ void TForm::CenterOnScreen() {
 void TForm::Show() {
   HandleNeeded();
   if (FPosition == poScreenCenter) CenterOnScreen();
-  TControl::SetVisible(true);
+  // The flag alone; the window is shown below, on top, after the application knows of it.
+  TControl::SetVisible(true);  // NOLINT(bugprone-parent-virtual-call)
   Application().FormShown();
   ShowWindow(Handle(), SW_SHOW);
   SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

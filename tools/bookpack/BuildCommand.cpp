@@ -95,7 +95,8 @@ void CopyBytes(std::istream& in, int64_t count, const fs::path& shown, book::Pac
                ProgressBar* progress, InterruptWatch& interrupt) {
   while (count > 0) {
     interrupt.ThrowIfInterrupted();
-    const auto chunk = static_cast<std::streamsize>(std::min<int64_t>(count, buffer.size()));
+    const auto chunk = static_cast<std::streamsize>(
+        std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
     in.read(reinterpret_cast<char*>(buffer.data()), chunk);
     if (in.gcount() != chunk) {
       throw Refusal(Shown(shown) + " changed or could not be read while it was being packed");

@@ -79,7 +79,8 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
     int64_t pos = e.DataOffset;
     int64_t left = e.DataLength;
     while (left > 0) {
-      const size_t chunk = static_cast<size_t>(std::min<int64_t>(left, buffer.size()));
+      const size_t chunk =
+          static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
       if (source.ReadAt(pos, buffer.data(), chunk) != chunk) {
         throw Refusal(Shown(file) + ": cannot read the data of " + e.Name);
       }

@@ -11,7 +11,7 @@
 namespace bookpack {
 
 // One copy buffer is used for every file: data is streamed, never held whole.
-inline constexpr size_t kCopyBufferSize = 64 * 1024;
+inline constexpr size_t kCopyBufferSize = size_t{64} * 1024;
 
 class FileSource : public book::PackageSource {
  public:

@@ -27,7 +27,7 @@ void PrintText(const PackageInspection& p) {
   for (const book::EntryHead& e : p.entries) {
     std::printf("%12d %12lld  %s\n", e.DataLength, static_cast<long long>(e.Offset), e.Name.c_str());
   }
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
 }
 
 }  // namespace

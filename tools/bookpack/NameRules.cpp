@@ -55,7 +55,7 @@ void CheckCharacters(std::string_view name, Findings& out) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte > 0x7E) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", byte);
+      (void)std::snprintf(hex, sizeof hex, "0x%02X", byte);
       out.push_back(Error(name, std::string("holds the byte ") + hex +
                                     ", which is not printable ASCII (control characters and "
                                     "other code pages are not carried)"));

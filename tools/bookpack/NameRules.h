@@ -43,6 +43,6 @@ std::string LowerExtension(std::string_view name);
 Findings CheckMainFile(std::string_view mainName, bool runDirect, std::string_view pageStart);
 
 // How many bytes of an HTML main file are read to look for the meta tag.
-inline constexpr size_t kPageStartSize = 64 * 1024;
+inline constexpr size_t kPageStartSize = size_t{64} * 1024;
 
 }  // namespace bookpack

@@ -28,7 +28,8 @@ ProgressBar::ProgressBar(int64_t total, bool quiet)
       shown_(!quiet && total >= kProgressThreshold && StandardErrorIsTerminal()) {}
 
 ProgressBar::~ProgressBar() {
-  if (shown_ && lastPercent_ >= 0) std::fputc('\n', stderr);
+  // The bar is decoration on stderr: a failed write of it has nowhere to be reported.
+  if (shown_ && lastPercent_ >= 0) (void)std::fputc('\n', stderr);
 }
 
 void ProgressBar::Advance(int64_t bytes) {
@@ -43,9 +44,9 @@ void ProgressBar::Draw() {
   constexpr int kWidth = 40;
   const int filled = percent * kWidth / 100;
   const std::string bar = std::string(filled, '#') + std::string(kWidth - filled, '.');
-  std::fprintf(stderr, "\r[%s] %3d%%  %lld / %lld MiB", bar.c_str(), percent,
+  (void)std::fprintf(stderr, "\r[%s] %3d%%  %lld / %lld MiB", bar.c_str(), percent,
                static_cast<long long>(done_ >> 20), static_cast<long long>(total_ >> 20));
-  std::fflush(stderr);
+  (void)std::fflush(stderr);
 }
 
 }  // namespace bookpack

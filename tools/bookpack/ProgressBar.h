@@ -7,7 +7,7 @@
 namespace bookpack {
 
 // Books smaller than this are written before a bar would be worth seeing.
-inline constexpr int64_t kProgressThreshold = 4 * 1024 * 1024;
+inline constexpr int64_t kProgressThreshold = int64_t{4} * 1024 * 1024;
 
 class ProgressBar {
  public:

@@ -30,7 +30,9 @@ std::string Lowered(std::string text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Only the option set-up below runs outside the handlers; it throws on a programming error
+// (a clashing option name), which should stop the tool loudly.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   CLI::App app{"bookpack: packs a book onto the Pagorin Quivo launcher, and lists, verifies and "
                "extracts book packages.",
                "bookpack"};
