@@ -4,6 +4,9 @@
 # close the window like a reader (Alt+F4), and say what happened.
 #   run-sample.sh [BUILD_DIR]
 set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 bookpack=$build/host/tools/bookpack/bookpack
@@ -11,7 +14,7 @@ book=$root/examples/sample-book
 
 "$bookpack" build "$book" --main index.html --launcher "$build/win32/launcher.exe" -o "$build/sample-book.exe" --quiet
 "$bookpack" build "$book" --main index.html --launcher "$build/win64/launcher.exe" -o "$build/sample-book-x64.exe" --quiet
-id=$("$bookpack" list "$build/sample-book.exe" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["header"]["book_id"])')
+id=$("$bookpack" list "$build/sample-book.exe" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["header"]["bookId"])')
 echo "packed: $build/sample-book.exe ($(stat -c %s "$build/sample-book.exe") bytes), $build/sample-book-x64.exe; book id $id"
 
 state=$build/sample-wine
@@ -36,13 +39,13 @@ run() {
     sleep 0.5
   done
   if [ "$route" = "launcher window" ]; then
-    sleep 2
+    sleep 5
     echo "extracted to C:\\ProgramData\\Lumbrix\\SE\\$id:"
     (cd "$folder" && find . -type f | sort | sed 's/^/  /')
     xwd -root -silent | /usr/bin/convert xwd:- "$build/sample-book.png"
     echo "screenshot of what the reader sees: $build/sample-book.png"
     win=$(xdotool search --name '^Pagorin Quivo$' | head -n 1)
-    xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
+    xdotool windowfocus --sync "$win" key --clearmodifiers alt+F4 || true
   fi
   set +e
   wait $pid
@@ -54,10 +57,4 @@ run() {
   "$server" -k 2>/dev/null || true
 }
 
-if [ -n "${DISPLAY:-}" ]; then
-  run
-else
-  export -f run
-  export build id wine server
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run
-fi
+run
