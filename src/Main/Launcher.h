@@ -1,0 +1,45 @@
+// The launcher window: shows an extracted book in its embedded browser, or hands an ".opf"
+// book to the desktop book viewer named in the registry and waits until the viewer has ended.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "Form.h"
+#include "Label.h"
+#include "Timer.h"
+#include "WebBrowser.h"
+
+class TfmLauncher : public TForm {
+ public:
+  explicit TfmLauncher(TComponent* AOwner);
+  ~TfmLauncher() override;
+
+  TLabel* Label1 = nullptr;
+  TWebBrowser* WebBrowser = nullptr;
+  TTimer* tmProcessChecking = nullptr;
+
+  // Creation handler: the window covers the desktop work area and the browser fills it.
+  void FormCreate(TObject* Sender);
+  // Shows the book and returns when the reader is done with it: on the browser route the
+  // modal result of the window's showing, otherwise mrCancel. Returns at once with mrCancel
+  // when the file does not exist or the viewer cannot be started.
+  int ShowBook(const std::string& FileName);
+  // Starts the desktop book viewer on the file and keeps its handles in FProcessInfo.
+  bool StartViewer(const std::string& FileName);
+  // The viewer's executable as the registry names it; empty when there is none.
+  std::string GetViewerPath();
+  void tmProcessCheckingTimer(TObject* Sender);
+
+ private:
+  // Switches the timer off and closes both of the viewer's handles.
+  void EndViewerWatch();
+
+  PROCESS_INFORMATION FProcessInfo{};
+  bool FViewerClosed = false;
+};
+
+// Whether the process still runs. A zero handle, or one whose state cannot be read, counts as
+// ended.
+bool IsProcessRunning(HANDLE ProcessHandle);

@@ -1,0 +1,47 @@
+// The browser control wrapped as a windowed control: our window is the container that the
+// browser host activates the control in.
+#include "WebBrowser.h"
+
+#include "Exceptions.h"
+
+TWebBrowser::TWebBrowser(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+
+// The base destructor destroys the window, but by then it can no longer reach this class's
+// HandleDestroying; the control must let go of its site while the window still exists.
+TWebBrowser::~TWebBrowser() { FHost.reset(); }
+
+void TWebBrowser::Navigate(const std::wstring& url) {
+  HandleNeeded();
+  if (!FHost) throw EInvalidOperation("The web browser has no window");
+  FHost->Navigate(url);
+}
+
+IWebBrowser2* TWebBrowser::DefaultInterface() const { return FHost ? FHost->Browser() : nullptr; }
+
+HWND TWebBrowser::ControlWindow() const { return FHost ? FHost->ControlWindow() : nullptr; }
+
+bool TWebBrowser::PreTranslateMessage(MSG& msg) { return FHost && FHost->PreTranslateMessage(msg); }
+
+bool TWebBrowser::ReadProperty(const TStoredProperty& property) {
+  if (property.Name() != "ControlData") return TWinControl::ReadProperty(property);
+  FControlData = property.AsBinary();
+  return true;
+}
+
+void TWebBrowser::CreateParams(TCreateParams& params) {
+  TWinControl::CreateParams(params);
+  params.ClassName = "QuivoWebBrowser";
+}
+
+void TWebBrowser::HandleCreated() { FHost = std::make_unique<TBrowserHost>(Handle()); }
+
+void TWebBrowser::HandleDestroying() { FHost.reset(); }
+
+LRESULT TWebBrowser::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SIZE && FHost) FHost->Resize();
+  // Focus given to the control (by Tab, or by the form on showing) belongs inside the page.
+  if (message == WM_SETFOCUS) {
+    if (const HWND control = ControlWindow()) SetFocus(control);
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}

@@ -1,0 +1,417 @@
+// The launcher window in-process: its size at creation, the choice between browser and desktop
+// viewer, the viewer's lookup in the registry and its command line, the wait for the viewer's
+// end, and the modal showing of the browser route.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Application.h"
+#include "Exceptions.h"
+#include "FakeViewer.h"
+#include "Launcher.h"
+#include "ViewerRegistry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+RECT WorkArea() {
+  RECT area{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  return area;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Describe(const RECT& r) {
+  char text[80];
+  std::snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
+  return text;
+}
+
+// The client area of a window in screen coordinates.
+RECT ClientOnScreen(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+  return client;
+}
+
+RECT WindowOnScreen(HWND window) {
+  RECT bounds{};
+  GetWindowRect(window, &bounds);
+  return bounds;
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// A folder for books (and viewer copies) with a space in its name; removed with its files.
+class TScratchFolder {
+ public:
+  TScratchFolder() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    FPath = std::string(temp) + "quivo launcher " + std::to_string(GetCurrentProcessId());
+    Folder("");
+  }
+  ~TScratchFolder() {
+    for (auto file = FFiles.rbegin(); file != FFiles.rend(); ++file) DeleteFileA(file->c_str());
+    for (auto folder = FFolders.rbegin(); folder != FFolders.rend(); ++folder) RemoveDirectoryA(folder->c_str());
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+  // A folder below the scratch folder (relative path; "" for the scratch folder itself).
+  std::string Folder(const std::string& relative) {
+    const std::string path = relative.empty() ? FPath : FPath + "\\" + relative;
+    CreateDirectoryA(path.c_str(), nullptr);
+    FFolders.push_back(path);
+    return path;
+  }
+  // A small file below the scratch folder; its folders must exist.
+  std::string File(const std::string& relative) {
+    const std::string path = FPath + "\\" + relative;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file) << path;
+    DWORD written = 0;
+    WriteFile(file, "<html>book</html>", 17, &written, nullptr);
+    CloseHandle(file);
+    FFiles.push_back(path);
+    return path;
+  }
+  std::string CopyOf(const std::string& source, const std::string& relative) {
+    const std::string path = FPath + "\\" + relative;
+    EXPECT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE)) << path;
+    FFiles.push_back(path);
+    return path;
+  }
+
+ private:
+  std::string FPath;
+  std::vector<std::string> FFiles;
+  std::vector<std::string> FFolders;
+};
+
+// Watches the launcher window from another thread while ShowBook runs on the GUI thread:
+// records whether it was ever shown and, when it is, its bounds and the browser's, and then
+// (when asked to) closes it as the reader would. Closing also keeps a test whose book wrongly
+// took the browser route from waiting for ever in the modal showing.
+class TWindowWatch {
+ public:
+  TWindowWatch(HWND form, HWND control, bool closeWhenShown)
+      : FThread([this, form, control, closeWhenShown] { Watch(form, control, closeWhenShown); }) {}
+  ~TWindowWatch() { Stop(); }
+  TWindowWatch(const TWindowWatch&) = delete;
+  TWindowWatch& operator=(const TWindowWatch&) = delete;
+
+  void Stop() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+  }
+
+  bool EverShown = false;
+  bool Zoomed = false;
+  RECT Window{};
+  RECT Client{};
+  RECT Control{};
+
+ private:
+  void Watch(HWND form, HWND control, bool closeWhenShown) {
+    while (!FStop) {
+      if (IsWindowVisible(form)) {
+        if (!EverShown) {
+          EverShown = true;
+          Zoomed = IsZoomed(form);
+          Window = WindowOnScreen(form);
+          Client = ClientOnScreen(form);
+          Control = WindowOnScreen(control);
+        }
+        if (closeWhenShown) {
+          PostMessageA(form, WM_CLOSE, 0, 0);
+          return;
+        }
+      }
+      Sleep(10);
+    }
+  }
+
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  static std::unique_ptr<TfmLauncher> CreateLauncher() {
+    std::unique_ptr<TfmLauncher> launcher;
+    Application().CreateForm(launcher);
+    return launcher;
+  }
+
+  // What a run of ShowBook on the viewer route did.
+  struct TViewerRun {
+    int Result = -1;
+    long long Milliseconds = 0;
+    bool WindowShown = false;
+    std::vector<TViewerStart> Starts;
+  };
+
+  TViewerRun RunViewerRoute(const std::string& book) {
+    TViewerRun run;
+    const auto launcher = CreateLauncher();
+    TWindowWatch watch(launcher->Handle(), launcher->WebBrowser->ControlWindow(), true);
+    const auto start = Clock::now();
+    run.Result = launcher->ShowBook(book);
+    run.Milliseconds = MillisecondsSince(start);
+    watch.Stop();
+    run.WindowShown = watch.EverShown || launcher->Visible();
+    run.Starts = FLog.Starts();
+    return run;
+  }
+
+  TViewerRegistration FRegistry;
+  TFakeViewerLog FLog;
+  TScratchFolder FScratch;
+};
+
+TEST_F(LauncherTest, CreationCoversTheWorkAreaWithTheBrowserFillingIt) {
+  const auto launcher = CreateLauncher();
+  const RECT area = WorkArea();
+  EXPECT_EQ(area.left, launcher->Left());
+  EXPECT_EQ(area.top, launcher->Top());
+  EXPECT_EQ(area.right - area.left, launcher->Width());
+  EXPECT_EQ(area.bottom - area.top, launcher->Height());
+  EXPECT_TRUE(SameRect(area, WindowOnScreen(launcher->Handle())))
+      << Describe(WindowOnScreen(launcher->Handle())) << " against " << Describe(area);
+  EXPECT_EQ(alClient, launcher->WebBrowser->Align());
+  ASSERT_NE(nullptr, launcher->WebBrowser->ControlWindow());
+  EXPECT_TRUE(SameRect(ClientOnScreen(launcher->Handle()), WindowOnScreen(launcher->WebBrowser->ControlWindow())));
+  EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
+  EXPECT_FALSE(IsZoomed(launcher->Handle()));
+  EXPECT_EQ("Pagorin Quivo", launcher->Caption());
+  EXPECT_EQ(launcher.get(), Application().MainForm());
+}
+
+TEST_F(LauncherTest, AMissingMainFileShowsNothingWhateverItsExtension) {
+  FRegistry.SetPath(FakeViewerPath());
+  for (const char* name : {"missing.opf", "missing.html"}) {
+    const TViewerRun run = RunViewerRoute(FScratch.Folder("") + "\\" + name);
+    EXPECT_EQ(mrCancel, run.Result) << name;
+    EXPECT_FALSE(run.WindowShown) << name;
+    EXPECT_TRUE(run.Starts.empty()) << name;
+  }
+}
+
+// The viewer route: the viewer gets the book, the window stays hidden, and ShowBook comes back
+// only once the viewer has ended.
+TEST_F(LauncherTest, OpfBooksInAnyCaseGoToTheViewerAndAreAwaited) {
+  const std::string viewer = FakeViewerPath();
+  FRegistry.SetPath(viewer);
+  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "700");
+  for (const char* name : {"book.opf", "BOOK.OPF", "Book.Opf"}) {
+    SCOPED_TRACE(name);
+    const std::string book = FScratch.File(name);
+    const TViewerRun run = RunViewerRoute(book);
+    EXPECT_EQ(mrCancel, run.Result);
+    EXPECT_FALSE(run.WindowShown);
+    ASSERT_EQ(1u, run.Starts.size());
+    EXPECT_EQ(ViewerCommandLine(viewer, book), run.Starts[0].CommandLine);
+    EXPECT_TRUE(ProcessEnded(run.Starts[0].ProcessId));
+    EXPECT_GE(run.Milliseconds, 700);
+    DeleteFileA(FLog.Path().c_str());
+  }
+}
+
+TEST_F(LauncherTest, PathsWithSpacesReachTheViewerWholeAndQuoted) {
+  FScratch.Folder("Pagorin Viewer");
+  FScratch.Folder("my books");
+  const std::string viewer = FScratch.CopyOf(FakeViewerPath(), "Pagorin Viewer\\fake viewer.exe");
+  const std::string book = FScratch.File("my books\\the lighthouse cat.opf");
+  FRegistry.SetPath(viewer);
+  const TViewerRun run = RunViewerRoute(book);
+  EXPECT_EQ(mrCancel, run.Result);
+  ASSERT_EQ(1u, run.Starts.size());
+  EXPECT_EQ(ViewerCommandLine(viewer, book), run.Starts[0].CommandLine);
+}
+
+// A viewer whose end is only visible through its handle: its exit code is the one that
+// otherwise means "still running". Without the handle test this wait would never end.
+TEST_F(LauncherTest, AViewerEndingWithExitCode259IsNoticed) {
+  FRegistry.SetPath(FakeViewerPath());
+  const TScopedEnvironment exitCode("FAKEVIEWER_EXIT_CODE", "259");
+  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "200");
+  const TViewerRun run = RunViewerRoute(FScratch.File("book.opf"));
+  EXPECT_EQ(mrCancel, run.Result);
+  ASSERT_EQ(1u, run.Starts.size());
+  EXPECT_TRUE(ProcessEnded(run.Starts[0].ProcessId));
+}
+
+// The end is noticed by the watch's ticks only, so even a viewer that ends at once is awaited
+// until the first tick. The delay is printed, not judged.
+TEST_F(LauncherTest, AViewerEndingAtOnceIsNoticedAtTheFirstTick) {
+  FRegistry.SetPath(FakeViewerPath());
+  FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernelBefore, &userBefore);
+  const TViewerRun run = RunViewerRoute(FScratch.File("book.opf"));
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernelAfter, &userAfter);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const unsigned long long cpu100ns =
+      ticks(kernelAfter) - ticks(kernelBefore) + ticks(userAfter) - ticks(userBefore);
+  std::printf("viewer ending at once: ShowBook took %lld ms, GUI thread used %llu ms of CPU\n",
+              run.Milliseconds, cpu100ns / 10000);
+  EXPECT_EQ(mrCancel, run.Result);
+  ASSERT_EQ(1u, run.Starts.size());
+  EXPECT_GE(run.Milliseconds, 450);
+}
+
+// A viewer that hands the book to another process and ends at once ends the wait, although
+// the other process still runs.
+TEST_F(LauncherTest, AViewerHandingTheBookOnEndsTheWaitAtTheNextTick) {
+  FRegistry.SetPath(FakeViewerPath());
+  const TScopedEnvironment child("FAKEVIEWER_CHILD_MS", "5000");
+  const std::string book = FScratch.File("book.opf");
+  const TViewerRun run = RunViewerRoute(book);
+  EXPECT_EQ(mrCancel, run.Result);
+  std::vector<TViewerStart> starts = FLog.Starts();
+  for (int i = 0; i < 200 && starts.size() < 2; ++i) {
+    Sleep(10);
+    starts = FLog.Starts();
+  }
+  ASSERT_EQ(2u, starts.size());
+  EXPECT_TRUE(ProcessEnded(starts[0].ProcessId));
+  EXPECT_FALSE(ProcessEnded(starts[1].ProcessId));
+  EXPECT_NE(std::string::npos, starts[1].CommandLine.find(Quoted(book)));
+  EXPECT_TRUE(WaitForProcessEnd(starts[1].ProcessId, 15000));
+}
+
+TEST_F(LauncherTest, TheViewerIsFoundOnlyThroughAnExistingFileInAppPath) {
+  const std::string viewer = FakeViewerPath();
+  const std::string folder = OwnFolder().substr(0, OwnFolder().size() - 1);
+  const TScopedEnvironment viewerFolder("QUIVO_VIEWER_DIR", folder);
+  const std::string unexpanded = "%QUIVO_VIEWER_DIR%\\fakeviewer.exe";
+  struct Case {
+    const char* name;
+    std::function<void(TViewerRegistration&)> setUp;
+    std::string expectedPath;
+    size_t expectedStarts;
+  };
+  const Case cases[] = {
+      {"no key", [](TViewerRegistration&) {}, "", 0},
+      {"no value", [&](TViewerRegistration& r) { r.SetPath(viewer); r.RemoveValue(); }, "", 0},
+      {"empty value", [](TViewerRegistration& r) { r.SetPath(""); }, "", 0},
+      {"a folder", [&](TViewerRegistration& r) { r.SetPath(folder); }, folder, 0},
+      {"a missing file", [&](TViewerRegistration& r) { r.SetPath(folder + "\\none.exe"); }, folder + "\\none.exe", 0},
+      {"REG_EXPAND_SZ with a reference, used unexpanded",
+       [&](TViewerRegistration& r) { r.SetPath(unexpanded, REG_EXPAND_SZ); }, unexpanded, 0},
+      {"REG_EXPAND_SZ naming the viewer", [&](TViewerRegistration& r) { r.SetPath(viewer, REG_EXPAND_SZ); }, viewer, 1},
+      {"REG_SZ naming the viewer", [&](TViewerRegistration& r) { r.SetPath(viewer); }, viewer, 1},
+  };
+  const std::string book = FScratch.File("book.opf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FRegistry.RemoveKey();
+    DeleteFileA(FLog.Path().c_str());
+    c.setUp(FRegistry);
+    EXPECT_EQ(c.expectedPath, CreateLauncher()->GetViewerPath());
+    const TViewerRun run = RunViewerRoute(book);
+    EXPECT_EQ(mrCancel, run.Result);
+    EXPECT_FALSE(run.WindowShown);
+    EXPECT_EQ(c.expectedStarts, run.Starts.size());
+  }
+}
+
+TEST_F(LauncherTest, AppPathOfAnotherTypeRaisesTheRegistryError) {
+  FRegistry.SetDword(1);
+  const std::string book = FScratch.File("book.opf");
+  const auto launcher = CreateLauncher();
+  try {
+    launcher->ShowBook(book);
+    ADD_FAILURE() << "ShowBook returned";
+  } catch (const ERegistryException& error) {
+    EXPECT_EQ("Invalid data type for 'AppPath'", error.Message());
+  }
+  EXPECT_FALSE(launcher->Visible());
+  EXPECT_TRUE(FLog.Starts().empty());
+}
+
+// Every other main file is shown in the window's browser: the window covers the work area,
+// the browser fills it and has the plain path, and closing the window ends ShowBook with 2.
+TEST_F(LauncherTest, OtherBooksAreShownInTheBrowserUntilTheWindowCloses) {
+  FRegistry.SetPath(FakeViewerPath());
+  FScratch.Folder("my.folder");
+  for (const char* name : {"book.opf.html", "book", "my.folder\\book"}) {
+    SCOPED_TRACE(name);
+    const std::string book = FScratch.File(name);
+    const auto launcher = CreateLauncher();
+    TWindowWatch watch(launcher->Handle(), launcher->WebBrowser->ControlWindow(), true);
+    const int result = launcher->ShowBook(book);
+    watch.Stop();
+    EXPECT_EQ(mrCancel, result);
+    EXPECT_TRUE(watch.EverShown);
+    EXPECT_FALSE(watch.Zoomed);
+    EXPECT_TRUE(SameRect(WorkArea(), watch.Window)) << Describe(watch.Window);
+    EXPECT_TRUE(SameRect(watch.Client, watch.Control)) << Describe(watch.Control) << " in " << Describe(watch.Client);
+    EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
+    BSTR url = nullptr;
+    ASSERT_EQ(S_OK, launcher->WebBrowser->DefaultInterface()->get_LocationURL(&url));
+    EXPECT_EQ(L"file://" + Widen(book), std::wstring(url != nullptr ? url : L""));
+    SysFreeString(url);
+    EXPECT_TRUE(FLog.Starts().empty());
+  }
+}
+
+// The watch's test on its own: a zero handle, a running process, and processes that ended with
+// different codes, 259 among them.
+TEST(IsProcessRunning, TellsARunningProcessFromAnEndedOne) {
+  const TFakeViewerLog log;
+  const auto start = [&](const std::string& options) {
+    std::string commandLine = Quoted(FakeViewerPath());
+    commandLine.append(" ").append(options).append(" ").append(Quoted(std::string("--log=").append(log.Path()))).append(" book.opf");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    return process.hProcess;
+  };
+  EXPECT_FALSE(IsProcessRunning(nullptr));
+
+  const HANDLE running = start("--live-ms=20000");
+  EXPECT_TRUE(IsProcessRunning(running));
+  TerminateProcess(running, 0);
+  WaitForSingleObject(running, 5000);
+  EXPECT_FALSE(IsProcessRunning(running));
+  CloseHandle(running);
+
+  for (const char* exitCode : {"0", "3", "259"}) {
+    const HANDLE ended = start(std::string("--exit-code=") + exitCode);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ended, 10000));
+    EXPECT_FALSE(IsProcessRunning(ended)) << "exit code " << exitCode;
+    CloseHandle(ended);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const std::unique_ptr<TApplication> application = TApplication::Create();
+  application->Initialize();
+  application->SetTitle("Pagorin Quivo");
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,52 @@
+// Test helper: registers the desktop book viewer the way an installation would, as the value
+// "AppPath" under HKLM\Software\Lumbrix\Pagorin, and removes the registration again.
+#pragma once
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+class TViewerRegistration {
+ public:
+  static constexpr char Key[] = "Software\\Lumbrix\\Pagorin";
+  static constexpr char Value[] = "AppPath";
+
+  // view: 0 for the caller's own registry view; KEY_WOW64_32KEY when a 64-bit test prepares
+  // the registry for the 32-bit launcher. Starts with no registration at all.
+  explicit TViewerRegistration(REGSAM view = 0) : FView(view) { RemoveKey(); }
+  ~TViewerRegistration() { RemoveKey(); }
+  TViewerRegistration(const TViewerRegistration&) = delete;
+  TViewerRegistration& operator=(const TViewerRegistration&) = delete;
+
+  // A text value; type REG_SZ or REG_EXPAND_SZ (or any other, to store text under a wrong type).
+  void SetPath(const std::string& path, DWORD type = REG_SZ) {
+    Set(type, path.c_str(), static_cast<DWORD>(path.size() + 1));
+  }
+  void SetDword(DWORD number) { Set(REG_DWORD, &number, sizeof number); }
+  // Leaves the key in place without the value.
+  void RemoveValue() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Key, 0, KEY_SET_VALUE | FView, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, Value);
+    RegCloseKey(key);
+  }
+  // Removes "Pagorin", and "Lumbrix" with it when nothing else is left there.
+  void RemoveKey() {
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, Key, FView, 0);
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix", FView, 0);
+  }
+
+ private:
+  void Set(DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, 0, KEY_SET_VALUE | FView,
+                                  nullptr, &key, nullptr);
+    if (result != ERROR_SUCCESS) throw std::runtime_error("cannot create the viewer's key");
+    result = RegSetValueExA(key, Value, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) throw std::runtime_error("cannot set the viewer's value");
+  }
+
+  REGSAM FView;
+};
