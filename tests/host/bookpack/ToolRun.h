@@ -3,6 +3,7 @@
 // tests that run bookpack.exe under wine.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

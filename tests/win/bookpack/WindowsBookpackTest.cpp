@@ -1,0 +1,117 @@
+// bookpack.exe on Windows: identical package bytes, replacing an older output in place,
+// refusals leaving nothing, contained extraction, and finding the installed stub.
+#include <gtest/gtest.h>
+
+#include "ExpectedPackage.h"
+
+namespace bookpack::testing {
+namespace {
+
+// The build tree's Linux paths, as the wine process sees them.
+fs::path FromBuildTree(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return fs::path("Z:" + path);
+}
+
+const fs::path kTool = FromBuildTree(BOOKPACK_EXE);
+const fs::path kSampleBook = FromBuildTree(SAMPLE_BOOK);
+
+class WindowsBookpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(scratch_ / "stub.exe", stub_);
+    fs::create_directories(scratch_ / "out");
+  }
+  ToolResult Build(const fs::path& tool, const fs::path& book, bool withLauncher = true) {
+    std::vector<std::string> args = {"build", book.string(), "--main", "index.html",
+                                     "-o", Output().string()};
+    if (withLauncher) {
+      args.push_back("--launcher");
+      args.push_back((scratch_ / "stub.exe").string());
+    }
+    return RunTool(tool, args, scratch_);
+  }
+  fs::path Output() const { return scratch_ / "out" / "book.exe"; }
+
+  ScratchFolder scratch_;
+  Bytes stub_ = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0};
+};
+
+TEST_F(WindowsBookpackTest, SameBytesAsTheLinuxToolAndReplacesAnOlderOutput) {
+  WriteBook(scratch_ / "book", FixtureBook());
+  WriteText(Output(), "an older book, to be replaced");
+  const ToolResult result = Build(kTool, scratch_ / "book");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, FixtureBook(), "index.html", false));
+  EXPECT_EQ(Listing(scratch_ / "out"), std::vector<std::string>{"book.exe"});
+}
+
+TEST_F(WindowsBookpackTest, SampleBookVerifiesAndExtractsToTheSameFiles) {
+  ASSERT_EQ(Build(kTool, kSampleBook).exitCode, 0);
+  const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
+  EXPECT_EQ(verify.exitCode, 0) << verify.out;
+  const ToolResult extract =
+      RunTool(kTool, {"extract", Output().string(), (scratch_ / "copy").string()}, scratch_);
+  ASSERT_EQ(extract.exitCode, 0) << extract.err;
+  EXPECT_EQ(Listing(scratch_ / "copy"), Listing(kSampleBook));
+  for (const std::string& name : Listing(kSampleBook)) {
+    if (fs::is_regular_file(kSampleBook / name)) {
+      EXPECT_EQ(ReadBytes(scratch_ / "copy" / name), ReadBytes(kSampleBook / name)) << name;
+    }
+  }
+}
+
+TEST_F(WindowsBookpackTest, RefusalsLeaveNothingBehind) {
+  struct Case {
+    std::string label;
+    std::vector<FixtureFile> files;
+    std::string message;
+  };
+  const Bytes page = {'<', 'p', '>'};
+  const std::vector<Case> cases = {
+      {"empty file", {{"index.html", page}, {"blank.css", {}}}, "blank.css: is empty"},
+      {"main file absent", {{"cover.html", page}}, "the main file is not among"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path book = scratch_ / ("book-" + std::to_string(&c - cases.data()));
+    WriteBook(book, c.files);
+    const ToolResult result = Build(kTool, book);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(Listing(scratch_ / "out").empty());
+  }
+}
+
+TEST_F(WindowsBookpackTest, ExtractRefusesNamesLeavingDir) {
+  for (const std::string name : {"..\\evil.txt", "a/../../evil.txt", "\\evil.txt", "C:evil.txt",
+                                 "pages\\NUL.txt"}) {
+    SCOPED_TRACE(name);
+    book::testing::TestBook book;
+    book.entries = {{"index.html", book::testing::ToBytes("cover")},
+                    {name, book::testing::ToBytes("evil")}};
+    WriteBytes(scratch_ / "hostile.exe", book.Build());
+    const ToolResult result = RunTool(
+        kTool, {"extract", (scratch_ / "hostile.exe").string(), (scratch_ / "dir").string()}, scratch_);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(fs::exists(scratch_ / "dir"));
+    EXPECT_FALSE(fs::exists(scratch_ / "evil.txt"));
+  }
+}
+
+TEST_F(WindowsBookpackTest, InstalledToolFindsItsStub) {
+  WriteBook(scratch_ / "book", FixtureBook());
+  const fs::path installed = scratch_ / "prefix" / "bin" / "bookpack.exe";
+  fs::create_directories(installed.parent_path());
+  fs::copy_file(kTool, installed);
+  const ToolResult missing = Build(installed, scratch_ / "book", false);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("no launcher stub found"), std::string::npos) << missing.err;
+  WriteBytes(scratch_ / "prefix" / "share" / "pagorin-quivo" / "launcher.exe", stub_);
+  const ToolResult found = Build(installed, scratch_ / "book", false);
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, FixtureBook(), "index.html", false));
+}
+
+}  // namespace
+}  // namespace bookpack::testing
