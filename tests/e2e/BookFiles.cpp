@@ -37,9 +37,9 @@ void CheckRegistry(LSTATUS status, const std::string& what) {
     throw std::runtime_error(what + " failed with " + std::to_string(status));
 }
 
-void SetDefaultValue(const std::string& key, const std::string& value) {
+void SetDefaultValue(HKEY root, const std::string& key, const std::string& value) {
   HKEY opened = nullptr;
-  CheckRegistry(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+  CheckRegistry(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                 nullptr, &opened, nullptr),
                 "creating " + key);
   const LSTATUS status =
@@ -176,15 +176,27 @@ MarkerFileType::MarkerFileType(const std::string& extension)
   std::string command = system;
   command.insert(0, 1, '"');
   command.append("\\cmd.exe\" /c echo opened>\"%1.opened\"");
-  SetDefaultValue("Software\\Classes\\" + extension_, progId_);
-  SetDefaultValue("Software\\Classes\\" + progId_ + "\\shell\\open\\command", command);
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    SetDefaultValue(root, "Software\\Classes\\" + extension_, progId_);
+    SetDefaultValue(root, "Software\\Classes\\" + progId_ + "\\shell\\open\\command", command);
+    // Windows merges the user's classes into HKEY_CLASSES_ROOT; Wine reads the machine's
+    // alone, where a test may write.
+    HKEY merged = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, extension_.c_str(), 0, KEY_READ, &merged) ==
+        ERROR_SUCCESS) {
+      RegCloseKey(merged);
+      break;
+    }
+  }
   // Tell the shell that associations changed, as an installer would.
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 
 MarkerFileType::~MarkerFileType() {
-  RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\Classes\\" + extension_).c_str());
-  RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\Classes\\" + progId_).c_str());
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    RegDeleteTreeA(root, ("Software\\Classes\\" + extension_).c_str());
+    RegDeleteTreeA(root, ("Software\\Classes\\" + progId_).c_str());
+  }
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 

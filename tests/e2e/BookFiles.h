@@ -57,8 +57,9 @@ size_t EntryDataLength(const book::testing::TestBook& book, size_t index);
 
 void PatchInt32(Bytes& file, size_t offset, int32_t value);
 
-// A file type registered for the current user whose "open" command writes the file
-// "<opened file>.opened"; removed again at the end.
+// A file type whose "open" command writes the file "<opened file>.opened", registered for the
+// current user (and for the machine where the user's classes are not seen); removed again at
+// the end.
 class MarkerFileType {
  public:
   explicit MarkerFileType(const std::string& extension);

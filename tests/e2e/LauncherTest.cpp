@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -40,7 +41,7 @@ const Bytes& LauncherBytes() {
 }
 
 bool IsLauncherWindow(const WindowInfo& w) {
-  return w.visible && w.caption == "Pagorin Quivo" && w.className != kDialogClass;
+  return w.Shown() && w.caption == "Pagorin Quivo" && w.className != kDialogClass;
 }
 
 // Every test gets its own book id, scratch folder and book executable, and leaves no book
@@ -116,7 +117,7 @@ TEST_P(WithAndWithoutArguments, NoPackageEndsAtOnceWithoutAWindow) {
   const std::vector<std::string> before = ListTree(BookRootFolder());
   const RunWatch run = Run(GetParam());
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.visibleWindows.empty()) << Summary(run.visibleWindows);
+  EXPECT_TRUE(run.shownWindows.empty()) << Summary(run.shownWindows);
   EXPECT_EQ(ListTree(BookRootFolder()), before);
 }
 
@@ -124,12 +125,12 @@ TEST_P(WithAndWithoutArguments, RunDirectOpensThroughTheShellAndKeepsTheFiles) {
   UseMarkedMainFile(1);
   Write(book_.Build());
   const RunWatch run = Run(GetParam());
-  ASSERT_EQ(run.exitCode, 0u) << Summary(run.visibleWindows);
+  ASSERT_EQ(run.exitCode, 0u) << Summary(run.shownWindows);
   EXPECT_TRUE(MarkerAppears(kBound)) << Marker();
   for (const std::string& name : EntryNames())
     EXPECT_TRUE(FileExists(Folder() + "\\" + name) || FolderExists(Folder() + "\\" + name))
         << name;
-  for (const WindowInfo& window : run.visibleWindows)
+  for (const WindowInfo& window : run.shownWindows)
     EXPECT_FALSE(IsLauncherWindow(window)) << "the shell route shows no launcher window";
 }
 
@@ -163,7 +164,7 @@ TEST_F(LauncherRun, RunDirectOpfInCapitalsTakesTheViewerRoute) {
   EXPECT_EQ(run.exitCode, 0u);
   // With no viewer registered the launcher route ends at once and removes the book.
   EXPECT_FALSE(FolderExists(Folder()));
-  for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
 // Shown by the launcher window rather than ended at once as the shell route would.
@@ -187,7 +188,7 @@ TEST_F(LauncherRun, MissingOrEmptyMainFileKeepsTheFolder) {
     Write(book_.Build());
     const RunWatch run = Run();
     EXPECT_EQ(run.exitCode, 0u);
-    for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+    for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
     EXPECT_EQ(ListTree(Folder()), EntryNames());
     RemoveTree(Folder());
   }
@@ -227,7 +228,7 @@ TEST_P(RefusedPackage, CreatesNothingShowsNothingAndEndsWithZero) {
   const std::vector<std::string> before = ListTree(BookRootFolder());
   const RunWatch run = Run();
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.visibleWindows.empty()) << Summary(run.visibleWindows);
+  EXPECT_TRUE(run.shownWindows.empty()) << Summary(run.shownWindows);
   EXPECT_EQ(ListTree(BookRootFolder()), before);
 }
 
@@ -244,7 +245,7 @@ TEST_F(LauncherRun, ZeroLengthEntryStopsExtractionAndKeepsTheEarlierEntries) {
   const RunWatch run = Run();
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(ListTree(Folder()), (std::vector<std::string>{"first.html", "sub", "sub\\second.html"}));
-  for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
 // ---- errors that end in the top-level report -----------------------------------------------
@@ -255,15 +256,31 @@ class TopLevelReport : public LauncherRun {
   // the box's text.
   std::string ReportText() {
     const Process process = Start();
-    const auto box = WaitForMessageBox(process, "Application Error", kBound);
-    if (!box) {
-      ADD_FAILURE() << "no \"Application Error\" box; windows: "
-                    << Summary(TopWindowsOf(process.Id()));
-      return {};
+    // Before the report, the error passes the system's unhandled-exception filter, which may
+    // ask whether to debug the program (Wine does when no debugger starts by itself). The
+    // reader declines, and the launcher's own report follows.
+    for (int prompt = 0; prompt < 3; ++prompt) {
+      const auto box = WaitForMessageBox(process, "", kBound);
+      if (!box) break;
+      if (box->caption != "Application Error") {
+        std::cout << "[ system   ] \"" << box->caption << "\": " << box->text << "\n";
+        Answer(*box, IDNO);
+        WaitForWindowToGo(process, box->handle);
+        continue;
+      }
+      Dismiss(*box);
+      EXPECT_EQ(process.Wait(kBound), 1u);
+      return box->text;
     }
-    Dismiss(*box);
-    EXPECT_EQ(process.Wait(kBound), 1u);
-    return box->text;
+    ADD_FAILURE() << "no \"Application Error\" box; windows: "
+                  << Summary(TopWindowsOf(process.Id()));
+    return {};
+  }
+
+  static void WaitForWindowToGo(const Process& process, HWND window) {
+    for (ULONGLONG deadline = GetTickCount64() + kBound;
+         IsWindow(window) && process.Running() && GetTickCount64() < deadline;)
+      Sleep(10);
   }
 
   // "Exception <class> in module <exe> at <8 hex digits>." and the message on the next line.
@@ -323,7 +340,7 @@ class ProgressDialog : public LauncherRun {
 
   std::optional<WindowInfo> WaitForDialog(const Process& process) const {
     return WaitForWindow(
-        process, [](const WindowInfo& w) { return w.visible && w.caption == kDialogCaption; },
+        process, [](const WindowInfo& w) { return w.Shown() && w.caption == kDialogCaption; },
         kBound);
   }
 };
@@ -383,7 +400,7 @@ TEST_F(ProgressDialog, AbortStopsExtractionRemovesTheFolderAndOpensNothing) {
   const RunWatch run = WatchUntilExit(process, kBound);
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(FolderExists(Folder()));
-  for (const WindowInfo& window : run.visibleWindows) EXPECT_FALSE(IsLauncherWindow(window));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
   EXPECT_FALSE(MarkerAppears(2000)) << "nothing is opened after Abort";
 }
 

@@ -41,15 +41,17 @@ std::optional<MessageBoxSeen> WaitForMessageBox(const Process& process, const st
   const auto window = WaitForWindow(
       process,
       [&](const WindowInfo& w) {
-        return w.visible && w.className == kDialogClass && w.caption == caption;
+        return w.Shown() && w.className == kDialogClass && (caption.empty() || w.caption == caption);
       },
       timeoutMs);
   if (!window) return std::nullopt;
   return MessageBoxSeen{window->handle, window->caption, MessageText(window->handle)};
 }
 
-void Dismiss(const MessageBoxSeen& box) {
-  PostMessageA(box.handle, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+void Dismiss(const MessageBoxSeen& box) { Answer(box, IDOK); }
+
+void Answer(const MessageBoxSeen& box, int buttonId) {
+  PostMessageA(box.handle, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
 }
 
 }  // namespace e2e

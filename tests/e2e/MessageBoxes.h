@@ -19,11 +19,13 @@ struct MessageBoxSeen {
   std::string text;
 };
 
-// Waits for a visible message box of the process with this caption; nothing when the process
-// ends first or timeoutMs passes.
+// Waits for a shown message box of the process with this caption (any caption when empty);
+// nothing when the process ends first or timeoutMs passes.
 std::optional<MessageBoxSeen> WaitForMessageBox(const Process& process, const std::string& caption,
                                                 DWORD timeoutMs);
 // Presses OK.
 void Dismiss(const MessageBoxSeen& box);
+// Presses the button with this id (IDNO, IDCANCEL, ...).
+void Answer(const MessageBoxSeen& box, int buttonId);
 
 }  // namespace e2e

@@ -50,6 +50,10 @@ WindowInfo Describe(HWND window) {
   info.caption = caption;
   info.className = ClassNameOf(window);
   info.visible = IsWindowVisible(window) != FALSE;
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  info.width = frame.right - frame.left;
+  info.height = frame.bottom - frame.top;
   return info;
 }
 
@@ -77,10 +81,10 @@ RunWatch WatchUntilExit(const Process& process, DWORD timeoutMs) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   do {
     for (const WindowInfo& window : TopWindowsOf(process.Id())) {
-      if (!window.visible) continue;
+      if (!window.Shown()) continue;
       bool known = false;
-      for (const WindowInfo& seen : watch.visibleWindows) known |= seen.handle == window.handle;
-      if (!known) watch.visibleWindows.push_back(window);
+      for (const WindowInfo& seen : watch.shownWindows) known |= seen.handle == window.handle;
+      if (!known) watch.shownWindows.push_back(window);
     }
     watch.exitCode = process.Wait(kPollMs);
   } while (!watch.exitCode && GetTickCount64() < deadline);

@@ -19,6 +19,11 @@ struct WindowInfo {
   std::string caption;
   std::string className;
   bool visible = false;
+  int width = 0;
+  int height = 0;
+  // Visible and of some size: the zero-sized application window that only carries the
+  // taskbar button does not count as shown.
+  bool Shown() const { return visible && width > 0 && height > 0; }
 };
 
 WindowInfo Describe(HWND window);
@@ -31,11 +36,11 @@ using WindowTest = std::function<bool(const WindowInfo&)>;
 std::optional<WindowInfo> WaitForWindow(const Process& process, const WindowTest& test,
                                         DWORD timeoutMs);
 
-// Visible top-level windows seen while waiting for the process to end, and its exit code
+// Shown top-level windows seen while waiting for the process to end, and its exit code
 // (nothing when it did not end in time).
 struct RunWatch {
   std::optional<DWORD> exitCode;
-  std::vector<WindowInfo> visibleWindows;
+  std::vector<WindowInfo> shownWindows;
 };
 RunWatch WatchUntilExit(const Process& process, DWORD timeoutMs);
 std::string Summary(const std::vector<WindowInfo>& windows);
