@@ -1,6 +1,8 @@
 // bookpack extract: a round trip, and hostile packages that try to write outside DIR.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ExpectedPackage.h"
 
 namespace bookpack::testing {
