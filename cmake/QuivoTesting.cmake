@@ -3,7 +3,12 @@
 #   quivo_win_test(name SOURCES ... [LIBS ...])   cross-compiled test, run under wine64
 include(GoogleTest)
 
-if(WIN32)
+if(WIN32 AND QUIVO_MINGW_THREADS STREQUAL "win32")
+  # GoogleTest needs std::mutex, which the win32-thread compiler variant lacks. That variant
+  # builds the product tree only; the tests run from the posix-thread 64-bit tree.
+  set(QUIVO_TESTS_ENABLED OFF)
+elseif(WIN32)
+  set(QUIVO_TESTS_ENABLED ON)
   # Debian ships GoogleTest as sources; build them with the cross compiler.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
@@ -14,6 +19,7 @@ if(WIN32)
   set(QUIVO_WINE_ENV ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${QUIVO_WINE_STATE})
 else()
+  set(QUIVO_TESTS_ENABLED ON)
   find_package(GTest REQUIRED)
 endif()
 
@@ -26,8 +32,9 @@ endfunction()
 
 # The wine prefix and the virtual display are made once per ctest run by a setup fixture
 # and torn down by a cleanup fixture; every Windows test requires the fixture.
+# Called once, from tests/CMakeLists.txt, before any folder adds Windows tests.
 function(quivo_wine_fixture)
-  if(TEST wine.start)
+  if(NOT QUIVO_TESTS_ENABLED)
     return()
   endif()
   add_test(NAME wine.start COMMAND ${QUIVO_WINE_ENV} start ${QUIVO_WINE_STATE})
@@ -37,11 +44,13 @@ function(quivo_wine_fixture)
 endfunction()
 
 function(quivo_win_test name)
+  if(NOT QUIVO_TESTS_ENABLED)
+    return()
+  endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  quivo_wine_fixture()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   add_test(NAME ${name} COMMAND ${name})

@@ -29,10 +29,14 @@ start)
     "$wine" wineboot --init >"$state/wineboot.log" 2>&1 || true
     "$server" -w
   fi
-  # Without a debugger registered, the unhandled-exception filter answers as on a Windows
-  # machine where nobody has installed one, instead of starting Wine's crash dialog.
-  "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
-  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1 || true
+  # A machine where nobody installed a debugger: Wine's unhandled-exception filter would
+  # otherwise ask "Do you wish to debug it?" (Auto=0) or start winedbg. With Auto=1 and a
+  # debugger that does not exist, the filter answers "execute handler" without a word.
+  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'C:\windows\no-debugger-installed.exe %ld %ld' /f >/dev/null 2>&1
+  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+  # No window manager runs on the test display; unmanaged windows spare Wine its wait of up
+  # to two seconds for a window manager to acknowledge every window that is hidden.
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   echo "wine prefix ready at $WINEPREFIX, display $(cat "$state/display")"
   ;;
 stop)

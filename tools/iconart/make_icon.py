@@ -17,6 +17,9 @@ import sys
 import zlib
 
 SIZES = (256, 128, 96, 48, 32, 16)
+# Every image is stored as a palettised PNG (readable by every Windows the manifest targets);
+# lower this threshold to keep small images as classic bitmaps for older icon readers.
+PNG_FROM_SIZE = 16
 
 # Colours of the art (red, green, blue).
 INK = (28, 34, 58)
@@ -279,6 +282,25 @@ def icon_image(size, palette, indices, masks):
     return header + colours + xor + and_mask
 
 
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def png_icon_image(palette, indices):
+    """The same 256-colour image as a palettised PNG, which icons may hold since Windows
+    Vista: index 0 is the transparent colour (tRNS), so no AND mask is needed. The large
+    images shrink from tens of kilobytes to a few, and the launcher is a download."""
+    size = len(indices)
+    raw = b"".join(b"\0" + bytes(row) for row in indices)
+    return (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 3, 0, 0, 0))
+            + png_chunk(b"PLTE", b"".join(bytes(colour) for colour in palette))
+            + png_chunk(b"tRNS", b"\0")
+            + png_chunk(b"IDAT", zlib.compress(raw, 9))
+            + png_chunk(b"IEND", b""))
+
+
 def ico_file(images):
     """images: list of (size, image bytes)."""
     directory = struct.pack("<HHH", 0, 1, len(images))
@@ -300,15 +322,11 @@ def png_preview(palette, indices, masks, path):
         raw += b"\0" + b"".join(bytes(palette[i]) + (b"\0" if m else b"\xff")
                                 for i, m in zip(row, mask))
     size = len(indices)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
+        out.write(png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
+        out.write(png_chunk(b"IDAT", zlib.compress(raw, 9)))
+        out.write(png_chunk(b"IEND", b""))
 
 
 def main(argv):
@@ -318,7 +336,10 @@ def main(argv):
     images = []
     for size in SIZES:
         palette, indices, masks = quantise(render(size))
-        images.append((size, icon_image(size, palette, indices, masks)))
+        if size >= PNG_FROM_SIZE:
+            images.append((size, png_icon_image(palette, indices)))
+        else:
+            images.append((size, icon_image(size, palette, indices, masks)))
         if len(argv) == 4:
             png_preview(palette, indices, masks, f"{argv[3]}{size}.png")
     with open(argv[1], "wb") as out:

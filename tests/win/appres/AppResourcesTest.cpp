@@ -76,19 +76,23 @@ TEST(AppIcon, IsTheFirstGroupWithSixPalettisedSizes) {
     EXPECT_EQ(entry.bitCount, 8);
     EXPECT_EQ(entry.planes, 1);
 
-    // The image itself: a palettised bitmap of double height (colours, then the AND mask).
+    // The image itself: a 256-colour PNG (palette of 256 entries, 8 bits per index).
     const std::string_view image = ResourceBytes(MAKEINTRESOURCEA(entry.id), MAKEINTRESOURCEA(3));
     ASSERT_EQ(image.size(), entry.bytesInRes);
-    BITMAPINFOHEADER bitmap;
-    ASSERT_GE(image.size(), sizeof bitmap);
-    std::memcpy(&bitmap, image.data(), sizeof bitmap);
-    EXPECT_EQ(bitmap.biWidth, sizes[i]);
-    EXPECT_EQ(bitmap.biHeight, 2 * sizes[i]);
-    EXPECT_EQ(bitmap.biBitCount, 8);
-    EXPECT_EQ(bitmap.biCompression, static_cast<DWORD>(BI_RGB));
-    const size_t xorRow = (sizes[i] + 3) / 4 * 4;
-    const size_t andRow = (sizes[i] + 31) / 32 * 4;
-    EXPECT_EQ(image.size(), sizeof bitmap + 256 * sizeof(RGBQUAD) + sizes[i] * (xorRow + andRow));
+    ASSERT_GE(image.size(), 8u + 25u + 12u);
+    EXPECT_EQ(image.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8));
+    const auto be32 = [&](size_t at) {
+      const auto* b = reinterpret_cast<const unsigned char*>(image.data() + at);
+      return static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    };
+    ASSERT_EQ(image.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(16), static_cast<uint32_t>(sizes[i]));
+    EXPECT_EQ(be32(20), static_cast<uint32_t>(sizes[i]));
+    EXPECT_EQ(image[24], 8) << "bits per index";
+    EXPECT_EQ(image[25], 3) << "palettised";
+    const size_t plte = 8 + 12 + 13;
+    ASSERT_EQ(image.substr(plte + 4, 4), "PLTE");
+    EXPECT_EQ(be32(plte), 256u * 3u) << "256 colours";
   }
 }
 

@@ -1,0 +1,24 @@
+// Keeps parts of the C++ runtime that the launcher never needs out of the executable. The
+// default terminate handler prints a demangled type name (some 45 KiB of demangler), and the
+// library's out-of-line throw helpers pull in the whole exception-message string machinery.
+// The launcher has no console to print to, and every error it can meet is already one of the
+// platform's own exceptions, so these end the process or raise the nearest equivalent.
+#include <cstdlib>
+#include <new>
+
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+
+namespace std {
+[[noreturn]] void __throw_bad_alloc() { throw std::bad_alloc(); }
+[[noreturn]] void __throw_bad_array_new_length() { throw std::bad_alloc(); }
+[[noreturn]] void __throw_length_error(const char*) { throw std::bad_alloc(); }
+[[noreturn]] void __throw_logic_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_out_of_range(const char*) { std::abort(); }
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+[[noreturn]] void __throw_invalid_argument(const char*) { std::abort(); }
+[[noreturn]] void __throw_bad_function_call() { std::abort(); }
+[[noreturn]] void __throw_system_error(int) { std::abort(); }
+[[noreturn]] void __throw_bad_cast() { std::abort(); }
+}  // namespace std
