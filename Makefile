@@ -27,6 +27,7 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD)/host -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD)/win32 -j $(JOBS) --output-on-failure --no-tests=ignore
 	ctest --test-dir $(BUILD)/win64 -j $(JOBS) --output-on-failure
 
 sample: build
