@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include "Exceptions.h"
+#include "WindowClass.h"
 
 namespace {
 
@@ -34,17 +35,8 @@ std::unique_ptr<TApplication> TApplication::Create() {
 }
 
 TApplication::TApplication(TCreateKey) : TComponent(nullptr) {
+  RegisterWindowClass({kApplicationClass, &TApplication::WndProc});
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA existing{};
-  existing.cbSize = sizeof existing;
-  if (!GetClassInfoExA(instance, kApplicationClass, &existing)) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &TApplication::WndProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kApplicationClass;
-    if (!RegisterClassExA(&wc)) throw EOutOfResources("Error creating window class");
-  }
   // A zero-sized window in the screen's centre: it is never seen itself, but while shown it
   // gives the program its one taskbar button, labelled with the title.
   FHandle = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,

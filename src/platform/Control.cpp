@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "Form.h"
+#include "WindowClass.h"
 
 namespace {
 
@@ -16,19 +17,8 @@ namespace {
 constexpr char kControlProperty[] = "QuivoWinControl";
 
 void RegisterOwnClass(const TCreateParams& params, WNDPROC proc) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA existing{};
-  existing.cbSize = sizeof existing;
-  if (GetClassInfoExA(instance, params.ClassName.c_str(), &existing)) return;
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.hbrBackground = params.Background;
-  wc.lpszClassName = params.ClassName.c_str();
-  if (!RegisterClassExA(&wc)) throw EOutOfResources("Error creating window class");
+  RegisterWindowClass({params.ClassName.c_str(), proc, CS_DBLCLKS, params.Background,
+                       LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW))});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "WindowClass.h"
 
 namespace {
 constexpr char kTimerWindowClass[] = "QuivoTimerWindow";
@@ -10,17 +11,8 @@ constexpr UINT_PTR kTimerId = 1;
 }  // namespace
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+  RegisterWindowClass({kTimerWindowClass, &TTimer::WndProc});
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA existing{};
-  existing.cbSize = sizeof existing;
-  if (!GetClassInfoExA(instance, kTimerWindowClass, &existing)) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &TTimer::WndProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kTimerWindowClass;
-    if (!RegisterClassExA(&wc)) throw EOutOfResources("Error creating window class");
-  }
   HWND window = CreateWindowExA(0, kTimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   if (!window) throw EOutOfResources("Error creating window");
   FWindow.reset(window);

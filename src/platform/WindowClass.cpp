@@ -1,0 +1,20 @@
+// Window class registration shared by the application window, forms, controls and timers.
+#include "WindowClass.h"
+
+#include "Exceptions.h"
+
+void RegisterWindowClass(const TWindowClass& windowClass) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA existing{};
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExA(instance, windowClass.Name, &existing)) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = windowClass.Style;
+  wc.lpfnWndProc = windowClass.Proc;
+  wc.hInstance = instance;
+  wc.hCursor = windowClass.Cursor;
+  wc.hbrBackground = windowClass.Background;
+  wc.lpszClassName = windowClass.Name;
+  if (!RegisterClassExA(&wc)) throw EOutOfResources("Error creating window class");
+}
