@@ -23,45 +23,51 @@ std::string LauncherPath() {
 }
 
 // Wine prefers its own builtin DLLs whatever the search order, which would hide planting;
-// asking for the native DLL first makes Wine search as Windows does. On Windows the variable
-// means nothing.
-class PreferNativeForChildren {
+// asking it, for these two programs only, to look for the native DLL first makes it search
+// as Windows does. On Windows the key means nothing.
+class PreferNativeFor {
  public:
-  explicit PreferNativeForChildren(const std::string& dll) {
-    char old[1024] = {};
-    hadOld_ = GetEnvironmentVariableA("WINEDLLOVERRIDES", old, sizeof old) > 0;
-    old_ = old;
+  PreferNativeFor(const std::string& exeName, const std::string& dll) {
+    key_ = "Software\\Wine\\AppDefaults\\" + exeName;
+    HKEY opened = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, (key_ + "\\DllOverrides").c_str(), 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS)
+      return;
     const std::string name = dll.substr(0, dll.find('.'));
-    SetEnvironmentVariableA("WINEDLLOVERRIDES",
-                            ((hadOld_ ? old_ + ";" : std::string()) + name + "=n,b").c_str());
+    static constexpr char kNativeFirst[] = "native,builtin";
+    RegSetValueExA(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kNativeFirst),
+                   sizeof kNativeFirst);
+    RegCloseKey(opened);
   }
-  ~PreferNativeForChildren() {
-    SetEnvironmentVariableA("WINEDLLOVERRIDES", hadOld_ ? old_.c_str() : nullptr);
-  }
-  PreferNativeForChildren(const PreferNativeForChildren&) = delete;
-  PreferNativeForChildren& operator=(const PreferNativeForChildren&) = delete;
+  ~PreferNativeFor() { RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str()); }
+  PreferNativeFor(const PreferNativeFor&) = delete;
+  PreferNativeFor& operator=(const PreferNativeFor&) = delete;
 
  private:
-  bool hadOld_ = false;
-  std::string old_;
+  std::string key_;
 };
+
+constexpr char kLoaderExe[] = "PlainLoader.exe";
+constexpr char kBookExe[] = "QuivoPlanted.exe";
 
 class PlantedDll : public ::testing::Test {
  protected:
-  PlantedDll() : preferNative_(kPlantedName) {
+  PlantedDll()
+      : loaderNative_(kLoaderExe, kPlantedName), bookNative_(kBookExe, kPlantedName) {
     planted_ = scratch_.Path() + "\\" + kPlantedName;
     EXPECT_TRUE(CopyFileA(QUIVO_E2E_PLANTED, planted_.c_str(), FALSE));
   }
   std::string Marker() const { return planted_ + ".loaded"; }
 
   ScratchFolder scratch_;
-  PreferNativeForChildren preferNative_;
+  PreferNativeFor loaderNative_;
+  PreferNativeFor bookNative_;
   std::string planted_;
 };
 
 // Without this the launcher test below could pass only because planting never works here.
 TEST_F(PlantedDll, IsLoadedByAProgramThatSearchesItsOwnFolder) {
-  const std::string loader = scratch_.Path() + "\\PlainLoader.exe";
+  const std::string loader = scratch_.Path() + "\\" + kLoaderExe;
   ASSERT_TRUE(CopyFileA(QUIVO_E2E_PLAINLOADER, loader.c_str(), FALSE));
   const RunOutcome run =
       FollowToEnd(Process::Start(loader, std::string(kPlantedName)), kBound);
@@ -73,7 +79,7 @@ TEST_F(PlantedDll, IsNotLoadedByTheLauncherShowingABook) {
   TestBook book;
   book.id = NewBookId();
   book.prefix = ReadWholeFile(LauncherPath());
-  const std::string exe = scratch_.Path() + "\\QuivoBook.exe";
+  const std::string exe = scratch_.Path() + "\\" + kBookExe;
   WriteWholeFile(exe, book.Build());
 
   const Process process = Process::Start(exe);
