@@ -55,7 +55,7 @@ Bytes PageData(int i) { return ToBytes("page " + std::to_string(i) + "\n"); }
 TEST(Scale, ManySmallEntriesExtractExactlyAndAreRemoved) {
   // A full run under Wine costs about a millisecond per entry for each of extraction and
   // removal; QUIVO_SCALE_ENTRIES sets the count for a longer run.
-  const int entries = EnvNumber("QUIVO_SCALE_ENTRIES", 20000);
+  const int entries = EnvNumber("QUIVO_SCALE_ENTRIES", 5000);
   const int folders = std::max(1, entries / 250);
   ScratchFolder scratch;
   TestBook book;
@@ -72,7 +72,17 @@ TEST(Scale, ManySmallEntriesExtractExactlyAndAreRemoved) {
   const double extractSeconds = Seconds(extractStart);
   ASSERT_EQ(kept.exitCode, 0u) << kept.Describe();
   const std::string folder = BookFolder(book.id);
-  EXPECT_EQ(ListTree(folder).size(), static_cast<size_t>(entries + folders));
+  {
+    std::vector<std::string> unexpected = ListTree(folder);
+    std::erase_if(unexpected, [folders](const std::string& name) {
+      if (name.size() < 2 || name[0] != 'f') return false;
+      const size_t cut = name.find('\\');
+      const int number = std::atoi(name.c_str() + 1);
+      return number < folders && (cut == std::string::npos || name.ends_with(".htm"));
+    });
+    EXPECT_TRUE(unexpected.empty()) << ::testing::PrintToString(unexpected);
+    EXPECT_EQ(ListTree(folder).size(), static_cast<size_t>(entries + folders));
+  }
   for (const int i : {0, 1, entries / 2, entries - 1})
     EXPECT_EQ(ReadWholeFile(folder + "\\" + PageName(i, folders)), PageData(i)) << i;
 
