@@ -33,12 +33,20 @@ std::string Format(const char* templ, ...) {  // NOLINT(cert-dcl50-cpp)
   va_start(args, templ);
   va_list copy;
   va_copy(copy, args);
+#ifdef _WIN32
   // The system C runtime's formatter, not the C99 one the compiler would substitute: the
   // templates here need nothing beyond %s, %d and %X, and the substitute adds 25 KiB.
   const int length = _vscprintf(templ, copy);
+#else
+  const int length = std::vsnprintf(nullptr, 0, templ, copy);
+#endif
   va_end(copy);
   std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+#ifdef _WIN32
   if (length > 0) (void)_vsnprintf(text.data(), text.size(), templ, args);
+#else
+  if (length > 0) (void)std::vsnprintf(text.data(), text.size() + 1, templ, args);
+#endif
   va_end(args);
   return text;
 }
