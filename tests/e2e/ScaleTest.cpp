@@ -63,6 +63,7 @@ TEST(Scale, ManySmallEntriesExtractExactlyAndAreRemoved) {
   book.id = NewBookId();
   book.mainFile = "absent.opf";
   book.withIndex = false;
+  book.entries.clear();  // only the pages, not the test book's default entries
   for (int i = 0; i < entries; ++i) book.entries.push_back({PageName(i, folders), PageData(i)});
   const std::string exe = scratch.Path() + "\\Many.exe";
   WriteWholeFile(exe, book.Build());
