@@ -140,8 +140,12 @@ cp "$stub64" "$packages/stub64.exe"
 # dirty pages left over from the one before, outside the timing. One untimed run first takes
 # the costs that only a first start pays (a package just written, a program not yet mapped).
 bench() {  # result name, preparation, command
-  hyperfine --warmup 1 --runs "$runs" --style none --export-json "$results/$1.json" \
-    --prepare "$2; sync" "$3" >/dev/null
+  # Its warnings about outliers go to a log: the table shows each row's spread anyway.
+  if ! hyperfine --warmup 1 --runs "$runs" --style none --export-json "$results/$1.json" \
+    --prepare "$2; sync" "$3" >/dev/null 2>"$results/$1.log"; then
+    cat "$results/$1.log" >&2
+    exit 1
+  fi
 }
 
 log "wine start: the stub with no book appended"
