@@ -31,7 +31,16 @@ set(QUIVO_FILE_VERSION_DOTTED
 set(QUIVO_FILE_VERSION_COMMAS
     "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
 
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/manifest/launcher.manifest.in ${QUIVO_APP_MANIFEST} @ONLY)
+# The comments of the manifest are for us, not for the loader: they and the indentation are
+# dropped from the copy linked into the stub, which every reader downloads.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/manifest/launcher.manifest.in manifest_text)
+string(CONFIGURE "${manifest_text}" manifest_text @ONLY)
+string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest_text "${manifest_text}")
+string(REGEX REPLACE "[ \t\r\n]+" " " manifest_text "${manifest_text}")
+string(REPLACE "> <" "><" manifest_text "${manifest_text}")
+file(CONFIGURE OUTPUT ${QUIVO_APP_MANIFEST} CONTENT "${manifest_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/manifest/launcher.manifest.in)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/app.rc.in ${QUIVO_APPRES_DIR}/app.rc @ONLY)
 
 # Listing the icon as a source makes the build draw it before windres reads it.

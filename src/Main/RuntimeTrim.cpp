@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <new>
 
+// These are the runtime's own hook names, replaced on purpose: the reserved names and the
+// definitions inside std are the whole point, and the variadic one must match its declaration.
+// NOLINTBEGIN(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp, cert-dcl58-cpp, cert-dcl50-cpp)
+
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
@@ -22,3 +26,4 @@ namespace std {
 [[noreturn]] void __throw_system_error(int) { std::abort(); }
 [[noreturn]] void __throw_bad_cast() { std::abort(); }
 }  // namespace std
+// NOLINTEND(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp, cert-dcl58-cpp, cert-dcl50-cpp)

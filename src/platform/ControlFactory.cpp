@@ -1,8 +1,6 @@
 // The classes that stored layouts may name. Adding a class is one line in the table.
 #include "ControlFactory.h"
 
-#include <map>
-
 #include "Button.h"
 #include "Exceptions.h"
 #include "Label.h"
@@ -19,22 +17,25 @@ std::unique_ptr<TComponent> Make(TComponent* owner) {
 
 using TComponentMaker = std::unique_ptr<TComponent> (*)(TComponent* owner);
 
-const std::map<std::string, TComponentMaker>& StoredClasses() {
-  static const std::map<std::string, TComponentMaker> classes = {
-      {"TLabel", &Make<TLabel>},
-      {"TButton", &Make<TButton>},
-      {"TProgressBar", &Make<TProgressBar>},
-      {"TTimer", &Make<TTimer>},
-      {"TWebBrowser", &Make<TWebBrowser>},
-  };
-  return classes;
-}
+struct TStoredClass {
+  const char* Name;
+  TComponentMaker Make;
+};
+
+// A handful of classes: a plain table searched in order is all the lookup needs.
+constexpr TStoredClass kStoredClasses[] = {
+    {"TLabel", &Make<TLabel>},
+    {"TButton", &Make<TButton>},
+    {"TProgressBar", &Make<TProgressBar>},
+    {"TTimer", &Make<TTimer>},
+    {"TWebBrowser", &Make<TWebBrowser>},
+};
 
 }  // namespace
 
 std::unique_ptr<TComponent> CreateComponentByClass(const std::string& className, TComponent* owner) {
-  const auto& classes = StoredClasses();
-  auto found = classes.find(className);
-  if (found == classes.end()) throw EReadFormError(Format("Class %s not found", className.c_str()));
-  return found->second(owner);
+  for (const TStoredClass& storedClass : kStoredClasses) {
+    if (className == storedClass.Name) return storedClass.Make(owner);
+  }
+  throw EReadFormError(Format("Class %s not found", className.c_str()));
 }

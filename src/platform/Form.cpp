@@ -77,7 +77,9 @@ TForm::~TForm() {
   Application().FormDestroyed(this);
 }
 
-void TForm::PublishMethod(const std::string& name, TNotifyEvent handler) { FMethods[name] = std::move(handler); }
+void TForm::PublishMethod(const std::string& name, TNotifyEvent handler) {
+  FMethods.emplace_back(name, std::move(handler));
+}
 
 std::unique_ptr<TComponent> TForm::CreateStoredComponent(const std::string& className) {
   return CreateComponentByClass(className, this);
@@ -112,7 +114,8 @@ void TForm::LoadLayout() {
 
 void TForm::ApplyProperties(TComponent* component, const TFormObject& object) {
   const TMethodLookup methods = [this](const std::string& name) {
-    auto found = FMethods.find(name);
+    auto found = std::find_if(FMethods.begin(), FMethods.end(),
+                              [&name](const auto& method) { return method.first == name; });
     return found == FMethods.end() ? TNotifyEvent{} : found->second;
   };
   component->BeginLoading();
@@ -124,7 +127,9 @@ void TForm::ReadChildren(TWinControl* parent, const TFormObject& object) {
   for (const TFormObject& child : object.Children) {
     TComponent* component = InsertOwned(CreateStoredComponent(child.ClassName));
     component->SetName(child.Name);
-    if (auto field = FFields.find(child.Name); field != FFields.end() && !field->second(component))
+    auto field = std::find_if(FFields.begin(), FFields.end(),
+                              [&child](const auto& published) { return published.first == child.Name; });
+    if (field != FFields.end() && !field->second(component))
       throw EReadFormError(Format("Field %s is not a %s", child.Name.c_str(), child.ClassName.c_str()));
     auto* control = dynamic_cast<TControl*>(component);
     if (control) control->SetParent(parent);

@@ -3,7 +3,9 @@
 // the derived class publishes.
 #pragma once
 
-#include <map>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -68,10 +70,10 @@ class TForm : public TWinControl {
   // Declares a field that the layout fills with the component of that name.
   template <class T>
   void PublishField(const std::string& name, T*& field) {
-    FFields[name] = [&field](TComponent* component) {
+    FFields.emplace_back(name, [&field](TComponent* component) {
       field = dynamic_cast<T*>(component);
       return field != nullptr;
-    };
+    });
   }
   // Declares a handler that the layout can name for an event.
   void PublishMethod(const std::string& name, TNotifyEvent handler);
@@ -114,6 +116,7 @@ class TForm : public TWinControl {
   bool FFontBold = false;
   bool FFontItalic = false;
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontHandleDeleter> FFont;
-  std::map<std::string, std::function<bool(TComponent*)>> FFields;
-  std::map<std::string, TNotifyEvent> FMethods;
+  // A few names per form: plain lists searched in order.
+  std::vector<std::pair<std::string, std::function<bool(TComponent*)>>> FFields;
+  std::vector<std::pair<std::string, TNotifyEvent>> FMethods;
 };
