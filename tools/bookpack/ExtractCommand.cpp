@@ -8,7 +8,7 @@
 #include "ContainedFile.h"
 #include "FileStreams.h"
 #include "NameRules.h"
-#include "PackageInspection.h"
+#include "PackageAudit.h"
 #include "Refusal.h"
 
 namespace bookpack {
@@ -30,7 +30,7 @@ std::vector<std::string> Components(const std::string& name) {
 }
 
 // The launcher's rules, and device names, which would make Windows write to a device.
-Findings ExtractionProblems(const PackageInspection& inspection) {
+Findings ExtractionProblems(const PackageAudit& inspection) {
   Findings problems;
   for (const Finding& f : inspection.findings) {
     if (f.severity == Severity::Error) problems.push_back(f);
@@ -66,7 +66,7 @@ void PrepareFolder(const fs::path& folder, bool force) {
 
 int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool quiet) {
   FileSource source(file);
-  const PackageInspection inspection = InspectPackage(source, false);
+  const PackageAudit inspection = AuditPackage(source, false);
   const Findings problems = ExtractionProblems(inspection);
   if (!problems.empty()) {
     for (const Finding& f : problems) std::cerr << "bookpack: " << FormatFinding(f) << '\n';

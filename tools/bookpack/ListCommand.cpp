@@ -12,7 +12,7 @@
 namespace bookpack {
 namespace {
 
-void PrintText(const PackageInspection& p) {
+void PrintText(const PackageAudit& p) {
   const book::BookHeaderFields& h = *p.header;
   std::cout << "book id       " << h.BookId << '\n'
             << "main file     " << h.MainFileName << '\n'
@@ -32,7 +32,7 @@ void PrintText(const PackageInspection& p) {
 
 }  // namespace
 
-std::string ListJson(const std::filesystem::path& file, const PackageInspection& p) {
+std::string ListJson(const std::filesystem::path& file, const PackageAudit& p) {
   const book::BookHeaderFields& h = *p.header;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const book::EntryHead& e : p.entries) {
@@ -61,7 +61,7 @@ std::string ListJson(const std::filesystem::path& file, const PackageInspection&
 
 int RunList(const std::filesystem::path& file, bool json) {
   FileSource source(file);
-  const PackageInspection inspection = InspectPackage(source, false);
+  const PackageAudit inspection = AuditPackage(source, false);
   if (inspection.header && inspection.trailerOffset) {
     if (json) {
       std::cout << ListJson(file, inspection) << '\n';

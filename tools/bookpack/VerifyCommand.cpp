@@ -4,13 +4,13 @@
 #include <iostream>
 
 #include "FileStreams.h"
-#include "PackageInspection.h"
+#include "PackageAudit.h"
 
 namespace bookpack {
 
 int RunVerify(const std::filesystem::path& file) {
   FileSource source(file);
-  const PackageInspection inspection = InspectPackage(source, true);
+  const PackageAudit inspection = AuditPackage(source, true);
   size_t errors = 0;
   for (const Finding& f : inspection.findings) {
     std::cout << FormatFinding(f) << '\n';

@@ -11,7 +11,7 @@
 
 namespace bookpack {
 
-struct PackageInspection {
+struct PackageAudit {
   int64_t fileSize = 0;
   std::optional<int64_t> trailerOffset;
   std::optional<int32_t> headerSizeWord;
@@ -21,6 +21,6 @@ struct PackageInspection {
   Findings findings;
 };
 
-PackageInspection InspectPackage(book::PackageSource& source, bool portability);
+PackageAudit AuditPackage(book::PackageSource& source, bool portability);
 
 }  // namespace bookpack

@@ -1,6 +1,6 @@
 // The order of checks follows the launcher's reading order, so the first error printed is
 // the one that stops the launcher.
-#include "PackageInspection.h"
+#include "PackageAudit.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ std::string EntrySubject(size_t index, const book::EntryHead& head) {
          (head.Name.empty() ? "" : " (" + head.Name + ")");
 }
 
-void InspectHeader(book::PackageReader& reader, PackageInspection& result) {
+void InspectHeader(book::PackageReader& reader, PackageAudit& result) {
   const book::ReadStatus status = reader.ReadHeader();
   if (status == book::ReadStatus::CutShort) {
     result.findings.push_back(Error("header", "the file ends inside the 1024-byte header"));
@@ -47,7 +47,7 @@ void InspectHeader(book::PackageReader& reader, PackageInspection& result) {
 }
 
 // Walks the table; returns false where the launcher could not go on reading.
-bool InspectEntry(book::PackageReader& reader, size_t index, PackageInspection& result,
+bool InspectEntry(book::PackageReader& reader, size_t index, PackageAudit& result,
                   bool portability) {
   book::EntryHead head;
   const book::ReadStatus status = reader.ReadRawEntryHead(head);
@@ -88,7 +88,7 @@ std::string ReadEntryStart(book::PackageSource& source, const book::EntryHead& h
   return text;
 }
 
-void InspectBookAsWhole(book::PackageSource& source, PackageInspection& result, bool portability) {
+void InspectBookAsWhole(book::PackageSource& source, PackageAudit& result, bool portability) {
   const book::BookHeaderFields& h = *result.header;
   std::vector<std::string> names;
   for (const book::EntryHead& e : result.entries) names.push_back(e.Name);
@@ -109,8 +109,8 @@ void InspectBookAsWhole(book::PackageSource& source, PackageInspection& result, 
 
 }  // namespace
 
-PackageInspection InspectPackage(book::PackageSource& source, bool portability) {
-  PackageInspection result;
+PackageAudit AuditPackage(book::PackageSource& source, bool portability) {
+  PackageAudit result;
   book::PackageReader reader(source);
   result.fileSize = reader.FileSize();
   if (!reader.FindTrailer()) {
