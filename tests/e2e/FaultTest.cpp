@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "BookFiles.h"
+#include "LauncherUnderTest.h"
 #include "RunFollower.h"
 #include "TopWindows.h"
 
@@ -21,16 +22,6 @@ using book::testing::ToBytes;
 constexpr DWORD kBound = 60000;
 constexpr char kBookExe[] = "QuivoBook.exe";
 constexpr char kDialogCaption[] = "Extracting Files...";
-
-std::string LauncherPath() {
-  const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
-  return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
-}
-
-const Bytes& LauncherBytes() {
-  static const Bytes bytes = ReadWholeFile(LauncherPath());
-  return bytes;
-}
 
 class Fault : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "BookFiles.h"
+#include "LauncherUnderTest.h"
 #include "RunFollower.h"
 
 namespace e2e {
@@ -29,9 +30,8 @@ TestBook FullDiskBook() {
 }
 
 TEST(FullDisk, Prepare) {
-  const char* launcher = std::getenv("QUIVO_E2E_LAUNCHER");
   TestBook book = FullDiskBook();
-  book.prefix = ReadWholeFile(launcher && *launcher ? launcher : QUIVO_E2E_LAUNCHER);
+  book.prefix = LauncherBytes();
   WriteWholeFile(kBookExe, book.Build());
   RemoveTree(BookFolder(kBookId));
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "BookFiles.h"
+#include "LauncherUnderTest.h"
 #include "RunFollower.h"
 
 namespace e2e {
@@ -26,11 +27,6 @@ using book::testing::ToBytes;
 constexpr DWORD kRunBound = 20000;
 // Wine starts a process in well under a second; a few at once hide most of that cost.
 constexpr size_t kParallelRuns = 6;
-
-std::string LauncherPath() {
-  const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
-  return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
-}
 
 struct Variant {
   std::string name;

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "BookFiles.h"
+#include "LauncherUnderTest.h"
 #include "MessageBoxes.h"
 #include "Process.h"
 #include "TopWindows.h"
@@ -29,16 +30,6 @@ constexpr char kDialogCaption[] = "Extracting Files...";
 constexpr char kMarkedExtension[] = ".qvtest";
 // Arguments that a reader might type; the launcher must ignore them.
 constexpr char kStrayArguments[] = "extra \"two words\" /x -y C:\\book.qvtest";
-
-std::string LauncherPath() {
-  const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
-  return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
-}
-
-const Bytes& LauncherBytes() {
-  static const Bytes bytes = ReadWholeFile(LauncherPath());
-  return bytes;
-}
 
 bool IsLauncherWindow(const WindowInfo& w) {
   return w.Shown() && w.caption == "Pagorin Quivo" && w.className != kDialogClass;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "BookFiles.h"
+#include "LauncherUnderTest.h"
 #include "RunFollower.h"
 #include "TopWindows.h"
 
@@ -16,11 +17,6 @@ using book::testing::TestBook;
 
 constexpr DWORD kBound = 60000;
 constexpr char kPlantedName[] = "ieframe.dll";
-
-std::string LauncherPath() {
-  const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
-  return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
-}
 
 // Wine prefers its own builtin DLLs whatever the search order, which would hide planting;
 // asking it, for these two programs only, to look for the native DLL first makes it search

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "BookFiles.h"
+#include "LauncherUnderTest.h"
 #include "RunFollower.h"
 
 namespace e2e {
@@ -21,11 +22,6 @@ using book::testing::TestBook;
 using book::testing::ToBytes;
 
 constexpr DWORD kBound = 480000;
-
-std::string LauncherPath() {
-  const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
-  return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
-}
 
 int EnvNumber(const char* name, int fallback) {
   const char* text = std::getenv(name);
