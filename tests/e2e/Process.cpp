@@ -1,6 +1,7 @@
 // Starting, waiting for and, when a test gives up on it, ending a child process.
 #include "Process.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -15,10 +16,23 @@ Process Process::Start(const std::string& exe, const std::string& arguments) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info))
-    throw std::runtime_error("CreateProcessA failed for " + exe + ", error " +
-                             std::to_string(GetLastError()));
+  // Wine answers ERROR_INTERNAL_ERROR when the new process died in its loader before it got to
+  // the program (seen now and then on a loaded machine). The program never ran, so a second
+  // start is the same run; an image that cannot start at all fails every attempt.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &info))
+      break;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts)
+      throw std::runtime_error("CreateProcessA failed for " + exe + ", error " +
+                               std::to_string(error) + " (attempt " + std::to_string(attempt) +
+                               ")");
+    std::fprintf(stderr, "note: %s did not start (error %lu), starting it again\n", exe.c_str(),
+                 static_cast<unsigned long>(error));
+    Sleep(200);
+  }
   CloseHandle(info.hThread);
   return Process(UniqueHandle(info.hProcess), info.dwProcessId);
 }
