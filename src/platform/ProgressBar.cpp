@@ -21,7 +21,23 @@ void TProgressBar::CreateParams(TCreateParams& params) {
 
 void TProgressBar::HandleCreated() {
   SendMessageA(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(FMin), static_cast<LPARAM>(FMax));
+  ShowPosition();
+}
+
+void TProgressBar::ShowPosition() {
   SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(FPosition), 0);
+  FShown = FPosition;
+}
+
+bool TProgressBar::MovesVisibly() {
+  if (FPosition == FShown) return false;
+  if (FPosition == FMin || FPosition == FMax) return true;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const int64_t pixels = std::max<int64_t>(client.right - client.left, 1);
+  const int64_t range = int64_t{FMax} - FMin;
+  const int64_t step = int64_t{FPosition} - FShown;
+  return (step < 0 ? -step : step) * pixels >= range;
 }
 
 void TProgressBar::SetRange(int32_t min, int32_t max) {
@@ -31,13 +47,13 @@ void TProgressBar::SetRange(int32_t min, int32_t max) {
   FPosition = std::clamp(FPosition, FMin, FMax);
   if (HandleAllocated()) {
     SendMessageA(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(FMin), static_cast<LPARAM>(FMax));
-    SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(FPosition), 0);
+    ShowPosition();
   }
 }
 
 void TProgressBar::SetPosition(int32_t value) {
   FPosition = std::clamp(value, FMin, FMax);
-  if (HandleAllocated()) SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(FPosition), 0);
+  if (HandleAllocated() && MovesVisibly()) ShowPosition();
 }
 
 bool TProgressBar::ReadProperty(const TStoredProperty& property) {

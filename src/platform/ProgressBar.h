@@ -16,7 +16,10 @@ class TProgressBar : public TWinControl {
   // "TProgressBar property out of range" and keeps the range.
   void SetMin(int32_t value) { SetRange(value, FMax); }
   void SetMax(int32_t value) { SetRange(FMin, value); }
-  // Kept within the range, as the control itself keeps it.
+  // Kept within the range, as the control itself keeps it. The control repaints at once on
+  // every change it is told of, which costs far more than writing a small file, so it is told
+  // only when its bar would grow or shrink by at least a pixel, and always at either end of
+  // the range; Position() is always the value last set.
   void SetPosition(int32_t value);
 
   bool ReadProperty(const TStoredProperty& property) override;
@@ -27,7 +30,11 @@ class TProgressBar : public TWinControl {
 
  private:
   void SetRange(int32_t min, int32_t max);
+  void ShowPosition();
+  bool MovesVisibly();
   int32_t FMin = 0;
   int32_t FMax = 100;
   int32_t FPosition = 0;
+  // The position the control was last given.
+  int32_t FShown = 0;
 };

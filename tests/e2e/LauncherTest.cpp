@@ -357,15 +357,22 @@ TEST_F(ProgressDialog, LooksAsDesignedAndCountsTheEntries) {
   ASSERT_NE(bar, nullptr);
   const int entries = static_cast<int>(book_.entries.size());
   EXPECT_EQ(BarRange(bar), (std::pair{0, entries}));
-  const auto first = BarPosition(bar);
-  const auto later = BarPosition(bar);
-  ASSERT_TRUE(first && later);
-  EXPECT_GE(*first, 1);
-  EXPECT_LE(*later, entries);
-  EXPECT_GE(*later, *first) << "the bar only moves forward";
-
   const std::string abort = "Abort";
   EXPECT_NE(FindChild(dialog->handle, "Button", &abort), nullptr);
+
+  // The bar shows the entry being written to within a pixel, so it may read 0 at the start;
+  // it moves forward only and ends at the count.
+  std::vector<int> seen;
+  for (ULONGLONG deadline = GetTickCount64() + kBound; GetTickCount64() < deadline;) {
+    const auto at = BarPosition(bar, 2000);
+    if (!at) break;  // the dialog went
+    seen.push_back(*at);
+    if (*at == entries) break;
+  }
+  ASSERT_GE(seen.size(), 2u) << "the dialog went before the bar could be read twice";
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the bar only moves forward";
+  EXPECT_GT(seen.back(), 0) << "the bar moved";
+  EXPECT_LE(seen.back(), entries);
 
   // Left alone, the extraction ends and the book opens through the shell.
   EXPECT_EQ(process.Wait(kBound), 0u);

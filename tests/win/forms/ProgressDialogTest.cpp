@@ -137,4 +137,63 @@ TEST_F(ProgressDialog, BarRefusesARangeTurnedInsideOut) {
   EXPECT_EQ(SendMessageA(bar->Handle(), PBM_GETPOS, 0, 0), INT32_MAX);
 }
 
+// Counts the positions that reach the control, each of which repaints it at once.
+LRESULT CALLBACK CountPositions(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                UINT_PTR, DWORD_PTR counter) {
+  if (message == PBM_SETPOS) ++*reinterpret_cast<int*>(counter);
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// A book of many entries moves the bar once per entry; the control hears only of moves that
+// change its bar by a pixel or more, and always of the ends.
+TEST_F(ProgressDialog, BarRepaintsOnlyForVisibleMoves) {
+  auto dlg = std::make_unique<TProgress>(&Application());
+  TProgressBar* bar = dlg->pbTotalProgress;
+  RECT client{};
+  GetClientRect(bar->Handle(), &client);
+  const int pixels = client.right - client.left;
+  ASSERT_GT(pixels, 100);
+
+  struct Case {
+    const char* what;
+    int32_t min;
+    int32_t max;
+    int32_t step;
+    int maxMessages;  // to the control, for the whole sweep
+  };
+  const Case cases[] = {
+      {"fewer steps than pixels: every step shows", 0, 7, 1, 7},
+      {"as many steps as pixels", 0, pixels, 1, pixels},
+      {"20,000 entries", 0, 20000, 1, pixels + 1},
+      {"the widest range in large steps", INT32_MIN, INT32_MAX, 1 << 20, pixels + 1},
+      {"backwards", 0, 20000, -1, pixels + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int messages = 0;
+    bar->SetMax(c.max);
+    bar->SetMin(c.min);
+    const int32_t start = c.step > 0 ? c.min : c.max;
+    const int32_t end = c.step > 0 ? c.max : c.min;
+    bar->SetPosition(start);
+    ASSERT_TRUE(SetWindowSubclass(bar->Handle(), CountPositions, 1,
+                                  reinterpret_cast<DWORD_PTR>(&messages)));
+    const int64_t range = int64_t{c.max} - c.min;
+    for (int64_t at = int64_t{start} + c.step; c.step > 0 ? at <= end : at >= end;
+         at += c.step) {
+      bar->SetPosition(static_cast<int32_t>(at));
+      ASSERT_EQ(bar->Position(), at);
+      // What the control shows is never a whole pixel behind.
+      const int64_t shown = static_cast<int32_t>(SendMessageA(bar->Handle(), PBM_GETPOS, 0, 0));
+      ASSERT_LT((at > shown ? at - shown : shown - at) * pixels, range) << "at " << at;
+    }
+    if (bar->Position() != end) bar->SetPosition(end);
+    EXPECT_EQ(static_cast<int32_t>(SendMessageA(bar->Handle(), PBM_GETPOS, 0, 0)), end)
+        << "the end always shows";
+    EXPECT_LE(messages, c.maxMessages);
+    EXPECT_GE(messages, std::min<int64_t>(c.maxMessages, pixels) / 2) << "the bar still moves";
+    RemoveWindowSubclass(bar->Handle(), CountPositions, 1);
+  }
+}
+
 }  // namespace
