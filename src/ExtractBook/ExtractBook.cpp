@@ -74,7 +74,9 @@ TExtractBook::~TExtractBook() = default;
 
 bool TExtractBook::ExtractFrom(const std::string& path) {
   FPackagePath = path;
-  FStream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
+  // After one read of the tail, the package is read front to back.
+  FStream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone,
+                                          TAccessPattern::apSequential);
   TFinally release([this] {
     FReader.reset();
     FSource.reset();

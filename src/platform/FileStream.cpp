@@ -48,14 +48,17 @@ DWORD SharingFor(uint16_t mode) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode, TAccessPattern pattern)
+    : FFileName(fileName) {
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL |
+                      (pattern == TAccessPattern::apSequential ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
   if (mode == fmCreate) {
     FHandle = TKernelHandle(::CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                          nullptr, CREATE_ALWAYS, flags, nullptr));
     if (!FHandle.Valid()) throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
   } else {
     FHandle = TKernelHandle(::CreateFileA(fileName.c_str(), AccessFor(mode), SharingFor(mode),
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                          nullptr, OPEN_EXISTING, flags, nullptr));
     if (!FHandle.Valid()) throw EFOpenError(Format("Cannot open file %s", fileName.c_str()));
   }
 }

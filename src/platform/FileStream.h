@@ -42,11 +42,15 @@ class TKernelHandle {
   HANDLE FHandle = INVALID_HANDLE_VALUE;
 };
 
+// How a stream will be read, so that the system can read ahead of a reader going front to back.
+enum class TAccessPattern { apRandom, apSequential };
+
 class TFileStream {
  public:
   // Raises EFOpenError "Cannot open file %s" or, for fmCreate, EFCreateError "Cannot create
   // file %s", with the path.
-  TFileStream(const std::string& fileName, uint16_t mode);
+  TFileStream(const std::string& fileName, uint16_t mode,
+              TAccessPattern pattern = TAccessPattern::apRandom);
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 

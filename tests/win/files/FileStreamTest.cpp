@@ -2,6 +2,7 @@
 // writes, and the bounded copy between two streams.
 #include "FileStream.h"
 
+#include <winternl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +32,31 @@ TEST_F(FileStreamTest, OpenMissingFileRaisesOpenErrorWithPath) {
     EXPECT_EQ(error.Message(), "Cannot open file " + path);
     EXPECT_STREQ(error.ClassName(), "EFOpenError");
   }
+}
+
+// The mode bits the system keeps for an open file (FILE_SEQUENTIAL_ONLY among them).
+ULONG FileModeOf(HANDLE file) {
+  using QueryFn = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+  const auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+  constexpr int kFileModeInformation = 16;
+  IO_STATUS_BLOCK status{};
+  ULONG mode = 0;
+  EXPECT_EQ(query(file, &status, &mode, sizeof mode, kFileModeInformation), 0);
+  return mode;
+}
+
+TEST_F(FileStreamTest, SequentialReadingIsAnnouncedToTheSystem) {
+  constexpr ULONG kSequentialOnly = 0x4;
+  const std::string path = temp / "package.bin";
+  { TFileStream(path, fmCreate).WriteBuffer("book", 4); }
+  TFileStream random(path, fmOpenRead | fmShareDenyNone);
+  TFileStream sequential(path, fmOpenRead | fmShareDenyNone, TAccessPattern::apSequential);
+  EXPECT_EQ(FileModeOf(random.Handle()) & kSequentialOnly, 0u);
+  EXPECT_EQ(FileModeOf(sequential.Handle()) & kSequentialOnly, kSequentialOnly);
+  char bytes[4] = {};
+  sequential.ReadBuffer(bytes, 4);
+  EXPECT_EQ(std::string(bytes, 4), "book");
 }
 
 TEST_F(FileStreamTest, CreateInMissingFolderRaisesCreateErrorWithPath) {
