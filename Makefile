@@ -14,9 +14,9 @@ setup:
 $(BUILD)/host/build.ninja:
 	cmake $(CMAKE_GEN) -S . -B $(BUILD)/host -DQUIVO_SANITIZE=ON
 $(BUILD)/win32/build.ninja:
-	cmake $(CMAKE_GEN) -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DQUIVO_MINGW_THREADS=win32
+	cmake $(CMAKE_GEN) -S . -B $(BUILD)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 $(BUILD)/win64/build.ninja:
-	cmake $(CMAKE_GEN) -S . -B $(BUILD)/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
+	cmake $(CMAKE_GEN) -S . -B $(BUILD)/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake -DQUIVO_MINGW_THREADS=posix
 
 configure: setup $(BUILD)/host/build.ninja $(BUILD)/win32/build.ninja $(BUILD)/win64/build.ninja
 

@@ -64,6 +64,14 @@ configure() {  # tree, extra cmake arguments...
   local tree=$1; shift
   [ -f "$build/$tree/build.ninja" ] || cmake -G Ninja -S "$repo" -B "$build/$tree" "$@" >/dev/null
 }
+# The stubs are measured as they ship: a tree left from before with the posix-thread compiler
+# variant is made again.
+for tree in win64 win32; do
+  if grep -qs '^QUIVO_MINGW_THREADS:STRING=posix' "$build/$tree/CMakeCache.txt"; then
+    log "$build/$tree uses the posix-thread variant; configuring it again as shipped"
+    rm -rf "${build:?}/$tree"
+  fi
+done
 configure win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 configure win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 configure host -DCMAKE_BUILD_TYPE=Release
@@ -127,6 +135,12 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 "$wineserver" -w
 "$wineserver" -p
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# A Windows session always has its desktop. Wine starts a desktop process with the first window
+# of a session and ends it a second after the last window closes, so each launcher run would
+# pay that start (50 to 80 ms here) while the console peers never do; one idle program holds
+# the desktop for the whole benchmark instead. The server's end at the exit trap ends it too.
+"$wine" notepad >/dev/null 2>&1 &
+for _ in $(seq 50); do pgrep -f 'explorer.exe /desktop' >/dev/null && break; sleep 0.1; done
 # The .opf run must find no desktop viewer, so that it removes the book right after extracting.
 "$wine" reg delete 'HKLM\Software\Lumbrix\Pagorin' /v AppPath /f >/dev/null 2>&1 || true
 drive_c=$WINEPREFIX/drive_c

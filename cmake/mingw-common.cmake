@@ -1,7 +1,8 @@
 # Shared part of both mingw-w64 toolchain files; MINGW_TRIPLET names the target.
-# QUIVO_MINGW_THREADS picks the compiler variant: "posix" (needed by GoogleTest, which uses
-# std::mutex) or "win32" (no winpthread in the executables: the smaller product stub).
-set(QUIVO_MINGW_THREADS posix CACHE STRING "mingw-w64 thread model: posix or win32")
+# QUIVO_MINGW_THREADS picks the compiler variant: "win32" (the default, for what we ship: no
+# winpthread in the executables, about 25 KiB less stub) or "posix" (for the tree that builds
+# and runs the tests, whose std::thread and std::mutex the win32 variant lacks).
+set(QUIVO_MINGW_THREADS win32 CACHE STRING "mingw-w64 thread model: win32 or posix")
 set(CMAKE_C_COMPILER ${MINGW_TRIPLET}-gcc-${QUIVO_MINGW_THREADS})
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-${QUIVO_MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)

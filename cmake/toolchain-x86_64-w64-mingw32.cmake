@@ -1,5 +1,5 @@
-# Cross toolchain for the 64-bit Windows build, the one the tests run under wine64.
-# The posix-thread variant of mingw-w64 is used because GoogleTest needs std::mutex.
+# Cross toolchain for the 64-bit Windows build: the 64-bit stub, and (with the posix-thread
+# compiler variant) the tree whose tests run under wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLET x86_64-w64-mingw32)

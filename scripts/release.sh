@@ -19,15 +19,17 @@ dist=$root/dist
 
 configure() {  # tree, then extra cmake arguments
   local tree=$1; shift
-  cmake -G Ninja -S "$root" -B "$build/$tree" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake -G Ninja -S "$root" -B "$build/$tree" "$@" >/dev/null
 }
+# The Windows trees keep the project's defaults for what ships: built for size, with the
+# win32-thread compiler variant.
 configure win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 configure win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build "$build/win32" --target launcher bookpack -j "$jobs"
 cmake --build "$build/win64" --target launcher -j "$jobs"
 stub32=$build/win32/launcher.exe
 stub64=$build/win64/launcher.exe
-configure host -DQUIVO_SANITIZE=OFF -DQUIVO_LAUNCHER_WIN32="$stub32" -DQUIVO_LAUNCHER_WIN64="$stub64"
+configure host -DCMAKE_BUILD_TYPE=Release -DQUIVO_SANITIZE=OFF -DQUIVO_LAUNCHER_WIN32="$stub32" -DQUIVO_LAUNCHER_WIN64="$stub64"
 cmake --build "$build/host" --target bookpack -j "$jobs"
 
 stage=$build/stage
