@@ -21,7 +21,6 @@ using book::testing::ToBytes;
 
 constexpr DWORD kBound = 60000;
 constexpr char kBookExe[] = "QuivoBook.exe";
-constexpr char kDialogCaption[] = "Extracting Files...";
 
 class Fault : public ::testing::Test {
  protected:

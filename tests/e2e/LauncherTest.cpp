@@ -26,7 +26,6 @@ using book::testing::ToBytes;
 
 constexpr DWORD kBound = 60000;
 constexpr char kBookExe[] = "QuivoBook.exe";
-constexpr char kDialogCaption[] = "Extracting Files...";
 constexpr char kMarkedExtension[] = ".qvtest";
 // Arguments that a reader might type; the launcher must ignore them.
 constexpr char kStrayArguments[] = "extra \"two words\" /x -y C:\\book.qvtest";

@@ -10,6 +10,9 @@
 
 namespace e2e {
 
+// The caption the launcher gives its progress dialog while it extracts.
+inline constexpr char kDialogCaption[] = "Extracting Files...";
+
 inline std::string LauncherPath() {
   const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
   return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
