@@ -145,14 +145,21 @@ bool TExtractBook::ExtractEntry() {
   if (!Accepted(FReader->ReadEntryHead(head))) return false;
 
   const std::string target = FBookFolder + "\\" + head.Name;
-  // Nothing is written through a junction or symbolic link that someone placed on the way.
-  if (!PrepareFolder(ExtractFileDir(target)) || !IsLinkFree(target)) RefuseTarget(target);
+  // Nothing is written through a junction or symbolic link that someone placed on the way:
+  // not through a folder, and not through the target itself. A name not taken yet is created
+  // in one call that cannot follow a link; a file there already is replaced only when it is
+  // no link.
+  if (!PrepareFolder(ExtractFileDir(target))) RefuseTarget(target);
+  std::unique_ptr<TFileStream> file = TFileStream::CreateNew(target);
+  if (!file) {
+    if (!IsLinkFree(target)) RefuseTarget(target);
+    file = std::make_unique<TFileStream>(target, fmCreate);
+  }
 
-  TFileStream file(target, fmCreate);
   // The reader has just read the data length word, so the stream already stands at the data
   // and this costs no system call.
   FStream->SetPosition(static_cast<int32_t>(head.DataOffset));
-  file.CopyFrom(*FStream, head.DataLength);
+  file->CopyFrom(*FStream, head.DataLength);
   return true;
 }
 

@@ -63,6 +63,17 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, TAccessPatt
   }
 }
 
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::string& fileName) {
+  TKernelHandle handle(::CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.Valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return nullptr;
+    throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
+  }
+  return std::make_unique<TFileStream>(TOpenedHandle(), fileName, std::move(handle));
+}
+
 int64_t TFileStream::ExactSize() const {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(FHandle.Get(), &size)) return -1;

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 // Open modes. fmCreate creates or replaces a file for reading and writing, not shared; every
 // other value opens an existing file, combining one access mode with one sharing mode.
@@ -54,6 +56,13 @@ class TFileStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
+  // Creates fileName for reading and writing, not shared, only when nothing of that name
+  // exists; returns nothing when something does. A junction or symbolic link of that name is
+  // never followed. Other failures raise EFCreateError "Cannot create file %s". Unlike
+  // fmCreate it never truncates, and a truncated file makes some file systems (ext4 under
+  // Wine) push all its new data out to the disk while the handle is closed.
+  static std::unique_ptr<TFileStream> CreateNew(const std::string& fileName);
+
   const std::string& FileName() const { return FFileName; }
   HANDLE Handle() const { return FHandle.Get(); }
 
@@ -81,6 +90,16 @@ class TFileStream {
   // count. A source that ends early raises EReadError, a short write EWriteError.
   int32_t CopyFrom(TFileStream& source, int32_t count);
   static constexpr int32_t kCopyBufferSize = 61440;
+
+ private:
+  // Only CreateNew can name this, so only it hands an open handle to a stream.
+  struct TOpenedHandle {
+    explicit TOpenedHandle() = default;
+  };
+
+ public:
+  TFileStream(TOpenedHandle, std::string fileName, TKernelHandle handle)
+      : FFileName(std::move(fileName)), FHandle(std::move(handle)) {}
 
  private:
   std::string FFileName;

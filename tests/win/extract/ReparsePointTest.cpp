@@ -216,6 +216,12 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
     WritePackage();
     LinkFileSystem fs;
     fs.AddLink(c.link, c.folder);
+    // A file link is something that exists: a real file stands in for it, and must stay as
+    // it is.
+    if (!c.folder) {
+      ForceDirectories(ExtractFileDir(c.link));
+      TempFolder::WriteFile(c.link, "link");
+    }
     ProgressWatch watch;
     TExtractBook extractor(fs);
     try {
@@ -225,7 +231,10 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
       EXPECT_EQ(error.Message(), "Cannot create file " + Target(c.failedEntry));
     }
     EXPECT_FALSE(fs.Touched(c.link)) << "nothing created below the link";
-    EXPECT_FALSE(FileExists(Target(c.failedEntry)));
+    if (c.folder)
+      EXPECT_FALSE(FileExists(Target(c.failedEntry)));
+    else
+      EXPECT_EQ(TempFolder::ReadFile(c.link), "link");
     EXPECT_FALSE(::IsWindow(watch.dialog));
   }
 }

@@ -5,6 +5,7 @@
 #include <winternl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "Exceptions.h"
@@ -57,6 +58,43 @@ TEST_F(FileStreamTest, SequentialReadingIsAnnouncedToTheSystem) {
   char bytes[4] = {};
   sequential.ReadBuffer(bytes, 4);
   EXPECT_EQ(std::string(bytes, 4), "book");
+}
+
+// Creating only what is not there: a new name gives a stream, any existing name (a file, a
+// read-only file, a folder, a file held open) gives nothing and is left as it was.
+TEST_F(FileStreamTest, CreateNewTakesOnlyANameNotYetTaken) {
+  const std::string fresh = temp / "fresh.bin";
+  {
+    const std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(fresh);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->FileName(), fresh);
+    stream->WriteBuffer("new", 3);
+    EXPECT_EQ(stream->Position(), 3);
+    EXPECT_EQ(TFileStream::CreateNew(fresh), nullptr) << "taken while still open";
+  }
+  EXPECT_EQ(TempFolder::ReadFile(fresh), "new");
+
+  const std::string plain = temp / "plain.txt";
+  const std::string readOnly = temp / "read-only.txt";
+  const std::string folder = temp / "folder";
+  TempFolder::WriteFile(plain, "plain");
+  TempFolder::WriteFile(readOnly, "read-only");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  for (const std::string& taken : {plain, readOnly, folder}) {
+    EXPECT_EQ(TFileStream::CreateNew(taken), nullptr) << taken;
+  }
+  EXPECT_EQ(TempFolder::ReadFile(plain), "plain");
+  EXPECT_EQ(TempFolder::ReadFile(readOnly), "read-only");
+  EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+  const std::string nowhere = temp / "no-such-folder\\file.bin";
+  try {
+    TFileStream::CreateNew(nowhere);
+    FAIL() << "created a file in a missing folder";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(error.Message(), "Cannot create file " + nowhere);
+  }
 }
 
 TEST_F(FileStreamTest, CreateInMissingFolderRaisesCreateErrorWithPath) {
