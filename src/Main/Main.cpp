@@ -28,16 +28,17 @@ void RestrictDllSearchToSystemFolder() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictDllSearchToSystemFolder();
   int exitCode = 0;
-  {
-    const std::unique_ptr<TApplication> application = TApplication::Create();
+  // Declared outside the guarded part so that it outlives the report; a failure to make it
+  // (no window station, no display) is reported like any other error.
+  std::unique_ptr<TApplication> application;
+  try {
+    application = TApplication::Create();
     application->Initialize();
     application->SetTitle("Pagorin Quivo");
-    try {
-      LaunchBook();
-    } catch (...) {
-      ReportTopLevelError(std::current_exception());
-      exitCode = 1;
-    }
+    LaunchBook();
+  } catch (...) {
+    ReportTopLevelError(std::current_exception());
+    exitCode = 1;
   }
   return exitCode;
 }
