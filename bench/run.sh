@@ -140,7 +140,10 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 # pay that start (50 to 80 ms here) while the console peers never do; one idle program holds
 # the desktop for the whole benchmark instead. The server's end at the exit trap ends it too.
 "$wine" notepad >/dev/null 2>&1 &
-for _ in $(seq 50); do pgrep -f 'explorer.exe /desktop' >/dev/null && break; sleep 0.1; done
+for _ in $(seq 100); do
+  xdotool search --name Notepad >/dev/null 2>&1 && break  # on this benchmark's display only
+  sleep 0.1
+done
 # The .opf run must find no desktop viewer, so that it removes the book right after extracting.
 "$wine" reg delete 'HKLM\Software\Lumbrix\Pagorin' /v AppPath /f >/dev/null 2>&1 || true
 drive_c=$WINEPREFIX/drive_c
