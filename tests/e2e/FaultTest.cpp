@@ -64,12 +64,7 @@ TEST_F(Fault, EntryHeldOpenWithoutSharingIsACreateErrorAndEarlierEntriesStay) {
 // the read-only file with the book but never enters the hidden folder, so that folder and the
 // book folder above it stay.
 TEST_F(Fault, LeftoversOfAnEarlierRunAreRemovedExceptAHiddenFolder) {
-  HKEY viewer = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ, &viewer) ==
-      ERROR_SUCCESS) {
-    RegCloseKey(viewer);
-    GTEST_SKIP() << "a desktop book viewer is registered on this machine";
-  }
+  if (ViewerRegistered()) GTEST_SKIP() << "a desktop book viewer is registered on this machine";
   // An ".opf" book with no viewer registered takes the launcher route and is removed at once.
   book_.mainFile = "book.opf";
   book_.entries = {{"book.opf", ToBytes("<package/>")}, {"pages\\p1.html", ToBytes("<p/>")}};
@@ -92,18 +87,7 @@ TEST_F(Fault, LeftoversOfAnEarlierRunAreRemovedExceptAHiddenFolder) {
 // A large entry keeps the launcher busy without a message pass, long enough to click during it.
 constexpr size_t kLargeEntry = 96u << 20;
 
-class AbortAt : public Fault {
- protected:
-  std::optional<WindowInfo> WaitForDialog(const Process& process) const {
-    return WaitForWindow(
-        process, [](const WindowInfo& w) { return w.Shown() && w.caption == kDialogCaption; },
-        kBound);
-  }
-  static HWND AbortButton(HWND dialog) {
-    const std::string abort = "Abort";
-    return FindChild(dialog, "Button", &abort);
-  }
-};
+using AbortAt = Fault;
 
 // Clicked during the first entry (or before it): the click counts at the next pass, the book
 // folder goes, nothing is opened.
@@ -112,11 +96,10 @@ TEST_F(AbortAt, FirstEntryRemovesTheFolder) {
   book_.entries = {{"big.bin", Bytes(kLargeEntry, 'b')}, {"after.txt", ToBytes("after")}};
   Write();
   const Process process = Process::Start(ExePath());
-  const auto dialog = WaitForDialog(process);
+  const auto dialog = WaitForProgressDialog(process, kBound);
   ASSERT_TRUE(dialog) << Summary(TopWindowsOf(process.Id()));
-  HWND button = AbortButton(dialog->handle);
-  ASSERT_NE(button, nullptr);
-  PostClick(button);
+  ASSERT_NE(dialog->abort, nullptr);
+  PostClick(dialog->abort);
   EXPECT_EQ(process.Wait(kBound), 0u);
   EXPECT_FALSE(FolderExists(Folder()));
 }
@@ -132,18 +115,15 @@ TEST_F(AbortAt, MiddleEntryRemovesTheFolderWithEverythingWrittenSoFar) {
   WriteWholeFile(Folder() + "\\earlier.txt", ToBytes("earlier"));
   Write();
   const Process process = Process::Start(ExePath());
-  const auto dialog = WaitForDialog(process);
-  ASSERT_TRUE(dialog);
-  HWND bar = FindChild(dialog->handle, "msctls_progress32");
-  HWND button = AbortButton(dialog->handle);
-  ASSERT_TRUE(bar && button);
+  const auto dialog = WaitForProgressDialog(process, kBound);
+  ASSERT_TRUE(dialog && dialog->bar && dialog->abort);
   std::optional<int> at;
   for (ULONGLONG deadline = GetTickCount64() + kBound; GetTickCount64() < deadline; Sleep(5)) {
-    at = BarPosition(bar);
+    at = BarPosition(dialog->bar);
     if (!at || *at > 1) break;
   }
   ASSERT_TRUE(at && *at > 1 && *at < kEntries) << "no middle entry to click at";
-  PostClick(button);
+  PostClick(dialog->abort);
   EXPECT_EQ(process.Wait(kBound), 0u);
   EXPECT_FALSE(FolderExists(Folder()));
   std::cout << "[ figures  ] Abort clicked at entry " << *at << " of " << kEntries << "\n";
@@ -157,21 +137,18 @@ TEST_F(AbortAt, LastEntryHasNoEffect) {
                    {"last.bin", Bytes(kLargeEntry, 'l')}};
   Write();
   const Process process = Process::Start(ExePath());
-  const auto dialog = WaitForDialog(process);
-  ASSERT_TRUE(dialog);
-  HWND bar = FindChild(dialog->handle, "msctls_progress32");
-  HWND button = AbortButton(dialog->handle);
-  ASSERT_TRUE(bar && button);
+  const auto dialog = WaitForProgressDialog(process, kBound);
+  ASSERT_TRUE(dialog && dialog->bar && dialog->abort);
   // The bar answers only during a message pass; the answer 3 comes from the last pass.
   std::optional<int> at;
   for (ULONGLONG deadline = GetTickCount64() + kBound; GetTickCount64() < deadline;) {
-    at = BarPosition(bar, 2000);
+    at = BarPosition(dialog->bar, 2000);
     if (!at || *at == 3) break;
   }
   ASSERT_EQ(at, 3) << "the last pass was not seen";
   // Let that pass finish; the large entry then takes far longer than this.
   Sleep(50);
-  PostClick(button);
+  PostClick(dialog->abort);
   EXPECT_EQ(process.Wait(kBound), 0u);
   EXPECT_EQ(ListTree(Folder()), (std::vector<std::string>{"a.txt", "b.txt", "last.bin"}));
   WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -140,12 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, WithAndWithoutArguments,
                          [](const auto& info) { return info.index == 0 ? "none" : "stray"; });
 
 TEST_F(LauncherRun, RunDirectOpfInCapitalsTakesTheViewerRoute) {
-  HKEY viewer = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ, &viewer) ==
-      ERROR_SUCCESS) {
-    RegCloseKey(viewer);
-    GTEST_SKIP() << "a desktop book viewer is registered on this machine";
-  }
+  if (ViewerRegistered()) GTEST_SKIP() << "a desktop book viewer is registered on this machine";
   book_.mainFile = "Book.OPF";
   book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
   book_.runDirect = 1;
@@ -327,12 +322,6 @@ class ProgressDialog : public LauncherRun {
     for (int i = 0; i < kEntries; ++i)
       book_.entries.push_back({"pages\\page" + std::to_string(i) + ".html", Bytes(512, 'p')});
   }
-
-  std::optional<WindowInfo> WaitForDialog(const Process& process) const {
-    return WaitForWindow(
-        process, [](const WindowInfo& w) { return w.Shown() && w.caption == kDialogCaption; },
-        kBound);
-  }
 };
 
 TEST_F(ProgressDialog, LooksAsDesignedAndCountsTheEntries) {
@@ -340,10 +329,10 @@ TEST_F(ProgressDialog, LooksAsDesignedAndCountsTheEntries) {
   UseMarkedMainFile(1);
   Write(book_.Build());
   const Process process = Start();
-  const auto dialog = WaitForDialog(process);
+  const auto dialog = WaitForProgressDialog(process, kBound);
   ASSERT_TRUE(dialog) << Summary(TopWindowsOf(process.Id()));
 
-  const WindowLook look = LookOf(dialog->handle);
+  const WindowLook look = LookOf(dialog->window.handle);
   EXPECT_TRUE((look.style & WS_CAPTION) == WS_CAPTION) << "a title bar";
   EXPECT_FALSE(look.style & WS_SYSMENU) << "no system menu, so no close button either";
   EXPECT_FALSE(look.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
@@ -352,12 +341,11 @@ TEST_F(ProgressDialog, LooksAsDesignedAndCountsTheEntries) {
   EXPECT_EQ(look.clientWidth, 439);
   EXPECT_EQ(look.clientHeight, 100);
 
-  HWND bar = FindChild(dialog->handle, "msctls_progress32");
+  HWND bar = dialog->bar;
   ASSERT_NE(bar, nullptr);
   const int entries = static_cast<int>(book_.entries.size());
   EXPECT_EQ(BarRange(bar), (std::pair{0, entries}));
-  const std::string abort = "Abort";
-  EXPECT_NE(FindChild(dialog->handle, "Button", &abort), nullptr);
+  EXPECT_NE(dialog->abort, nullptr);
 
   // The bar shows the entry being written to within a pixel, so it may read 0 at the start;
   // it moves forward only and ends at the count.
@@ -383,13 +371,11 @@ TEST_F(ProgressDialog, AbortStopsExtractionRemovesTheFolderAndOpensNothing) {
   UseMarkedMainFile(1);
   Write(book_.Build());
   const Process process = Start();
-  const auto dialog = WaitForDialog(process);
+  const auto dialog = WaitForProgressDialog(process, kBound);
   ASSERT_TRUE(dialog) << Summary(TopWindowsOf(process.Id()));
-  const std::string abort = "Abort";
-  HWND button = FindChild(dialog->handle, "Button", &abort);
+  HWND button = dialog->abort;
   ASSERT_NE(button, nullptr);
-  HWND bar = FindChild(dialog->handle, "msctls_progress32");
-  const auto before = BarPosition(bar);
+  const auto before = BarPosition(dialog->bar);
   ASSERT_TRUE(before);
   ASSERT_LT(*before, kEntries) << "extraction ended before the click could be made";
 

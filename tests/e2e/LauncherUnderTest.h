@@ -3,10 +3,15 @@
 // for a run on a real Windows machine against a shipped stub.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "BookFiles.h"
+#include "Process.h"
+#include "TopWindows.h"
 
 namespace e2e {
 
@@ -16,6 +21,36 @@ inline constexpr char kDialogCaption[] = "Extracting Files...";
 inline std::string LauncherPath() {
   const char* chosen = std::getenv("QUIVO_E2E_LAUNCHER");
   return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
+}
+
+// Whether this machine names a desktop book viewer. Tests of ".opf" books that rely on the
+// launcher finding none skip themselves where one is registered.
+inline bool ViewerRegistered() {
+  HKEY viewer = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ, &viewer) !=
+      ERROR_SUCCESS)
+    return false;
+  RegCloseKey(viewer);
+  return true;
+}
+
+// The launcher's progress dialog once shown, with the two controls the tests read and click
+// (either is null when the dialog lacks it).
+struct ProgressDialogSeen {
+  WindowInfo window;
+  HWND bar = nullptr;
+  HWND abort = nullptr;
+};
+
+inline std::optional<ProgressDialogSeen> WaitForProgressDialog(const Process& process,
+                                                               DWORD boundMs) {
+  const auto window = WaitForWindow(
+      process, [](const WindowInfo& w) { return w.Shown() && w.caption == kDialogCaption; },
+      boundMs);
+  if (!window) return std::nullopt;
+  const std::string abort = "Abort";
+  return ProgressDialogSeen{*window, FindChild(window->handle, "msctls_progress32"),
+                            FindChild(window->handle, "Button", &abort)};
 }
 
 inline const Bytes& LauncherBytes() {

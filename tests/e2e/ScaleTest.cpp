@@ -30,19 +30,6 @@ int EnvNumber(const char* name, int fallback) {
 
 double Seconds(ULONGLONG since) { return static_cast<double>(GetTickCount64() - since) / 1000.0; }
 
-// An ".opf" main file with no viewer registered: the launcher route ends at once and the
-// launcher itself removes the book folder, which is what the removal figure measures. Whether
-// every entry was right is checked on a second run whose main file is missing, so the folder
-// stays for inspection.
-bool ViewerRegistered() {
-  HKEY viewer = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ, &viewer) !=
-      ERROR_SUCCESS)
-    return false;
-  RegCloseKey(viewer);
-  return true;
-}
-
 std::string PageName(int i, int folders) {
   return "f" + std::to_string(i % folders) + "\\p" + std::to_string(i) + ".htm";
 }
@@ -83,6 +70,10 @@ TEST(Scale, ManySmallEntriesExtractExactlyAndAreRemoved) {
   for (const int i : {0, 1, entries / 2, entries - 1})
     EXPECT_EQ(ReadWholeFile(folder + "\\" + PageName(i, folders)), PageData(i)) << i;
 
+  // An ".opf" main file with no viewer registered: the launcher route ends at once and the
+  // launcher itself removes the book folder, which is what the removal figure measures. Whether
+  // every entry was right was checked above, on the run whose main file is missing, so that the
+  // folder stayed for inspection.
   double removeSeconds = -1;
   if (!ViewerRegistered()) {
     // The same book with the ".opf" main file among its entries: extracted over the kept
