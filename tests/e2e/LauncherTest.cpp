@@ -13,10 +13,12 @@
 #include <regex>
 
 #include "BookFiles.h"
+#include "FakeViewer.h"
 #include "LauncherUnderTest.h"
 #include "MessageBoxes.h"
 #include "Process.h"
 #include "TopWindows.h"
+#include "ViewerRegistry.h"
 
 namespace e2e {
 namespace {
@@ -162,6 +164,54 @@ TEST_F(LauncherRun, RunDirectByteOtherThanOneCountsAsNotSet) {
   PostClose(window->handle);
   EXPECT_EQ(process.Wait(kBound), 0u);
   EXPECT_FALSE(FolderExists(Folder()));
+}
+
+// The viewer's installer registers it in the 32-bit view of the registry. Whatever the launcher's
+// own build, it starts the viewer found there and never one found only in the 64-bit view.
+TEST_F(LauncherRun, TheViewerIsTheOneRegisteredInThe32BitView) {
+  BOOL underWow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &underWow64);
+  const bool oneView = sizeof(void*) == 4 && !underWow64;
+  const std::string viewer32 = scratch_.Path() + "\\viewer32.exe";
+  const std::string viewer64 = scratch_.Path() + "\\viewer64.exe";
+  ASSERT_TRUE(CopyFileA(QUIVO_E2E_FAKEVIEWER, viewer32.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(QUIVO_E2E_FAKEVIEWER, viewer64.c_str(), FALSE));
+  book_.mainFile = "book.opf";
+  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+  Write(book_.Build());
+  const std::string bookPath = Folder() + "\\" + book_.mainFile;
+
+  struct Case {
+    const char* name;
+    bool in32;
+    bool in64;
+    const std::string* expected;  // the viewer started, or null for none
+  };
+  const Case cases[] = {
+      {"32-bit view only", true, false, &viewer32},
+      {"64-bit view only", false, true, nullptr},
+      {"both views, different viewers", true, true, &viewer32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A 32-bit Windows has one view only, where both registrations would land.
+    if (oneView && c.in64) continue;
+    const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
+    TViewerRegistration registration32(KEY_WOW64_32KEY);
+    TViewerRegistration registration64(KEY_WOW64_64KEY);
+    if (c.in32) registration32.SetPath(viewer32);
+    if (c.in64) registration64.SetPath(viewer64);
+    const RunWatch run = Run();
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::vector<TViewerStart> starts = log.Starts();
+    if (c.expected) {
+      ASSERT_EQ(starts.size(), 1u);
+      EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(*c.expected, bookPath));
+    } else {
+      EXPECT_TRUE(starts.empty()) << starts.front().CommandLine;
+    }
+    EXPECT_FALSE(FolderExists(Folder())) << "the viewer route removes the book at its end";
+  }
 }
 
 // A main file that is not there ends the run quietly after extraction and keeps every file.
