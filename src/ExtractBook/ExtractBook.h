@@ -19,14 +19,16 @@ class TProgress;
 
 class TExtractBook : public TObject {
  public:
-  // fileSystem carries folder creation, attribute reads and deletion; tests put their own there.
+  // fileSystem carries folder creation, attribute and security reads and deletion; tests put
+  // their own there.
   explicit TExtractBook(TFileSystem& fileSystem = DefaultFileSystem());
   ~TExtractBook() override;
   TExtractBook(const TExtractBook&) = delete;
   TExtractBook& operator=(const TExtractBook&) = delete;
 
   // True only when the package was found, accepted and every entry written. Refusals and Abort
-  // give false; errors of the platform (open, read, create, write) pass through.
+  // give false; errors of the platform (open, read, create, write) pass through. A book folder
+  // that other accounts could change raises the create error before the dialog is shown.
   bool ExtractFrom(const std::string& path);
   // Book folder + "\" + main file name, as they stand.
   std::string GetMainFilePath() const;
