@@ -1,6 +1,7 @@
 // Extraction of the book package into the book folder, and removal of book folders.
 #include "ExtractBook.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -118,8 +119,18 @@ bool TExtractBook::ExtractAll() {
   FTrustedBase = root.substr(0, root.size() - std::strlen(kBookRootSuffix));
   FVerifiedFolders.clear();
   FLastFolder.clear();
-  // Whether this worked shows as the create error of the first entry.
-  PrepareFolder(FBookFolder);
+  // Whether the creation worked shows as the create error of the first entry. A book folder
+  // that is not the reader's alone, or a link on the way to it, is refused before anything is
+  // shown or written, so that not even Abort touches what somebody else put there.
+  if (!PrepareFolder(FBookFolder)) {
+    // The error names the file that would have been written first, as for any refused target.
+    book::EntryHead head;
+    std::string target = FBookFolder;
+    if (count > 0 && FReader->ReadRawEntryHead(head) == book::ReadStatus::Ok) {
+      target += "\\" + head.Name;
+    }
+    RefuseTarget(target);
+  }
 
   FProgress = std::make_unique<TProgress>(&Application());
   TFinally release([this] { FProgress.reset(); });
@@ -163,6 +174,16 @@ bool TExtractBook::ExtractEntry() {
   return true;
 }
 
+bool TExtractBook::IsVerified(const std::string& folder) const {
+  const auto place = std::lower_bound(FVerifiedFolders.begin(), FVerifiedFolders.end(), folder);
+  return place != FVerifiedFolders.end() && *place == folder;
+}
+
+void TExtractBook::MarkVerified(const std::string& folder) {
+  const auto place = std::lower_bound(FVerifiedFolders.begin(), FVerifiedFolders.end(), folder);
+  FVerifiedFolders.insert(place, folder);
+}
+
 bool TExtractBook::IsLinkFree(const std::string& path) {
   return !IsReparsePoint(FFileSystem.GetAttributes(path));
 }
@@ -175,9 +196,9 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
     ForceDirectories(folder, FFileSystem);
     return true;
   }
-  if (!FTrustedBase.empty() && !FVerifiedFolders.contains(FTrustedBase)) {
+  if (!FTrustedBase.empty() && !IsVerified(FTrustedBase)) {
     ForceDirectories(FTrustedBase, FFileSystem);
-    FVerifiedFolders.insert(FTrustedBase);
+    MarkVerified(FTrustedBase);
   }
 
   // Every level below the common folder, top down. A "/" separates folders for the system
@@ -188,13 +209,22 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
   for (const char* p = start + base.size();; p = ::CharNextA(p)) {
     if (*p != '\0' && *p != '\\' && *p != '/') continue;
     const std::string level(start, p);
-    if (!FVerifiedFolders.contains(level)) {
+    if (!IsVerified(level)) {
       const DWORD attributes = FFileSystem.GetAttributes(level);
       if (IsReparsePoint(attributes)) return false;
-      const bool created = attributes != INVALID_FILE_ATTRIBUTES ||
-                           (*p != '/' && FFileSystem.CreateDir(level));
+      const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+      bool created = false;
+      if (level == FBookFolder) {
+        const TBookFolderState state = OpenBookFolder(exists);
+        if (state == TBookFolderState::Refused) return false;
+        created = state == TBookFolderState::Ready;
+      } else {
+        // The shared levels above keep the rights they inherit, since other books and other
+        // versions use them too; the levels below inherit the book folder's.
+        created = exists || (*p != '/' && FFileSystem.CreateDir(level));
+      }
       if (created) {
-        FVerifiedFolders.insert(level);
+        MarkVerified(level);
       } else {
         complete = false;
       }
@@ -203,6 +233,22 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
   }
   if (complete) FLastFolder = folder;
   return true;
+}
+
+TExtractBook::TBookFolderState TExtractBook::OpenBookFolder(bool exists) {
+  const TPrivateFolderSecurity security;
+  if (!security.Get()) return TBookFolderState::Refused;
+  if (!exists) {
+    // A folder made with the reader's access list needs no look at its security.
+    if (FFileSystem.CreateSecuredDir(FBookFolder, security.Get())) return TBookFolderState::Ready;
+    // Somebody may have made it since its attributes were read: then it is judged as found.
+    const DWORD attributes = FFileSystem.GetAttributes(FBookFolder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return TBookFolderState::Missing;
+    if (IsReparsePoint(attributes)) return TBookFolderState::Refused;
+  }
+  const TSecurityDescriptorPtr found = FFileSystem.GetSecurity(FBookFolder);
+  return found && security.Admits(found.get()) ? TBookFolderState::Ready
+                                               : TBookFolderState::Refused;
 }
 
 void TExtractBook::RemoveBookFolder() {

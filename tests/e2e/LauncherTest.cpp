@@ -3,6 +3,9 @@
 // checked afterwards. Set QUIVO_E2E_LAUNCHER to test another launcher build.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -347,6 +350,31 @@ TEST_F(TopLevelReport, EntryBlockedByAFolderCannotBeCreated) {
   Write(book_.Build());
   ExpectReport(ReportText(), "EFCreateError",
                "Cannot create file " + Folder() + "\\index.html.");
+}
+
+// A book folder made beforehand that every account may change is not the reader's alone: the
+// launcher writes nothing into it and names the first entry it would have written. (Wine keeps
+// no access lists; it turns this one into a Unix mode that lets others write, which it then
+// reports as a write right for everybody, so the refusal shows there too.)
+TEST_F(TopLevelReport, BookFolderEveryAccountMayChangeIsRefused) {
+  ASSERT_EQ(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr), ERROR_SUCCESS);
+  WriteWholeFile(Folder() + "\\keep.txt", ToBytes("theirs"));
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;OICI;FA;;;WD)",
+                                                                   SDDL_REVISION_1, &open, nullptr));
+  const std::unique_ptr<void, decltype(&LocalFree)> openHolder(open, &LocalFree);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &list, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(Folder().c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr),
+            ERROR_SUCCESS);
+  Write(book_.Build());
+  ExpectReport(ReportText(), "EFCreateError",
+               "Cannot create file " + Folder() + "\\" + book_.entries.front().name + ".");
+  EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadWholeFile(Folder() + "\\keep.txt"), ToBytes("theirs"));
 }
 
 TEST_F(TopLevelReport, NegativeEntryCountIsOutOfTheBarsRange) {
