@@ -12,6 +12,7 @@
 #include "LauncherUnderTest.h"
 #include "RunFollower.h"
 #include "TopWindows.h"
+#include "ViewerRegistry.h"
 
 namespace e2e {
 namespace {
@@ -187,6 +188,41 @@ TEST_F(SecondStart, TwoDifferentBooksAreShownSideBySide) {
   EXPECT_EQ(secondBook.Wait(kBound), 0u);
   EXPECT_FALSE(FolderExists(one.Folder()));
   EXPECT_FALSE(FolderExists(two.Folder()));
+}
+
+// The launcher of an ".opf" book waits for the desktop viewer with no window of its own: a second
+// start then has nothing to bring forward (the viewer's window is the viewer's business), and
+// neither extracts the book again nor starts another viewer.
+TEST_F(SecondStart, WhileTheViewerRunsNothingIsExtractedOrStartedAgain) {
+  if (ViewerRegistered()) GTEST_SKIP() << "a desktop book viewer is registered on this machine";
+  TViewerRegistration viewer;
+  viewer.SetPath(QUIVO_E2E_FAKEVIEWER);
+  ScratchFolder logs;
+  const std::string log = logs.Path() + "\\viewer.log";
+  SetEnvironmentVariableA("FAKEVIEWER_LOG", log.c_str());
+  SetEnvironmentVariableA("FAKEVIEWER_LIVE_MS", "15000");
+  BookOnDisk book(scratch_, "Viewer.exe", 20);
+  book.Book().mainFile = "book.opf";
+  book.Book().entries.push_back({"book.opf", ToBytes("<package/>")});
+  book.Write();
+
+  const Process first = book.Start();
+  for (ULONGLONG deadline = GetTickCount64() + kBound;
+       !FileExists(log) && first.Running() && GetTickCount64() < deadline;)
+    Sleep(50);
+  ASSERT_TRUE(FileExists(log)) << "the viewer was not started";
+  const RunWatch again = WatchUntilExit(book.Start(), kBound);
+  EXPECT_EQ(again.exitCode, 0u);
+  EXPECT_TRUE(again.shownWindows.empty()) << Summary(again.shownWindows);
+  EXPECT_TRUE(first.Running()) << "the viewer is still open";
+  EXPECT_TRUE(book.Complete());
+
+  EXPECT_EQ(first.Wait(kBound), 0u);
+  EXPECT_FALSE(FolderExists(book.Folder()));
+  const Bytes lines = ReadWholeFile(log);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << "one viewer start";
+  SetEnvironmentVariableA("FAKEVIEWER_LOG", nullptr);
+  SetEnvironmentVariableA("FAKEVIEWER_LIVE_MS", nullptr);
 }
 
 // A launcher killed halfway through: its lock goes with it, or is left abandoned when another
