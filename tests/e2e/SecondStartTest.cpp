@@ -232,13 +232,15 @@ TEST_F(SecondStart, ALauncherKilledDuringExtractionDoesNotKeepTheBookShut) {
     SCOPED_TRACE(objectKeptOpen ? "lock object kept open elsewhere" : "lock object gone");
     BookOnDisk book(scratch_, "Book.exe", kPages / 2);
     book.Write();
+    // Outlives the killed launcher when the case asks for it, so that its mutex stays, abandoned.
+    UniqueHandle keptOpen;
     {
       const Process killed = book.Start();
       const auto dialog = WaitForProgressDialog(killed, kBound);
       ASSERT_TRUE(dialog) << Summary(TopWindowsOf(killed.Id()));
       UniqueHandle lock(OpenMutexA(SYNCHRONIZE, FALSE, book.Lock().c_str()));
       ASSERT_NE(lock.get(), nullptr) << "the launcher holds " << book.Lock();
-      if (!objectKeptOpen) lock.reset();
+      if (objectKeptOpen) keptOpen = std::move(lock);
       const auto position = BarPosition(dialog->bar, 2000);
       ASSERT_TRUE(position && *position < static_cast<int>(book.Book().entries.size()));
       // Leaving the scope ends the launcher by force.
