@@ -87,7 +87,7 @@ bool TExtractBook::ExtractFrom(const std::string& path) {
   FReader = std::make_unique<book::PackageReader>(*FSource);
 
   bool result = false;
-  if (FindTrailer() && ReadHeader()) result = ExtractAll();
+  if (FindTrailer() && ReadHeader() && LockBook()) result = ExtractAll();
   return result;
 }
 
@@ -108,6 +108,26 @@ bool TExtractBook::ReadHeader() {
   FMainFileName = fields.MainFileName;
   FRunDirect = fields.RunDirect;
   return status == book::ReadStatus::Ok;
+}
+
+bool TExtractBook::LockBook() {
+  // The book folder's name ignores case, so ids that differ only in case share one folder and
+  // must share one lock: the id goes into the name in lower case. It has at most the header
+  // field's bytes, so the name is built in place.
+  constexpr char kPrefix[] = "Local\\PagorinQuivo.Book.";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  char name[kPrefixLength + book::kBookIdSize + 1];
+  const size_t idLength = std::min(FBookId.size(), book::kBookIdSize);
+  std::memcpy(name, kPrefix, kPrefixLength);
+  std::memcpy(name + kPrefixLength, FBookId.data(), idLength);
+  name[kPrefixLength + idLength] = '\0';
+  CharLowerBuffA(name + kPrefixLength, static_cast<DWORD>(idLength));
+
+  if (FLock.Acquire(name, Application().Handle())) return true;
+  // A reader who starts a book again while it is still being extracted or shown meant that
+  // book: show them the launcher that has it.
+  FLock.ShowHolder();
+  return false;
 }
 
 bool TExtractBook::ExtractAll() {
@@ -164,12 +184,20 @@ bool TExtractBook::ExtractEntry() {
   std::unique_ptr<TFileStream> file = TFileStream::CreateNew(target);
   if (!file) {
     if (!IsLinkFree(target)) RefuseTarget(target);
-    file = std::make_unique<TFileStream>(target, fmCreate);
+    file = TFileStream::CreateUnlessInUse(target);
   }
 
   // The reader has just read the data length word, so the stream already stands at the data
   // and this costs no system call.
   FStream->SetPosition(static_cast<int32_t>(head.DataOffset));
+  if (!file) {
+    // Another program has the file open: typically the program that an earlier run of this
+    // book started from its folder, still running. When the file already holds this entry's
+    // bytes there is nothing to replace; anything else would leave a mixed book behind.
+    const std::unique_ptr<TFileStream> kept = TFileStream::OpenInUse(target);
+    if (!kept || !kept->SameAs(*FStream, head.DataLength)) RefuseTarget(target);
+    return true;
+  }
   file->CopyFrom(*FStream, head.DataLength);
   return true;
 }

@@ -13,6 +13,7 @@
 #include "Component.h"
 #include "FileSystem.h"
 #include "PackageReader.h"
+#include "SessionLock.h"
 
 class TFileStream;
 class TProgress;
@@ -27,8 +28,10 @@ class TExtractBook : public TObject {
   TExtractBook& operator=(const TExtractBook&) = delete;
 
   // True only when the package was found, accepted and every entry written. Refusals and Abort
-  // give false; errors of the platform (open, read, create, write) pass through. A book folder
-  // that other accounts could change raises the create error before the dialog is shown.
+  // give false, and so does a book that another launcher of this session is extracting or
+  // showing: that launcher's window is brought to the front instead, and nothing is created.
+  // Errors of the platform (open, read, create, write) pass through. A book folder that other
+  // accounts could change raises the create error before the dialog is shown.
   bool ExtractFrom(const std::string& path);
   // Book folder + "\" + main file name, as they stand.
   std::string GetMainFilePath() const;
@@ -41,6 +44,9 @@ class TExtractBook : public TObject {
  private:
   bool FindTrailer();
   bool ReadHeader();
+  // Takes the book's lock, the mutex "Local\PagorinQuivo.Book.<book id in lower case>", which
+  // the extractor then holds until it is released itself.
+  bool LockBook();
   bool ExtractAll();
   bool ExtractEntry();
 
@@ -62,6 +68,10 @@ class TExtractBook : public TObject {
   std::unique_ptr<std::array<unsigned char, book::kHeaderSize>> FHeader;
   const book::TBookHeader* FHeaderRec;
   std::unique_ptr<TProgress> FProgress;
+  // Held from the header's acceptance on: the caller removes the book folder, or hands the book
+  // to the shell, before it releases the extractor, so nobody else extracts into or removes the
+  // folder while this launcher still needs it.
+  TSessionLock FLock;
 
   TFileSystem& FFileSystem;
   // The package reader over FStream; exists only during ExtractFrom.
