@@ -8,6 +8,7 @@
 #include "FormsTestSupport.h"
 #include "InfoDef.h"
 #include "ProgressDlg.h"
+#include "WindowPixels.h"
 
 namespace {
 
@@ -86,6 +87,31 @@ TEST_F(ProgressDialog, ShowsAsTheExtractorSetsItUp) {
   const HWND window = dlg->Handle();
   dlg.reset();
   EXPECT_FALSE(IsWindow(window));
+}
+
+// "Processing:" is read whole: the label is as wide as its text in the dialog's font, and the
+// columns where the colon belongs carry its ink.
+TEST_F(ProgressDialog, ShowsTheWholeProcessingLabel) {
+  auto dlg = std::make_unique<TProgress>(&Application());
+  dlg->Show();
+  Application().ProcessMessages();
+  const HWND label = dlg->lbProcess->Handle();
+  HDC dc = GetDC(label);
+  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  SIZE word{}, whole{};
+  GetTextExtentPoint32A(dc, "Processing", 10, &word);
+  GetTextExtentPoint32A(dc, "Processing:", 11, &whole);
+  SelectObject(dc, previous);
+  ReleaseDC(label, dc);
+  ASSERT_GT(whole.cx, word.cx);
+
+  EXPECT_EQ(dlg->lbProcess->Width(), whole.cx);
+  EXPECT_EQ(dlg->lbProcess->Height(), whole.cy);
+  const int left = dlg->lbProcess->Left();
+  const int top = dlg->lbProcess->Top();
+  const TWindowPixels text(dlg->Handle(), RECT{left, top, left + whole.cx, top + whole.cy});
+  EXPECT_GT(text.InkIn(0, word.cx), 0) << "the word";
+  EXPECT_GT(text.InkIn(word.cx, whole.cx), 0) << "the colon";
 }
 
 TEST_F(ProgressDialog, AbortSetsTheFlagAndCancelAndLeavesItOnScreen) {
