@@ -309,12 +309,21 @@ void TForm::Show() {
   if (FPosition == poScreenCenter) CenterOnScreen();
   // The flag alone; the window is shown below, on top, after the application knows of it.
   TControl::SetVisible(true);  // NOLINT(bugprone-parent-virtual-call)
-  Application().FormShown();
+  Application().FormShowing();
   ShowWindow(Handle(), SW_SHOW);
   SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void TForm::Hide() { SetVisible(false); }
+
+void TForm::SetVisible(bool value) {
+  if (value) {
+    Show();
+    return;
+  }
+  TWinControl::SetVisible(false);
+  Application().FormHidden();
+}
 
 void TForm::Close() {
   if (FModal) {

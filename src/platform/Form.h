@@ -50,6 +50,8 @@ class TForm : public TWinControl {
 
   void Show();
   void Hide();
+  // Showing goes through Show, so that the taskbar button comes with the form.
+  void SetVisible(bool value) override;
   // Ends a modal showing with mrCancel; otherwise hides the form, and ends the application
   // when it is the main form.
   void Close();
