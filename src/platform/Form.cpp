@@ -100,7 +100,11 @@ void TForm::LoadLayout() {
   SetName(root.Name);
   ApplyProperties(this, root);
   ReadChildren(this, root);
+  // Scaled before the window is made, so that it never shows at the stored size; and again
+  // should the window land on a display of another density.
+  if (FScaled) ScaleTo(ScreenPixelsPerInch());
   HandleNeeded();
+  if (FScaled) ScaleTo(WindowPixelsPerInch(Handle()));
   // Both creation orders meet here: this runs last in the derived constructor, so the whole
   // window and its controls exist either way.
   if (FOnCreate) {
@@ -168,6 +172,12 @@ bool TForm::ReadProperty(const TStoredProperty& property) {
   else if (name == "ClientWidth") SetClientWidth(property.AsInteger());
   else if (name == "ClientHeight") SetClientHeight(property.AsInteger());
   else if (name == "OldCreateOrder") FOldCreateOrder = property.AsBoolean();
+  else if (name == "Scaled") FScaled = property.AsBoolean();
+  else if (name == "PixelsPerInch") {
+    const int pixelsPerInch = property.AsInteger();
+    if (pixelsPerInch <= 0) throw EReadFormError(Format("Invalid property value for %s", name.c_str()));
+    FPixelsPerInch = pixelsPerInch;
+  }
   else if (name == "OnCreate") FOnCreate = property.AsEvent();
   else if (name == "Position") {
     const std::string position = property.AsIdent();
@@ -298,6 +308,38 @@ void TForm::ApplyClientSize() {
   if (extraWidth != 0 || extraHeight != 0) SetBounds(Left(), Top(), Width() + extraWidth, Height() + extraHeight);
 }
 
+void TForm::ScaleTo(int pixelsPerInch) {
+  if (pixelsPerInch <= 0 || pixelsPerInch == FPixelsPerInch) return;
+  const int multiplier = pixelsPerInch;
+  const int divisor = FPixelsPerInch;
+  FPixelsPerInch = pixelsPerInch;
+  FFontHeight = MulDiv(FFontHeight, multiplier, divisor);
+  // The windows keep drawing with the old font until FontChanged has given them the new one.
+  const auto previousFont = std::move(FFont);
+  if (FClientWidth >= 0) FClientWidth = MulDiv(FClientWidth, multiplier, divisor);
+  if (FClientHeight >= 0) FClientHeight = MulDiv(FClientHeight, multiplier, divisor);
+  // The place on screen stays; the size grows with the density. A client size asked for rules
+  // over the outer size and is applied below.
+  SetBounds(Left(), Top(), MulDiv(Width(), multiplier, divisor), MulDiv(Height(), multiplier, divisor));
+  ScaleControls(this, multiplier, divisor);
+  FontChanged();
+  ApplyClientSize();
+  AlignControls();
+}
+
+// Scales the edges rather than the sizes, so that controls that met at an edge still meet.
+void TForm::ScaleControls(TWinControl* parent, int multiplier, int divisor) {
+  for (TControl* control : parent->Controls()) {
+    if (control->Align() != alClient) {
+      const int left = MulDiv(control->Left(), multiplier, divisor);
+      const int top = MulDiv(control->Top(), multiplier, divisor);
+      control->SetBounds(left, top, MulDiv(control->Left() + control->Width(), multiplier, divisor) - left,
+                         MulDiv(control->Top() + control->Height(), multiplier, divisor) - top);
+    }
+    if (auto* container = dynamic_cast<TWinControl*>(control)) ScaleControls(container, multiplier, divisor);
+  }
+}
+
 void TForm::CenterOnScreen() {
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -368,6 +410,15 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a display of another density: laid out for it, at the place the system
+      // suggests, which keeps the window under the pointer that dragged it there.
+      ScaleTo(HIWORD(wParam));
+      const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
+      ApplyClientSize();
+      return 0;
+    }
     case WM_WINDOWPOSCHANGED: {
       // Moves and resizes by the reader, or by the system.
       RECT rect{};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Control.h"
+#include "Screen.h"
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum TFormStyle { fsNormal, fsStayOnTop };
@@ -45,6 +46,15 @@ class TForm : public TWinControl {
   void SetClientWidth(int value);
   void SetClientHeight(int value);
   bool OldCreateOrder() const { return FOldCreateOrder; }
+  // The density the form's positions, sizes and font are laid out for: the stored layout's
+  // (96 unless it says otherwise) until the form is scaled to its display.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  // Whether the form follows the display's density; a layout may say it does not.
+  bool Scaled() const { return FScaled; }
+  // Lays the form and its controls out again for another density: every position and size,
+  // the client size asked for and the font height change in proportion.
+  void ScaleTo(int pixelsPerInch);
+  int FontHeight() const { return FFontHeight; }
   const TNotifyEvent& OnCreate() const { return FOnCreate; }
   void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
 
@@ -95,6 +105,7 @@ class TForm : public TWinControl {
   void ApplyClientSize();
   void CenterOnScreen();
   bool ReadFontProperty(const TStoredProperty& property);
+  void ScaleControls(TWinControl* parent, int multiplier, int divisor);
 
   struct FontHandleDeleter {
     void operator()(HFONT font) const { DeleteObject(font); }
@@ -109,6 +120,8 @@ class TForm : public TWinControl {
   int FClientWidth = -1;   // requested client size; -1 when the bounds rule
   int FClientHeight = -1;
   bool FOldCreateOrder = false;
+  bool FScaled = true;
+  int FPixelsPerInch = kDefaultPixelsPerInch;
   bool FModal = false;
   TModalResult FModalResult = mrNone;
   TNotifyEvent FOnCreate;

@@ -11,7 +11,8 @@ add_library(platform_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ProgressBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlFactory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WindowClass.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/WindowClass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Screen.cpp)
 target_include_directories(platform_gui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The control factory makes the browser control by class name once the browser host exists;
 # the two libraries then need each other.
