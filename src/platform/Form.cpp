@@ -132,8 +132,8 @@ void TForm::ReadChildren(TWinControl* parent, const TFormObject& object) {
     TComponent* component = InsertOwned(CreateStoredComponent(child.ClassName));
     component->SetName(child.Name);
     auto field = std::find_if(FFields.begin(), FFields.end(),
-                              [&child](const auto& published) { return published.first == child.Name; });
-    if (field != FFields.end() && !field->second(component))
+                              [&child](const auto& published) { return published.Name == child.Name; });
+    if (field != FFields.end() && !field->Bind(field->Slot, component))
       throw EReadFormError(Format("Field %s is not a %s", child.Name.c_str(), child.ClassName.c_str()));
     auto* control = dynamic_cast<TControl*>(component);
     if (control) control->SetParent(parent);
@@ -173,11 +173,8 @@ bool TForm::ReadProperty(const TStoredProperty& property) {
   else if (name == "ClientHeight") SetClientHeight(property.AsInteger());
   else if (name == "OldCreateOrder") FOldCreateOrder = property.AsBoolean();
   else if (name == "Scaled") FScaled = property.AsBoolean();
-  else if (name == "PixelsPerInch") {
-    const int pixelsPerInch = property.AsInteger();
-    if (pixelsPerInch <= 0) throw EReadFormError(Format("Invalid property value for %s", name.c_str()));
-    FPixelsPerInch = pixelsPerInch;
-  }
+  // A density of nothing would be laid out as stored, at 96, like a layout that names none.
+  else if (name == "PixelsPerInch" && property.AsInteger() > 0) FPixelsPerInch = property.AsInteger();
   else if (name == "OnCreate") FOnCreate = property.AsEvent();
   else if (name == "Position") {
     const std::string position = property.AsIdent();

@@ -79,13 +79,11 @@ class TForm : public TWinControl {
   // application object and construction goes on.
   void LoadLayout();
 
-  // Declares a field that the layout fills with the component of that name.
+  // Declares a field that the layout fills with the component of that name. A plain function
+  // per field type binds it: no std::function per field, which the stub would carry for each.
   template <class T>
   void PublishField(const std::string& name, T*& field) {
-    FFields.emplace_back(name, [&field](TComponent* component) {
-      field = dynamic_cast<T*>(component);
-      return field != nullptr;
-    });
+    FFields.push_back({name, &field, &BindField<T>});
   }
   // Declares a handler that the layout can name for an event.
   void PublishMethod(const std::string& name, TNotifyEvent handler);
@@ -132,6 +130,17 @@ class TForm : public TWinControl {
   bool FFontItalic = false;
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontHandleDeleter> FFont;
   // A few names per form: plain lists searched in order.
-  std::vector<std::pair<std::string, std::function<bool(TComponent*)>>> FFields;
+  struct TPublishedField {
+    std::string Name;
+    void* Slot;  // the T* field
+    bool (*Bind)(void* slot, TComponent* component);
+  };
+  template <class T>
+  static bool BindField(void* slot, TComponent* component) {
+    T*& field = *static_cast<T**>(slot);
+    field = dynamic_cast<T*>(component);
+    return field != nullptr;
+  }
+  std::vector<TPublishedField> FFields;
   std::vector<std::pair<std::string, TNotifyEvent>> FMethods;
 };
