@@ -64,12 +64,30 @@ void TApplication::SetTitle(const std::string& value) {
   SetWindowTextA(FHandle, value.c_str());
 }
 
-void TApplication::FormShown() {
+void TApplication::FormShowing() {
   if (!IsWindowVisible(FHandle)) ShowWindow(FHandle, SW_SHOWNOACTIVATE);
+}
+
+// A button left on the taskbar with no window of ours behind it (while the desktop viewer has
+// the book, say) is one the reader can click and get nothing from.
+void TApplication::FormHidden() {
+  if (!IsWindowVisible(FHandle)) return;
+  TFormSearch search{FHandle};
+  EnumThreadWindows(GetCurrentThreadId(), &TApplication::FindVisibleForm, reinterpret_cast<LPARAM>(&search));
+  if (!search.Found) ShowWindow(FHandle, SW_HIDE);
+}
+
+BOOL CALLBACK TApplication::FindVisibleForm(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<TFormSearch*>(param);
+  if (GetWindow(window, GW_OWNER) == search->Owner && IsWindowVisible(window) &&
+      dynamic_cast<TForm*>(TWinControl::FromHandle(window)))
+    search->Found = true;
+  return !search->Found;
 }
 
 void TApplication::FormDestroyed(TForm* form) {
   if (FMainForm == form) FMainForm = nullptr;
+  FormHidden();
 }
 
 bool TApplication::PreTranslate(MSG& msg) {

@@ -55,14 +55,23 @@ class TApplication : public TComponent {
   // Reports an error raised in an event handler in a box owned by the application window.
   void HandleException(const std::exception& error);
 
-  // Bookkeeping of the forms, kept by TForm itself.
-  void FormShown();
+  // Bookkeeping of the forms, kept by TForm itself. The application window carries the
+  // program's taskbar button: it is shown before a form shows, and hidden again once no form
+  // it owns is visible any more.
+  void FormShowing();
+  void FormHidden();
   void FormDestroyed(TForm* form);
 
  private:
   bool ProcessMessage(MSG& msg);
   bool PreTranslate(MSG& msg);
   static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Looks among the thread's windows for a visible form owned by the application window.
+  struct TFormSearch {
+    HWND Owner;
+    bool Found = false;
+  };
+  static BOOL CALLBACK FindVisibleForm(HWND window, LPARAM param);
 
   HWND FHandle = nullptr;
   std::string FTitle;

@@ -9,6 +9,8 @@ STDMETHODIMP TBrowserSite::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<IOleInPlaceSite*>(this);
   } else if (riid == IID_IOleInPlaceUIWindow || riid == IID_IOleInPlaceFrame) {
     *object = static_cast<IOleInPlaceFrame*>(this);
+  } else if (riid == IID_IDocHostUIHandler) {
+    *object = static_cast<IDocHostUIHandler*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -101,3 +103,50 @@ STDMETHODIMP TBrowserSite::RemoveMenus(HMENU) { return E_NOTIMPL; }
 STDMETHODIMP TBrowserSite::SetStatusText(LPCOLESTR) { return S_OK; }
 STDMETHODIMP TBrowserSite::EnableModeless(BOOL) { return S_OK; }
 STDMETHODIMP TBrowserSite::TranslateAccelerator(LPMSG, WORD) { return S_FALSE; }
+
+// The control shows its own context menu and its own user interface (S_FALSE: the host did not).
+STDMETHODIMP TBrowserSite::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return S_FALSE; }
+
+STDMETHODIMP TBrowserSite::GetHostInfo(DOCHOSTUIINFO* info) {
+  if (info == nullptr) return E_POINTER;
+  if (info->cbSize < sizeof(DOCHOSTUIINFO)) return E_INVALIDARG;
+  info->dwFlags = DOCHOSTUIFLAG_DPI_AWARE;
+  info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+  info->pchHostCss = nullptr;
+  info->pchHostNS = nullptr;
+  return S_OK;
+}
+
+STDMETHODIMP TBrowserSite::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                                  IOleInPlaceUIWindow*) {
+  return S_FALSE;
+}
+STDMETHODIMP TBrowserSite::HideUI() { return S_OK; }
+STDMETHODIMP TBrowserSite::UpdateUI() { return S_OK; }
+STDMETHODIMP TBrowserSite::OnDocWindowActivate(BOOL) { return S_OK; }
+STDMETHODIMP TBrowserSite::OnFrameWindowActivate(BOOL) { return S_OK; }
+STDMETHODIMP TBrowserSite::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) { return S_OK; }
+STDMETHODIMP TBrowserSite::TranslateAccelerator(LPMSG, const GUID*, DWORD) { return S_FALSE; }
+
+// No settings of our own: the control reads the system's.
+STDMETHODIMP TBrowserSite::GetOptionKeyPath(LPOLESTR* key, DWORD) {
+  if (key != nullptr) *key = nullptr;
+  return S_FALSE;
+}
+STDMETHODIMP TBrowserSite::GetDropTarget(IDropTarget*, IDropTarget** replacement) {
+  if (replacement != nullptr) *replacement = nullptr;
+  return E_NOTIMPL;
+}
+// Pages get no object of ours to script.
+STDMETHODIMP TBrowserSite::GetExternal(IDispatch** external) {
+  if (external != nullptr) *external = nullptr;
+  return S_FALSE;
+}
+STDMETHODIMP TBrowserSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* translated) {
+  if (translated != nullptr) *translated = nullptr;
+  return S_FALSE;
+}
+STDMETHODIMP TBrowserSite::FilterDataObject(IDataObject*, IDataObject** filtered) {
+  if (filtered != nullptr) *filtered = nullptr;
+  return S_FALSE;
+}

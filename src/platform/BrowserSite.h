@@ -4,11 +4,20 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <mshtmhst.h>
 
 // Lives inside its host (TBrowserHost) and dies with it, so its reference count only tells how
 // many references the control still holds; reaching zero never frees it. The host tears the
 // control down before the site goes, and the count lets that be checked.
-class TBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame {
+//
+// It also answers the document's questions about its host (IDocHostUIHandler): the one answer
+// that differs from the control's defaults is that the host is DPI-aware, so that on a display
+// of more than 96 pixels per inch the control zooms the page itself; the window around it is
+// not stretched by the system, so without this the pages would come out small.
+class TBrowserSite final : public IOleClientSite,
+                           public IOleInPlaceSite,
+                           public IOleInPlaceFrame,
+                           public IDocHostUIHandler {
  public:
   explicit TBrowserSite(HWND container) : FContainer(container) {}
   TBrowserSite(const TBrowserSite&) = delete;
@@ -61,8 +70,26 @@ class TBrowserSite final : public IOleClientSite, public IOleInPlaceSite, public
   STDMETHODIMP SetMenu(HMENU shared, HOLEMENU oleMenu, HWND activeObject) override;
   STDMETHODIMP RemoveMenus(HMENU shared) override;
   STDMETHODIMP SetStatusText(LPCOLESTR text) override;
+  // Shared by the frame and the document host: both only hear that dialogs come and go.
   STDMETHODIMP EnableModeless(BOOL enable) override;
   STDMETHODIMP TranslateAccelerator(LPMSG message, WORD id) override;
+
+  // IDocHostUIHandler: everything but the host information keeps the control's own behaviour.
+  STDMETHODIMP ShowContextMenu(DWORD id, POINT* point, IUnknown* target, IDispatch* object) override;
+  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* info) override;
+  STDMETHODIMP ShowUI(DWORD id, IOleInPlaceActiveObject* active, IOleCommandTarget* target,
+                      IOleInPlaceFrame* frame, IOleInPlaceUIWindow* document) override;
+  STDMETHODIMP HideUI() override;
+  STDMETHODIMP UpdateUI() override;
+  STDMETHODIMP OnDocWindowActivate(BOOL activate) override;
+  STDMETHODIMP OnFrameWindowActivate(BOOL activate) override;
+  STDMETHODIMP ResizeBorder(LPCRECT border, IOleInPlaceUIWindow* window, BOOL frameWindow) override;
+  STDMETHODIMP TranslateAccelerator(LPMSG message, const GUID* group, DWORD id) override;
+  STDMETHODIMP GetOptionKeyPath(LPOLESTR* key, DWORD reserved) override;
+  STDMETHODIMP GetDropTarget(IDropTarget* dropTarget, IDropTarget** replacement) override;
+  STDMETHODIMP GetExternal(IDispatch** external) override;
+  STDMETHODIMP TranslateUrl(DWORD translate, LPWSTR url, LPWSTR* translated) override;
+  STDMETHODIMP FilterDataObject(IDataObject* object, IDataObject** filtered) override;
 
  private:
   HWND FContainer;

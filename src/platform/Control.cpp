@@ -149,7 +149,10 @@ void TWinControl::SetParent(TWinControl* parent) {
   if (parent == Parent()) return;
   DestroyHandle();
   TControl::SetParent(parent);
-  if (parent && parent->HandleAllocated()) HandleNeeded();
+  if (parent && parent->HandleAllocated()) {
+    HandleNeeded();
+    parent->ApplyTabOrderToWindows();
+  }
 }
 
 void TWinControl::InsertControl(TControl* control) {
@@ -209,14 +212,17 @@ void TWinControl::SetTabStop(bool value) {
   }
 }
 
-// Dialog navigation follows the windows' z-order, so the children are stacked in tab order.
+// Dialog navigation follows the windows' z-order, so the children are stacked in tab order;
+// the ones that stay below their siblings go beneath all of those, in their own order.
 void TWinControl::ApplyTabOrderToWindows() {
   HWND previous = HWND_TOP;
-  for (TControl* control : FControls) {
-    auto* child = dynamic_cast<TWinControl*>(control);
-    if (!child || !child->FHandle) continue;
-    SetWindowPos(child->FHandle, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous = child->FHandle;
+  for (const bool below : {false, true}) {
+    for (TControl* control : FControls) {
+      auto* child = dynamic_cast<TWinControl*>(control);
+      if (!child || !child->FHandle || child->StaysBelowSiblings() != below) continue;
+      SetWindowPos(child->FHandle, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      previous = child->FHandle;
+    }
   }
 }
 
@@ -244,6 +250,13 @@ bool TWinControl::PreTranslateMessage(MSG& msg) {
 }
 
 HFONT TWinControl::ControlFont() { return Parent() ? Parent()->ControlFont() : nullptr; }
+
+void TWinControl::FontChanged() {
+  if (FHandle)
+    if (HFONT font = ControlFont()) SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  for (TControl* control : FControls)
+    if (auto* child = dynamic_cast<TWinControl*>(control)) child->FontChanged();
+}
 
 void TWinControl::AlignControls() {
   if (!FHandle) return;

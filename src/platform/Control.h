@@ -100,6 +100,9 @@ class TWinControl : public TControl {
   virtual bool PreTranslateMessage(MSG& msg);
   // Whether the control has a place in the tab order; static text has none.
   virtual bool InTabList() const { return true; }
+  // Whether the control is stacked beneath all its windowed siblings, as text painted by the
+  // parent itself would be: static text must never cover a control laid over it.
+  virtual bool StaysBelowSiblings() const { return false; }
 
   // The control whose window this is, for windows made by this layer; otherwise nullptr.
   static TWinControl* FromHandle(HWND window);
@@ -118,6 +121,8 @@ class TWinControl : public TControl {
   virtual void CommandNotify(WORD notifyCode) { (void)notifyCode; }
   // The font that child windows show: their form's.
   virtual HFONT ControlFont();
+  // The font that ControlFont gives has been replaced: the windows take the new one.
+  virtual void FontChanged();
   // Resizes the alClient children to the client area.
   void AlignControls();
   void SetWindowTextOf(const std::string& text);

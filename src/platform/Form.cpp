@@ -100,7 +100,11 @@ void TForm::LoadLayout() {
   SetName(root.Name);
   ApplyProperties(this, root);
   ReadChildren(this, root);
+  // Scaled before the window is made, so that it never shows at the stored size; and again
+  // should the window land on a display of another density.
+  if (FScaled) ScaleTo(ScreenPixelsPerInch());
   HandleNeeded();
+  if (FScaled) ScaleTo(WindowPixelsPerInch(Handle()));
   // Both creation orders meet here: this runs last in the derived constructor, so the whole
   // window and its controls exist either way.
   if (FOnCreate) {
@@ -128,8 +132,8 @@ void TForm::ReadChildren(TWinControl* parent, const TFormObject& object) {
     TComponent* component = InsertOwned(CreateStoredComponent(child.ClassName));
     component->SetName(child.Name);
     auto field = std::find_if(FFields.begin(), FFields.end(),
-                              [&child](const auto& published) { return published.first == child.Name; });
-    if (field != FFields.end() && !field->second(component))
+                              [&child](const auto& published) { return published.Name == child.Name; });
+    if (field != FFields.end() && !field->Bind(field->Slot, component))
       throw EReadFormError(Format("Field %s is not a %s", child.Name.c_str(), child.ClassName.c_str()));
     auto* control = dynamic_cast<TControl*>(component);
     if (control) control->SetParent(parent);
@@ -168,6 +172,9 @@ bool TForm::ReadProperty(const TStoredProperty& property) {
   else if (name == "ClientWidth") SetClientWidth(property.AsInteger());
   else if (name == "ClientHeight") SetClientHeight(property.AsInteger());
   else if (name == "OldCreateOrder") FOldCreateOrder = property.AsBoolean();
+  else if (name == "Scaled") FScaled = property.AsBoolean();
+  // A density of nothing would be laid out as stored, at 96, like a layout that names none.
+  else if (name == "PixelsPerInch" && property.AsInteger() > 0) FPixelsPerInch = property.AsInteger();
   else if (name == "OnCreate") FOnCreate = property.AsEvent();
   else if (name == "Position") {
     const std::string position = property.AsIdent();
@@ -298,6 +305,38 @@ void TForm::ApplyClientSize() {
   if (extraWidth != 0 || extraHeight != 0) SetBounds(Left(), Top(), Width() + extraWidth, Height() + extraHeight);
 }
 
+void TForm::ScaleTo(int pixelsPerInch) {
+  if (pixelsPerInch <= 0 || pixelsPerInch == FPixelsPerInch) return;
+  const int multiplier = pixelsPerInch;
+  const int divisor = FPixelsPerInch;
+  FPixelsPerInch = pixelsPerInch;
+  FFontHeight = MulDiv(FFontHeight, multiplier, divisor);
+  // The windows keep drawing with the old font until FontChanged has given them the new one.
+  const auto previousFont = std::move(FFont);
+  if (FClientWidth >= 0) FClientWidth = MulDiv(FClientWidth, multiplier, divisor);
+  if (FClientHeight >= 0) FClientHeight = MulDiv(FClientHeight, multiplier, divisor);
+  // The place on screen stays; the size grows with the density. A client size asked for rules
+  // over the outer size and is applied below.
+  SetBounds(Left(), Top(), MulDiv(Width(), multiplier, divisor), MulDiv(Height(), multiplier, divisor));
+  ScaleControls(this, multiplier, divisor);
+  FontChanged();
+  ApplyClientSize();
+  AlignControls();
+}
+
+// Scales the edges rather than the sizes, so that controls that met at an edge still meet.
+void TForm::ScaleControls(TWinControl* parent, int multiplier, int divisor) {
+  for (TControl* control : parent->Controls()) {
+    if (control->Align() != alClient) {
+      const int left = MulDiv(control->Left(), multiplier, divisor);
+      const int top = MulDiv(control->Top(), multiplier, divisor);
+      control->SetBounds(left, top, MulDiv(control->Left() + control->Width(), multiplier, divisor) - left,
+                         MulDiv(control->Top() + control->Height(), multiplier, divisor) - top);
+    }
+    if (auto* container = dynamic_cast<TWinControl*>(control)) ScaleControls(container, multiplier, divisor);
+  }
+}
+
 void TForm::CenterOnScreen() {
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -309,12 +348,21 @@ void TForm::Show() {
   if (FPosition == poScreenCenter) CenterOnScreen();
   // The flag alone; the window is shown below, on top, after the application knows of it.
   TControl::SetVisible(true);  // NOLINT(bugprone-parent-virtual-call)
-  Application().FormShown();
+  Application().FormShowing();
   ShowWindow(Handle(), SW_SHOW);
   SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void TForm::Hide() { SetVisible(false); }
+
+void TForm::SetVisible(bool value) {
+  if (value) {
+    Show();
+    return;
+  }
+  TWinControl::SetVisible(false);
+  Application().FormHidden();
+}
 
 void TForm::Close() {
   if (FModal) {
@@ -359,6 +407,15 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a display of another density: laid out for it, at the place the system
+      // suggests, which keeps the window under the pointer that dragged it there.
+      ScaleTo(HIWORD(wParam));
+      const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
+      ApplyClientSize();
+      return 0;
+    }
     case WM_WINDOWPOSCHANGED: {
       // Moves and resizes by the reader, or by the system.
       RECT rect{};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Control.h"
+#include "Screen.h"
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum TFormStyle { fsNormal, fsStayOnTop };
@@ -45,11 +46,22 @@ class TForm : public TWinControl {
   void SetClientWidth(int value);
   void SetClientHeight(int value);
   bool OldCreateOrder() const { return FOldCreateOrder; }
+  // The density the form's positions, sizes and font are laid out for: the stored layout's
+  // (96 unless it says otherwise) until the form is scaled to its display.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  // Whether the form follows the display's density; a layout may say it does not.
+  bool Scaled() const { return FScaled; }
+  // Lays the form and its controls out again for another density: every position and size,
+  // the client size asked for and the font height change in proportion.
+  void ScaleTo(int pixelsPerInch);
+  int FontHeight() const { return FFontHeight; }
   const TNotifyEvent& OnCreate() const { return FOnCreate; }
   void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
 
   void Show();
   void Hide();
+  // Showing goes through Show, so that the taskbar button comes with the form.
+  void SetVisible(bool value) override;
   // Ends a modal showing with mrCancel; otherwise hides the form, and ends the application
   // when it is the main form.
   void Close();
@@ -67,13 +79,11 @@ class TForm : public TWinControl {
   // application object and construction goes on.
   void LoadLayout();
 
-  // Declares a field that the layout fills with the component of that name.
+  // Declares a field that the layout fills with the component of that name. A plain function
+  // per field type binds it: no std::function per field, which the stub would carry for each.
   template <class T>
   void PublishField(const std::string& name, T*& field) {
-    FFields.emplace_back(name, [&field](TComponent* component) {
-      field = dynamic_cast<T*>(component);
-      return field != nullptr;
-    });
+    FFields.push_back({name, &field, &BindField<T>});
   }
   // Declares a handler that the layout can name for an event.
   void PublishMethod(const std::string& name, TNotifyEvent handler);
@@ -93,6 +103,7 @@ class TForm : public TWinControl {
   void ApplyClientSize();
   void CenterOnScreen();
   bool ReadFontProperty(const TStoredProperty& property);
+  void ScaleControls(TWinControl* parent, int multiplier, int divisor);
 
   struct FontHandleDeleter {
     void operator()(HFONT font) const { DeleteObject(font); }
@@ -107,6 +118,8 @@ class TForm : public TWinControl {
   int FClientWidth = -1;   // requested client size; -1 when the bounds rule
   int FClientHeight = -1;
   bool FOldCreateOrder = false;
+  bool FScaled = true;
+  int FPixelsPerInch = kDefaultPixelsPerInch;
   bool FModal = false;
   TModalResult FModalResult = mrNone;
   TNotifyEvent FOnCreate;
@@ -117,6 +130,17 @@ class TForm : public TWinControl {
   bool FFontItalic = false;
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontHandleDeleter> FFont;
   // A few names per form: plain lists searched in order.
-  std::vector<std::pair<std::string, std::function<bool(TComponent*)>>> FFields;
+  struct TPublishedField {
+    std::string Name;
+    void* Slot;  // the T* field
+    bool (*Bind)(void* slot, TComponent* component);
+  };
+  template <class T>
+  static bool BindField(void* slot, TComponent* component) {
+    T*& field = *static_cast<T**>(slot);
+    field = dynamic_cast<T*>(component);
+    return field != nullptr;
+  }
+  std::vector<TPublishedField> FFields;
   std::vector<std::pair<std::string, TNotifyEvent>> FMethods;
 };

@@ -11,8 +11,12 @@ add_library(platform_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ProgressBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlFactory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WindowClass.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/WindowClass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Screen.cpp)
 target_include_directories(platform_gui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The control factory makes the browser control by class name once the browser host exists;
 # the two libraries then need each other.
 target_link_libraries(platform_gui PUBLIC platform_core comctl32 ole32 $<TARGET_NAME_IF_EXISTS:platform_browser>)
+# The density calls reach nothing but the system: no exception starts or passes there, so the
+# stub carries no unwind tables for them.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Screen.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)

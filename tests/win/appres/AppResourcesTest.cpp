@@ -131,6 +131,31 @@ TEST(AppManifest, AsksForNoElevationAndCommonControlsOfThisArchitecture) {
     EXPECT_NE(manifest.find(windows), std::string::npos) << windows;
 }
 
+// The forms scale themselves, so the system must not stretch them: the process is aware of
+// each display's density where the system has that, and of the system's density otherwise.
+TEST(AppManifest, MakesTheProcessDpiAware) {
+  const std::string manifest(
+      ResourceBytes(MAKEINTRESOURCEA(QUIVO_MANIFEST_ID), MAKEINTRESOURCEA(24)));
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
+
+  // What the loader made of it, through calls that older systems lack (hence looked up).
+  using Context = HANDLE;
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  const auto threadContext = reinterpret_cast<Context(WINAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  const auto awarenessOf = reinterpret_cast<int(WINAPI*)(Context)>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  if (threadContext && awarenessOf) {
+    EXPECT_EQ(awarenessOf(threadContext()), 2) << "DPI_AWARENESS_PER_MONITOR_AWARE";
+  } else {
+    const auto isAware = reinterpret_cast<BOOL(WINAPI*)()>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "IsProcessDPIAware")));
+    ASSERT_NE(isAware, nullptr);
+    EXPECT_TRUE(isAware());
+  }
+}
+
 // A manifest the loader rejects is ignored without a word, and the process then gets the old
 // common controls from the system folder; with the manifest active, the side-by-side store
 // supplies the version 6 assembly instead.

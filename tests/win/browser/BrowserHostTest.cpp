@@ -102,6 +102,39 @@ TEST_F(BrowserHostTest, ActivatesInPlaceFillingTheContainer) {
   ExpectFillsClientArea(control, FContainer.Handle());
 }
 
+// The page zooms with the display only when the control learns that its host is DPI-aware.
+// Wine here has no HTML engine to ask, so the question is put as the control's document puts
+// it: to the client site the control was given.
+TEST_F(BrowserHostTest, TellsTheControlsDocumentThatTheHostIsDpiAware) {
+  Microsoft::WRL::ComPtr<IOleObject> object;
+  ASSERT_EQ(S_OK, FHost->Browser()->QueryInterface(IID_PPV_ARGS(object.GetAddressOf())));
+  Microsoft::WRL::ComPtr<IOleClientSite> site;
+  ASSERT_EQ(S_OK, object->GetClientSite(site.GetAddressOf()));
+  ASSERT_NE(nullptr, site.Get());
+  Microsoft::WRL::ComPtr<IDocHostUIHandler> host;
+  ASSERT_EQ(S_OK, site.As(&host));
+
+  DOCHOSTUIINFO info{};
+  info.cbSize = sizeof info;
+  info.dwFlags = 0xFFFFFFFF;
+  ASSERT_EQ(S_OK, host->GetHostInfo(&info));
+  EXPECT_EQ(static_cast<DWORD>(DOCHOSTUIFLAG_DPI_AWARE), info.dwFlags) << "DPI-aware, every other default kept";
+  EXPECT_EQ(static_cast<DWORD>(DOCHOSTUIDBLCLK_DEFAULT), info.dwDoubleClick);
+  EXPECT_EQ(nullptr, info.pchHostCss);
+
+  DOCHOSTUIINFO older{};
+  older.cbSize = sizeof older - 1;
+  EXPECT_EQ(E_INVALIDARG, host->GetHostInfo(&older)) << "a smaller record is not written past its end";
+  EXPECT_EQ(E_POINTER, host->GetHostInfo(nullptr));
+  // The control keeps its own menu and user interface, and pages get no object of ours.
+  POINT point{0, 0};
+  EXPECT_EQ(S_FALSE, host->ShowContextMenu(0, &point, nullptr, nullptr));
+  EXPECT_EQ(S_FALSE, host->ShowUI(0, nullptr, nullptr, nullptr, nullptr));
+  IDispatch* external = reinterpret_cast<IDispatch*>(&info);
+  host->GetExternal(&external);
+  EXPECT_EQ(nullptr, external);
+}
+
 TEST_F(BrowserHostTest, FollowsEveryResize) {
   const SIZE sizes[] = {{640, 480}, {200, 150}, {1000, 700}, {120, 90}};
   for (const SIZE& size : sizes) {

@@ -141,6 +141,41 @@ TEST_F(ModalShowing, TerminatingTheApplicationGivesCancel) {
   EXPECT_FALSE(IsWindowVisible(modal->Handle()));
 }
 
+// The application window carries the program's taskbar button: it is visible exactly while one
+// of the forms it owns is, however the form came and went.
+TEST_F(ModalShowing, TheTaskbarButtonIsThereExactlyWhileAFormIsVisible) {
+  const HWND application = Application().Handle();
+  auto first = std::make_unique<TProgress>(&Application());
+  auto second = std::make_unique<TProgress>(&Application());
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool visible;
+  };
+  const Step steps[] = {
+      {"forms made, none shown", [] {}, false},
+      {"first shown", [&] { first->Show(); }, true},
+      {"second shown", [&] { second->Show(); }, true},
+      {"first hidden, second still shown", [&] { first->Hide(); }, true},
+      {"second hidden through Visible", [&] { second->SetVisible(false); }, false},
+      {"second shown through Visible", [&] { second->SetVisible(true); }, true},
+      {"second destroyed while shown", [&] { second.reset(); }, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(IsWindowVisible(application) != FALSE, step.visible) << step.what;
+  }
+
+  bool visibleWhileModal = false;
+  OnceInLoop([&] {
+    visibleWhileModal = IsWindowVisible(application);
+    PostMessageA(first->Handle(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(first->ShowModal(), mrCancel);
+  EXPECT_TRUE(visibleWhileModal);
+  EXPECT_FALSE(IsWindowVisible(application)) << "after the modal showing";
+}
+
 TEST_F(ModalShowing, WindowsMessageQuitSetsTheTerminateFlag) {
   PostQuitMessage(0);
   Application().ProcessMessages();

@@ -8,6 +8,7 @@
 #include "FormsTestSupport.h"
 #include "InfoDef.h"
 #include "ProgressDlg.h"
+#include "WindowPixels.h"
 
 namespace {
 
@@ -86,6 +87,95 @@ TEST_F(ProgressDialog, ShowsAsTheExtractorSetsItUp) {
   const HWND window = dlg->Handle();
   dlg.reset();
   EXPECT_FALSE(IsWindow(window));
+}
+
+// "Processing:" is read whole: the label is as wide as its text in the dialog's font, and the
+// columns where the colon belongs carry its ink.
+TEST_F(ProgressDialog, ShowsTheWholeProcessingLabel) {
+  auto dlg = std::make_unique<TProgress>(&Application());
+  dlg->Show();
+  Application().ProcessMessages();
+  const HWND label = dlg->lbProcess->Handle();
+  HDC dc = GetDC(label);
+  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  SIZE word{}, whole{};
+  GetTextExtentPoint32A(dc, "Processing", 10, &word);
+  GetTextExtentPoint32A(dc, "Processing:", 11, &whole);
+  SelectObject(dc, previous);
+  ReleaseDC(label, dc);
+  ASSERT_GT(whole.cx, word.cx);
+
+  EXPECT_EQ(dlg->lbProcess->Width(), whole.cx);
+  EXPECT_EQ(dlg->lbProcess->Height(), whole.cy);
+  const int left = dlg->lbProcess->Left();
+  const int top = dlg->lbProcess->Top();
+  const TWindowPixels text(dlg->Handle(), RECT{left, top, left + whole.cx, top + whole.cy});
+  EXPECT_GT(text.InkIn(0, word.cx), 0) << "the word";
+  EXPECT_GT(text.InkIn(word.cx, whole.cx), 0) << "the colon";
+}
+
+RECT BoundsOf(const TControl* control) {
+  return RECT{control->Left(), control->Top(), control->Left() + control->Width(), control->Top() + control->Height()};
+}
+
+bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+// The stored 96 dpi layout laid out again for the display: by the form's own scaling (as at
+// creation on such a display) and by the system's message when the dialog is moved to one.
+TEST_F(ProgressDialog, ScalesItsLayoutToTheDisplaysDensity) {
+  struct Case {
+    int dpi;
+    SIZE client;
+    int fontHeight;
+    RECT button;
+    RECT bar;
+  };
+  const Case cases[] = {
+      {96, {439, 100}, -11, {352, 65, 427, 90}, {8, 33, 428, 49}},
+      {120, {549, 125}, -14, {440, 81, 534, 113}, {10, 41, 535, 61}},
+      {144, {659, 150}, -17, {528, 98, 641, 135}, {12, 50, 642, 74}},
+      {192, {878, 200}, -22, {704, 130, 854, 180}, {16, 66, 856, 98}},
+  };
+  for (const bool bySystem : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.dpi) + (bySystem ? " dpi, moved there" : " dpi"));
+      auto dlg = std::make_unique<TProgress>(&Application());
+      ASSERT_EQ(dlg->PixelsPerInch(), 96);
+      if (bySystem) {
+        RECT suggested{100, 50, 100 + MulDiv(dlg->Width(), c.dpi, 96), 50 + MulDiv(dlg->Height(), c.dpi, 96)};
+        SendMessageA(dlg->Handle(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(dlg->Left(), 100);
+        EXPECT_EQ(dlg->Top(), 50);
+      } else {
+        dlg->ScaleTo(c.dpi);
+      }
+      EXPECT_EQ(dlg->PixelsPerInch(), c.dpi);
+      EXPECT_EQ(dlg->FontHeight(), c.fontHeight);
+      RECT client{};
+      GetClientRect(dlg->Handle(), &client);
+      EXPECT_EQ(client.right, c.client.cx);
+      EXPECT_EQ(client.bottom, c.client.cy);
+      EXPECT_TRUE(Same(c.button, BoundsOf(dlg->btnClose)));
+      EXPECT_TRUE(Same(c.bar, BoundsOf(dlg->pbTotalProgress)));
+      // The labels keep their scaled corner and take the size of their text in the new font.
+      EXPECT_EQ(dlg->lbProcess->Left(), MulDiv(8, c.dpi, 96));
+      LOGFONTA font{};
+      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dlg->lbProcess->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+      EXPECT_EQ(font.lfHeight, c.fontHeight) << "the font the label draws with";
+      // Every control stays inside the dialog, and its window is where the control says.
+      for (TControl* control : dlg->Controls()) {
+        EXPECT_TRUE(Inside(BoundsOf(control), client)) << control->Name();
+        RECT window{};
+        GetWindowRect(static_cast<TWinControl*>(control)->Handle(), &window);
+        MapWindowPoints(HWND_DESKTOP, dlg->Handle(), reinterpret_cast<POINT*>(&window), 2);
+        EXPECT_TRUE(Same(window, BoundsOf(control))) << control->Name();
+      }
+    }
+  }
 }
 
 TEST_F(ProgressDialog, AbortSetsTheFlagAndCancelAndLeavesItOnScreen) {

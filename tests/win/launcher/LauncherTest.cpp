@@ -17,6 +17,7 @@
 #include "FakeViewer.h"
 #include "Launcher.h"
 #include "ViewerRegistry.h"
+#include "WindowPixels.h"
 
 namespace {
 
@@ -202,6 +203,22 @@ TEST_F(LauncherTest, CreationCoversTheWorkAreaWithTheBrowserFillingIt) {
   EXPECT_FALSE(IsZoomed(launcher->Handle()));
   EXPECT_EQ("Pagorin Quivo", launcher->Caption());
   EXPECT_EQ(launcher.get(), Application().MainForm());
+}
+
+// The label "Launcher" lies under the browser: none of its text shows through the browser,
+// although the label is drawn as soon as nothing covers it.
+TEST_F(LauncherTest, TheLabelUnderTheBrowserIsNeverSeen) {
+  const auto launcher = CreateLauncher();
+  launcher->Show();
+  Application().ProcessMessages();
+  const TLabel* label = launcher->Label1;
+  const RECT where{label->Left(), label->Top(), label->Left() + label->Width(), label->Top() + label->Height()};
+  EXPECT_EQ(TWindowPixels(launcher->Handle(), where).Ink(), 0);
+
+  launcher->WebBrowser->SetAlign(alNone);
+  launcher->WebBrowser->SetBounds(0, where.bottom + 8, launcher->ClientWidth(), 100);
+  EXPECT_GT(TWindowPixels(launcher->Handle(), where).Ink(), 0) << "the label itself draws its text";
+  launcher->Hide();
 }
 
 TEST_F(LauncherTest, AMissingMainFileShowsNothingWhateverItsExtension) {
