@@ -11,7 +11,8 @@ add_library(platform_files STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SessionLock.cpp)
 target_include_directories(platform_files PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(platform_files PUBLIC platform_core shell32 ole32 advapi32 user32)
-# Nothing in the session lock raises or lets an error through (it calls the system alone), and
-# unwind tables for it would only make the launcher larger.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/SessionLock.cpp PROPERTIES
+# Nothing in the session lock or the folder security raises or lets an error through (they call
+# the system alone), and unwind tables for them would only make the launcher larger.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/SessionLock.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/Security.cpp PROPERTIES
                             COMPILE_OPTIONS -fno-exceptions)
