@@ -34,7 +34,7 @@ class WindowsBookpackTest : public ::testing::Test {
   fs::path Output() const { return scratch_ / "out" / "book.exe"; }
 
   ScratchFolder scratch_;
-  Bytes stub_ = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0};
+  Bytes stub_ = MinimalLauncher();
 };
 
 TEST_F(WindowsBookpackTest, SameBytesAsTheLinuxToolAndReplacesAnOlderOutput) {
