@@ -23,7 +23,9 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
+#ifdef _WIN32
   unsigned previous_ = 0;
+#endif
 };
 
 // The candidate nearest to word when it is near enough to be a typo, or empty.

@@ -93,7 +93,7 @@ std::optional<PeImage> ReadPeImage(book::PackageSource& source, std::string& why
   image.checksumOffset = optional + 64;
   const size_t directories = magic == 0x10B ? 96 : 112;
   const uint32_t directoryCount = Load32(&header[directories - 4]);
-  const size_t security = directories + 4 * 8;
+  const size_t security = directories + size_t{4} * 8;  // the fifth directory entry
   if (directoryCount > 4 && security + 8 <= optionalSize) {
     image.securityEntryOffset = optional + static_cast<int64_t>(security);
     image.certificateOffset = Load32(&header[security]);

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   buildCommand->add_option("--exclude", build.excludes,
                            "Leave out files and folders matching this glob on the relative path "
                            "(repeatable; \"*.psd\", \"drafts\", \"pages/old/**\")")
-      ->take_last()
+      ->allow_extra_args(false)  // one pattern each time: BOOK_DIR after it stays BOOK_DIR
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   buildCommand->add_flag("--include-hidden", build.includeHidden,
                          "Pack hidden files and folders (names beginning with \".\") too; "

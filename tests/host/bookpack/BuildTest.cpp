@@ -445,6 +445,13 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
       EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << line << "\n" << result.out;
     }
   }
+  // A pattern takes one argument: the book folder after it is not swallowed as another.
+  const ToolResult result = RunTool(kTool, {"build", "--exclude", "*.psd", (scratch_ / "book").string(),
+                                            "--main", "index.html", "--launcher",
+                                            (scratch_ / "stub.exe").string(), "-o", Output().string()},
+                                    scratch_);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("(--exclude *.psd)"), std::string::npos) << result.out;
 }
 
 // A Linux name need not be UTF-8; shown on a terminal it must neither garble the line nor
