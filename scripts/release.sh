@@ -19,6 +19,9 @@ version=$(sed -n 's/^project(PagorinQuivo VERSION \([0-9.]*\).*/\1/p' "$root/CMa
 [ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
 name=pagorin-quivo-$version
 dist=$root/dist
+# One date for everything the release records: the archives' file dates, and the PE time
+# stamp that strip writes (binutils takes it from SOURCE_DATE_EPOCH when set).
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 
 configure() {  # tree, then extra cmake arguments
   local tree=$1; shift
