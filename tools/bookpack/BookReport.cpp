@@ -28,7 +28,7 @@ void IdentifyLauncher(book::PackageSource& source, BookReport& report) {
   const std::string fingerprint = LauncherFingerprint(source, *image, end);
   for (const InstalledLauncher& l : installed) {
     if (l.size == end && l.fingerprint == fingerprint) {
-      report.notes += "launcher: the " + l.description + " installed at " + Shown(l.path) + "\n";
+      report.notes.push_back("launcher: the " + l.description + " installed at " + Shown(l.path));
       return;
     }
   }
@@ -76,11 +76,11 @@ BookReport ReportBook(book::PackageSource& source, bool portability, bool identi
     report.bytesAfterTrailer = fileSize - (*report.audit.trailerOffset + book::kTrailerSize);
     if (report.signature && !report.beforeSignature) {
       const int64_t percent = report.bytesAfterTrailer * 100 / kRoomAfterTrailer;
-      report.notes += "signature: " + std::to_string(report.signature->size) + " bytes at offset " +
+      report.notes.push_back("signature: " + std::to_string(report.signature->size) + " bytes at offset " +
                       std::to_string(report.signature->offset) + "; " +
                       std::to_string(report.bytesAfterTrailer) +
                       " bytes follow the book trailer, " + std::to_string(percent) + " % of the " +
-                      std::to_string(kRoomAfterTrailer) + " the launcher looks through\n";
+                      std::to_string(kRoomAfterTrailer) + " the launcher looks through");
     }
   }
   if (identify && report.audit.header && report.audit.trailerOffset) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Findings.h"
 #include "LauncherStub.h"
@@ -24,7 +25,7 @@ struct BookReport {
   std::optional<Signature> signature;
   int64_t bytesAfterTrailer = 0;
   Findings findings;   // about the signature and the launcher part
-  std::string notes;   // lines of information for verify, one per line
+  std::vector<std::string> notes;  // lines of information for verify
 };
 
 // portability: the checks of verify; identify: compare the launcher part with the stubs

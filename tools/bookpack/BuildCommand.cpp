@@ -36,11 +36,11 @@ fs::path FindStub(const BuildOptions& options) {
   if (const auto folder = RunningToolFolder()) {
     for (const fs::path& candidate : StubCandidates(*folder)) {
       if (fs::is_regular_file(candidate, error)) return candidate;
-      looked += "\n  " + Shown(candidate);
+      looked += (looked.empty() ? "" : ", ") + Shown(candidate);
     }
   }
-  throw Refusal("no launcher stub found; looked at:" + looked +
-                "\ngive one with --launcher STUB.exe");
+  throw Refusal("no launcher stub found (looked at " + looked +
+                "); give one with --launcher STUB.exe");
 }
 
 // The launcher must be one: a book made from an HTML page or from another book would be

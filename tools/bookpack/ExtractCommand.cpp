@@ -151,7 +151,7 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
   }
   undo.Done();
   if (!quiet) {
-    std::cout << "extracted " << inspection.entries.size() << " files into " << Shown(folder)
+    std::cout << "extracted " << inspection.entries.size() << " files into " << ForTerminal(Shown(folder))
               << '\n';
   }
   return 0;

@@ -51,9 +51,9 @@ std::string ForTerminal(std::string_view text) {
   while (at < text.size()) {
     uint32_t code = 0;
     const size_t length = DecodeAt(text, at, code);
-    // C0 and C1 controls and DEL: each can start a terminal command. A newline inside a
-    // message is the tool's own and stays.
-    const bool control = length != 0 && ((code < 0x20 && code != '\n') || (code >= 0x7F && code <= 0x9F));
+    // C0 and C1 controls and DEL: each can start a terminal command, and a line break in a
+    // name could forge a line of the report. Every message is therefore one line.
+    const bool control = length != 0 && (code < 0x20 || (code >= 0x7F && code <= 0x9F));
     if (length == 0 || control) {
       out += HexByte(static_cast<unsigned char>(text[at]));
       at += 1;

@@ -24,7 +24,7 @@ int RunVerify(const std::filesystem::path& file, bool quiet) {
   }
   const size_t warnings = findings.size() - errors;
   if (!quiet) {
-    std::cout << ForTerminal(report.notes);
+    for (const std::string& note : report.notes) std::cout << ForTerminal(note) << '\n';
     std::cout << ForTerminal(Shown(file)) << ": " << report.audit.entries.size() << " entries, "
               << errors << " problems, " << warnings << " warnings\n";
   }

@@ -314,6 +314,7 @@ TEST(ListTest, ControlCharactersInNamesAreShownEscaped) {
   TestBook t = GoodBook();
   t.entries.push_back({"a\x1b]0;owned\x07\x1b[2Jb.html", ToBytes("x")});
   t.entries.push_back({"caf\xe9.html", ToBytes("x")});
+  t.entries.push_back({"x\nerror: forged.html", ToBytes("x")});
   WriteBytes(scratch / "book.exe", KeyedPackage(t));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list", (scratch / "book.exe").string()},
@@ -325,6 +326,8 @@ TEST(ListTest, ControlCharactersInNamesAreShownEscaped) {
     EXPECT_EQ(all.find('\x07'), std::string::npos) << all;
     EXPECT_NE(all.find("a\\x1B]0;owned\\x07\\x1B[2Jb.html"), std::string::npos) << all;
     EXPECT_NE(all.find("caf\\xE9.html"), std::string::npos) << all;
+    EXPECT_EQ(all.find("\nerror: forged"), std::string::npos) << all;
+    EXPECT_NE(all.find("x\\x0Aerror: forged.html"), std::string::npos) << all;
   }
 }
 

@@ -25,7 +25,7 @@ TEST(TerminalTextTest, EscapesControlsAndBytesThatAreNotUtf8) {
       {"caf\xe9", "caf\\xE9"},                              // Latin-1, not UTF-8
       {"cut\xe6\x9b", "cut\\xE6\\x9B"},                     // a sequence cut short
       {"over\xc0\xaf", "over\\xC0\\xAF"},                   // an overlong "/"
-      {"line one\nline two", "line one\nline two"},        // the tool's own line breaks
+      {"a.html\nerror: forged", "a.html\\x0Aerror: forged"},  // no line of its own
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(ForTerminal(text), shown) << shown;
 }
