@@ -70,6 +70,8 @@ BookReport ReportBook(book::PackageSource& source, bool portability, bool identi
                            "shorter certificate chain or without the time stamp's chain "
                            "(see the README, \"Signing\")"));
       report.audit = std::move(inner);
+    } else {
+      report.beforeSignature.reset();  // no book in front of the signature either
     }
   }
   if (report.audit.trailerOffset) {

@@ -174,6 +174,17 @@ TEST(VerifyTest, ChecksEveryEntrysBytesAgainstItsKey) {
       << result.out;
 }
 
+// A signature as signing lays it out: the file padded to 8 bytes, then the certificate
+// table, which the PE header's security entry points at.
+Bytes Signed(TestBook t, size_t signatureSize) {
+  Bytes bytes = KeyedPackage(t);
+  bytes.resize((bytes.size() + 7) / 8 * 8, 0);
+  book::StoreInt32(&bytes[kSecurityEntryOffset], static_cast<int32_t>(bytes.size()));
+  book::StoreInt32(&bytes[kSecurityEntryOffset + 4], static_cast<int32_t>(signatureSize));
+  bytes.resize(bytes.size() + signatureSize, 0x30);
+  return bytes;
+}
+
 // An installed tool compares the launcher part with the stubs installed beside it.
 TEST(VerifyTest, NamesTheLauncherPartAgainstTheInstalledStubs) {
   ScratchFolder scratch;
@@ -209,17 +220,15 @@ TEST(VerifyTest, NamesTheLauncherPartAgainstTheInstalledStubs) {
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
     EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
   }
-}
-
-// A signature as signing lays it out: the file padded to 8 bytes, then the certificate
-// table, which the PE header's security entry points at.
-Bytes Signed(TestBook t, size_t signatureSize) {
-  Bytes bytes = KeyedPackage(t);
-  bytes.resize((bytes.size() + 7) / 8 * 8, 0);
-  book::StoreInt32(&bytes[kSecurityEntryOffset], static_cast<int32_t>(bytes.size()));
-  book::StoreInt32(&bytes[kSecurityEntryOffset + 4], static_cast<int32_t>(signatureSize));
-  bytes.resize(bytes.size() + signatureSize, 0x30);
-  return bytes;
+  // Signing rewrites the checksum and the certificate entry of the PE header; the launcher
+  // is still the one installed.
+  TestBook t = GoodBook();
+  t.prefix = stub32;
+  WriteBytes(scratch / "signed.exe", Signed(t, 1000));
+  const ToolResult result = RunTool(tool, {"verify", (scratch / "signed.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_NE(result.out.find("launcher: the 32-bit launcher 1.2.3.4 installed at"), std::string::npos)
+      << result.out;
 }
 
 TEST(SignatureTest, VerifyAndListReportItsSizeAndTheRoomItLeaves) {
