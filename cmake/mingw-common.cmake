@@ -11,3 +11,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# No link time stamp in the PE header (it is 0 instead): two builds of one commit give the
+# same executables, so release archives can be compared byte for byte. A link option rather
+# than the *_LINKER_FLAGS_INIT variables, which a tree configured earlier would not pick up.
+add_link_options(-Wl,--no-insert-timestamp)

@@ -7,6 +7,9 @@
 #   pagorin-quivo-VERSION-windows.zip          bookpack.exe (32-bit), launcher.exe,
 #                                              launcher-x64.exe, README.md
 #   SHA256SUMS                                 of both archives
+# The archives are reproducible: two runs on the same commit give the same bytes (file dates
+# from SOURCE_DATE_EPOCH, by default the last commit's time; executables linked without a
+# time stamp, see cmake/mingw-common.cmake).
 # Usage: scripts/release.sh [BUILD_ROOT]   (default build-release; JOBS=n limits parallelism)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,9 @@ version=$(sed -n 's/^project(PagorinQuivo VERSION \([0-9.]*\).*/\1/p' "$root/CMa
 [ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
 name=pagorin-quivo-$version
 dist=$root/dist
+# One date for everything the release records: the archives' file dates, and the PE time
+# stamp that strip writes (binutils takes it from SOURCE_DATE_EPOCH when set).
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 
 configure() {  # tree, then extra cmake arguments
   local tree=$1; shift
@@ -38,8 +44,6 @@ mkdir -p "$stage" "$dist"
 
 # Linux: the install layout itself, so the tool finds its stub without --launcher.
 cmake --install "$build/host" --prefix "$stage/$name" --strip >/dev/null
-rm -f "$dist/$name-linux-x86_64.tar.gz"
-tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$dist/$name-linux-x86_64.tar.gz" "$name"
 
 # Windows: a flat folder; bookpack.exe finds launcher.exe beside itself.
 windows=$stage/$name-windows
@@ -49,9 +53,7 @@ cp "$stub32" "$windows/launcher.exe"
 cp "$stub64" "$windows/launcher-x64.exe"
 cp "$root/tools/bookpack/README.md" "$windows/README.md"
 i686-w64-mingw32-strip "$windows/bookpack.exe"
-rm -f "$dist/$name-windows.zip"
-(cd "$stage" && zip -qr -X "$dist/$name-windows.zip" "$name-windows")
 
-(cd "$dist" && sha256sum "$name-linux-x86_64.tar.gz" "$name-windows.zip" > SHA256SUMS)
+"$root/scripts/release-archives.sh" "$stage" "$name" "$dist"
 echo "release: $dist"
 cat "$dist/SHA256SUMS"

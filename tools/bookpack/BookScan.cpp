@@ -5,76 +5,84 @@
 #include <algorithm>
 
 #include "FileStreams.h"
-#include "NameRules.h"
 #include "Refusal.h"
 
 namespace bookpack {
 namespace {
 
-// A path component as package bytes; non-ASCII characters become '?' here so that the name
-// can still be shown, and the printable-ASCII check then refuses the file.
-std::string ComponentText(const std::filesystem::path& component, bool& printable) {
-  std::string out;
-  for (auto c : component.native()) {
-    const auto code = static_cast<unsigned long>(static_cast<std::make_unsigned_t<decltype(c)>>(c));
-    if (code < 0x20 || code > 0x7E) printable = false;
-    out.push_back(code <= 0x7E ? static_cast<char>(code) : '?');
-  }
-  return out;
-}
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) { return Shown(path); }
 
 Finding Problem(std::string subject, std::string message) {
   return {Severity::Error, std::move(subject), std::move(message)};
 }
 
+[[noreturn]] void CannotRead(const std::string& what, const fs::path& path, const std::error_code& error) {
+  throw Refusal("cannot " + what + " " + Shown(path) + ": " + error.message() +
+                "; nothing was written");
+}
+
 }  // namespace
 
-BookScan ScanBookFolder(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
+BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
   std::error_code error;
-  if (!fs::is_directory(folder, error)) {
-    throw Refusal(Shown(folder) + ": no such book folder");
-  }
+  const fs::file_status rootStatus = fs::status(folder, error);
+  if (error && error != std::errc::no_such_file_or_directory) CannotRead("read the book folder", folder, error);
+  if (!fs::is_directory(rootStatus)) throw Refusal(Shown(folder) + ": no such book folder");
   BookScan scan;
   fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
-  if (error) throw Refusal("cannot read the book folder " + Shown(folder) + ": " + error.message());
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
-    if (error) throw Refusal("cannot read the book folder " + Shown(folder) + ": " + error.message());
-    const fs::path relative = it->path().lexically_relative(folder);
-    std::string name;
-    bool printable = true;
+  if (error) CannotRead("list the book folder", folder, error);
+  const fs::recursive_directory_iterator end;
+  while (it != end) {
+    const fs::path path = it->path();
+    const fs::path relative = path.lexically_relative(folder);
+    std::string name;      // "\"-separated, as in the package
+    std::string slashed;   // "/"-separated, for the exclusion patterns
     bool backslash = false;
     for (const fs::path& component : relative) {
-      const std::string text = ComponentText(component, printable);
+      const std::string text = Utf8(component);
       backslash = backslash || text.find('\\') != std::string::npos;
       name += (name.empty() ? "" : "\\") + text;
+      slashed += (slashed.empty() ? "" : "/") + text;
     }
     const fs::file_status status = it->symlink_status(error);
-    if (fs::is_symlink(status)) {
+    if (error) CannotRead("read", path, error);
+    const bool folderHere = fs::is_directory(status);
+    bool entering = folderHere;
+    if (const auto reason = exclusions.ReasonToLeaveOut(slashed)) {
+      scan.leftOut.push_back({folderHere ? name + "\\" : name, *reason});
+      if (folderHere) it.disable_recursion_pending();
+      entering = false;
+    } else if (fs::is_symlink(status)) {
       scan.findings.push_back({Severity::Warning, name, "is a symbolic link and is left out"});
-      continue;
-    }
-    if (fs::is_directory(status)) continue;
-    if (!fs::is_regular_file(status)) {
+    } else if (folderHere) {
+      // entered by the increment below, which reports a folder that cannot be listed
+    } else if (!fs::is_regular_file(status)) {
       scan.findings.push_back({Severity::Warning, name, "is not a regular file and is left out"});
-      continue;
+    } else {
+      if (backslash) {
+        scan.findings.push_back(Problem(name, "has a \"\\\" inside a file or folder name, which "
+                                              "Windows would read as a folder separator"));
+      }
+      // Opened now, so that a file the tool may not read stops the build before anything
+      // is written rather than halfway through it.
+      InputFile file(path);
+      const int64_t size = file.Size();
+      if (size == 0) {
+        scan.findings.push_back(Problem(name, "is empty, and a package cannot carry an empty file"));
+      }
+      scan.files.push_back({name, path, size});
     }
-    if (!printable) {
-      scan.findings.push_back(Problem(name, "has a name that is not printable ASCII (shown with '?')"));
-    }
-    if (backslash) {
-      scan.findings.push_back(Problem(name, "has a \"\\\" inside a file or folder name, which "
-                                            "Windows would read as a folder separator"));
-    }
-    const auto size = static_cast<int64_t>(it->file_size(error));
-    if (error) throw Refusal("cannot read " + Shown(it->path()) + ": " + error.message());
-    if (size == 0) {
-      scan.findings.push_back(Problem(name, "is empty, and a package cannot carry an empty file"));
-    }
-    scan.files.push_back({name, it->path(), size});
+    it.increment(error);
+    // The iterator turns into the end on an error; checked before the loop's test so that a
+    // folder that cannot be listed fails the build instead of ending the walk early.
+    if (error) CannotRead("list the folder", entering ? path : path.parent_path(), error);
   }
   std::sort(scan.files.begin(), scan.files.end(),
             [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
+  std::sort(scan.leftOut.begin(), scan.leftOut.end(),
+            [](const LeftOut& a, const LeftOut& b) { return a.name < b.name; });
   return scan;
 }
 

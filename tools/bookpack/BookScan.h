@@ -7,22 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "Exclusions.h"
 #include "Findings.h"
 
 namespace bookpack {
 
 struct BookFile {
-  std::string name;  // relative, "\"-separated, printable ASCII when no finding says otherwise
+  std::string name;  // relative, "\"-separated, in UTF-8 as the file system gives it
   std::filesystem::path path;
   int64_t size = 0;
 };
 
-struct BookScan {
-  std::vector<BookFile> files;
-  Findings findings;  // names that cannot be carried, empty files, skipped links
+struct LeftOut {
+  std::string name;  // relative, "\"-separated; a folder ends with "\"
+  std::string reason;
 };
 
-// Throws Refusal when the folder is missing or not a folder.
-BookScan ScanBookFolder(const std::filesystem::path& folder);
+struct BookScan {
+  std::vector<BookFile> files;
+  std::vector<LeftOut> leftOut;  // excluded files and folders, in walk order
+  Findings findings;             // names that cannot be carried, empty files, skipped links
+};
+
+// Throws Refusal, naming the path and the system's reason, when the folder is missing or
+// anything below it cannot be listed, classified or opened for reading: a book built from
+// part of its folder must never look like a success.
+BookScan ScanBookFolder(const std::filesystem::path& folder, const Exclusions& exclusions);
 
 }  // namespace bookpack

@@ -3,19 +3,21 @@
 #include "BuildCommand.h"
 
 #include <algorithm>
-#include <array>
+#include <functional>
 #include <iostream>
 
 #include "BookHash.h"
 #include "BookScan.h"
 #include "FileStreams.h"
 #include "InterruptWatch.h"
+#include "LauncherStub.h"
 #include "NameRules.h"
 #include "PackageWriter.h"
 #include "PendingOutput.h"
 #include "ProgressBar.h"
 #include "Refusal.h"
 #include "StubLocation.h"
+#include "TerminalText.h"
 
 namespace bookpack {
 namespace {
@@ -25,7 +27,7 @@ namespace fs = std::filesystem;
 fs::path FindStub(const BuildOptions& options) {
   std::error_code error;
   if (options.launcher) {
-    if (!fs::is_regular_file(*options.launcher, error)) {
+    if (!fs::exists(*options.launcher, error)) {
       throw Refusal(Shown(*options.launcher) + ": launcher stub not found");
     }
     return *options.launcher;
@@ -34,18 +36,55 @@ fs::path FindStub(const BuildOptions& options) {
   if (const auto folder = RunningToolFolder()) {
     for (const fs::path& candidate : StubCandidates(*folder)) {
       if (fs::is_regular_file(candidate, error)) return candidate;
-      looked += "\n  " + Shown(candidate);
+      looked += (looked.empty() ? "" : ", ") + Shown(candidate);
     }
   }
-  throw Refusal("no launcher stub found; looked at:" + looked +
-                "\ngive one with --launcher STUB.exe");
+  throw Refusal("no launcher stub found (looked at " + looked +
+                "); give one with --launcher STUB.exe");
 }
 
-int64_t FileSize(const fs::path& path) {
+// The launcher must be one: a book made from an HTML page or from another book would be
+// written without complaint and fail only on the reader's machine.
+std::string CheckStub(const fs::path& stub) {
+  FileSource source(stub);
+  std::string why;
+  const auto image = ReadPeImage(source, why, source.Size());
+  const std::string problem = LauncherProblem(source, image ? &*image : nullptr, why);
+  if (!problem.empty()) {
+    throw Refusal(Shown(stub) + " cannot serve as the launcher: it " + problem);
+  }
+  return MachineName(image->machine) + " launcher" + (image->version ? " " + *image->version : "");
+}
+
+fs::path Absolute(const fs::path& path) {
   std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error) throw Refusal("cannot read " + Shown(path) + ": " + error.message());
-  return static_cast<int64_t>(size);
+  fs::path out = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? fs::absolute(path).lexically_normal() : out;
+}
+
+bool IsWithin(const fs::path& inner, fs::path outer) {
+  if (!outer.has_filename()) outer = outer.parent_path();  // "book/" names "book"
+  return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+}
+
+// The output replaces whatever stands at its path: never one of the publisher's inputs.
+void CheckOutputPlace(const BuildOptions& options, const fs::path& stub) {
+  const fs::path output = Absolute(options.output);
+  const fs::path folder = Absolute(options.bookFolder);
+  std::error_code error;
+  if (fs::is_directory(options.output, error)) {
+    throw Refusal(Shown(options.output) + " is a folder; give the name of the book file to write");
+  }
+  if (IsWithin(output, folder)) {
+    throw Refusal("the output " + Shown(options.output) + " lies inside the book folder " +
+                  Shown(options.bookFolder) +
+                  ", where it would replace a book file or be packed into the next build; "
+                  "write it elsewhere");
+  }
+  if (output == Absolute(stub) || fs::equivalent(options.output, stub, error)) {
+    throw Refusal("the output " + Shown(options.output) + " is the launcher stub " + Shown(stub) +
+                  " itself; write the book to another file");
+  }
 }
 
 int64_t PackageSize(int64_t stubSize, const std::vector<BookFile>& files) {
@@ -58,10 +97,9 @@ int64_t PackageSize(int64_t stubSize, const std::vector<BookFile>& files) {
 }
 
 std::string ReadPageStart(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  InputFile in(path);
   std::string text(kPageStartSize, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  text.resize(in.Read(text.data(), text.size()));
   return text;
 }
 
@@ -90,44 +128,53 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
   return findings;
 }
 
-void CopyBytes(std::istream& in, int64_t count, const fs::path& shown, book::PackageWriter* writer,
-               BookHasher* hasher, std::ostream* out, std::vector<unsigned char>& buffer,
-               ProgressBar* progress, InterruptWatch& interrupt) {
+using ByteWriter = std::function<void(std::span<const unsigned char>)>;
+
+void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write, BookHasher* hasher,
+               std::vector<unsigned char>& buffer, ProgressBar* progress, InterruptWatch& interrupt) {
   while (count > 0) {
     interrupt.ThrowIfInterrupted();
-    const auto chunk = static_cast<std::streamsize>(
-        std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
-    in.read(reinterpret_cast<char*>(buffer.data()), chunk);
-    if (in.gcount() != chunk) {
-      throw Refusal(Shown(shown) + " changed or could not be read while it was being packed");
+    const auto chunk = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
+    if (in.Read(buffer.data(), chunk) != chunk) {
+      throw Refusal(Shown(in.Path()) + " shrank while it was being packed; nothing was written");
     }
-    const std::span<const unsigned char> bytes(buffer.data(), static_cast<size_t>(chunk));
+    const std::span<const unsigned char> bytes(buffer.data(), chunk);
     if (hasher) hasher->Update(bytes);
-    if (writer) writer->WriteData(bytes);
-    if (out && !out->write(reinterpret_cast<const char*>(bytes.data()), chunk)) {
-      throw Refusal("cannot write the package (is the disk full?)");
-    }
-    if (progress) progress->Advance(chunk);
-    count -= chunk;
+    write(bytes);
+    if (progress) progress->Advance(static_cast<int64_t>(chunk));
+    count -= static_cast<int64_t>(chunk);
   }
 }
 
 }  // namespace
 
 int RunBuild(const BuildOptions& options) {
+  if (options.output == "-") {
+    throw Refusal("-o -: a book cannot be written to standard output; name the book file");
+  }
   std::string mainFile = options.mainFile;
   std::replace(mainFile.begin(), mainFile.end(), '/', '\\');
   const fs::path stub = FindStub(options);
-  const BookScan scan = ScanBookFolder(options.bookFolder);
+  const std::string stubKind = CheckStub(stub);
+  CheckOutputPlace(options, stub);
+  const BookScan scan =
+      ScanBookFolder(options.bookFolder, Exclusions(options.excludes, options.includeHidden));
   if (scan.files.empty()) {
-    throw Refusal(Shown(options.bookFolder) + ": the book folder holds no files");
+    throw Refusal(Shown(options.bookFolder) + ": the book folder holds no files" +
+                  (scan.leftOut.empty() ? "" : " that are not left out (see --help for --exclude)"));
   }
   const Findings findings = CheckBook(scan, mainFile, options.runDirect);
-  for (const Finding& f : findings) std::cerr << "bookpack: " << FormatFinding(f) << '\n';
+  for (const Finding& f : findings) {
+    if (!options.quiet || f.severity == Severity::Error) {
+      std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
+    }
+  }
   if (HasErrors(findings)) {
     throw Refusal("the book was refused; nothing was written");
   }
-  const int64_t stubSize = FileSize(stub);
+  InputFile stubFile(stub);
+  const int64_t stubSize = stubFile.Size();
+  stubFile.Seek(0);
   const int64_t packageSize = PackageSize(stubSize, scan.files);
   if (packageSize > book::kMaxFileSize) {
     throw Refusal("the package would be " + std::to_string(packageSize) +
@@ -135,25 +182,21 @@ int RunBuild(const BuildOptions& options) {
   }
 
   InterruptWatch interrupt;  // before the output, so it outlives the output's clean-up
-  PendingOutput output(options.output);
+  PendingOutput output(options.output, stub);
   std::vector<unsigned char> buffer(kCopyBufferSize);
-  {
-    std::ifstream in(stub, std::ios::binary);
-    CopyBytes(in, stubSize, stub, nullptr, nullptr, &output.Stream(), buffer, nullptr, interrupt);
-  }
-  StreamSink sink(output.Stream(), options.output);
-  book::PackageWriter writer(sink, stubSize, static_cast<int32_t>(scan.files.size()));
+  CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, nullptr, buffer, nullptr, interrupt);
+  book::PackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
   ProgressBar progress(packageSize - stubSize, options.quiet);
   for (const BookFile& file : scan.files) {
-    std::ifstream in(file.path, std::ios::binary);
-    if (!in) throw Refusal("cannot open " + Shown(file.path));
+    InputFile in(file.path);
     const auto length = static_cast<int32_t>(file.size);
     writer.BeginEntry(file.name, length);
     hasher.BeginEntry(file.name, length);
-    CopyBytes(in, file.size, file.path, &writer, &hasher, nullptr, buffer, &progress, interrupt);
-    if (in.peek() != std::char_traits<char>::eof()) {
-      throw Refusal(Shown(file.path) + " grew while it was being packed");
+    CopyBytes(in, file.size, [&](auto bytes) { writer.WriteData(bytes); }, &hasher, buffer, &progress, interrupt);
+    unsigned char more = 0;
+    if (in.Read(&more, 1) != 0) {
+      throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
     }
     writer.SetEntryKey(hasher.EndEntry());
   }
@@ -161,9 +204,15 @@ int RunBuild(const BuildOptions& options) {
   writer.Finish({bookId, mainFile, static_cast<uint8_t>(options.runDirect ? 1 : 0)});
   interrupt.ThrowIfInterrupted();
   output.Commit();
+  progress.Finish();
   if (!options.quiet) {
-    std::cout << "wrote " << Shown(options.output) << ": " << scan.files.size() << " files, "
-              << writer.Position() << " bytes, book id " << bookId << ", main file " << mainFile
+    for (const LeftOut& l : scan.leftOut) {
+      std::cout << ForTerminal("left out " + l.name + " (" + l.reason + ")") << '\n';
+    }
+    std::cout << ForTerminal("wrote " + Shown(options.output) + ": " +
+                             std::to_string(scan.files.size()) + " files, " +
+                             std::to_string(writer.Position()) + " bytes, book id " + bookId +
+                             ", main file " + mainFile + ", " + stubKind + " " + Shown(stub))
               << '\n';
   }
   return 0;

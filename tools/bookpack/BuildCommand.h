@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bookpack {
 
@@ -14,7 +15,9 @@ struct BuildOptions {
   std::optional<std::string> bookId;  // 32 hex digits; derived from the content when absent
   std::optional<std::filesystem::path> launcher;
   std::filesystem::path output;
-  bool quiet = false;
+  bool quiet = false;  // errors only
+  std::vector<std::string> excludes;  // glob patterns on the relative path
+  bool includeHidden = false;
 };
 
 // Returns the exit code; refusals are thrown as Refusal, interruptions as Interrupted.

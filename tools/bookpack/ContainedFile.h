@@ -15,7 +15,10 @@ class ContainedFile {
  public:
   // components: the path below root, one folder or file name each, none of them "." or "..".
   // Creates missing folders and creates or replaces the file; throws Refusal on failure.
-  ContainedFile(const std::filesystem::path& root, const std::vector<std::string>& components);
+  // Every folder and file that did not exist before is added to `created`, so that a
+  // failed extraction can take away what it made.
+  ContainedFile(const std::filesystem::path& root, const std::vector<std::string>& components,
+                std::vector<std::filesystem::path>& created);
   ~ContainedFile();
   ContainedFile(const ContainedFile&) = delete;
   ContainedFile& operator=(const ContainedFile&) = delete;

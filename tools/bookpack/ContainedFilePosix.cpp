@@ -43,13 +43,18 @@ struct ContainedFile::Handle {
 };
 
 ContainedFile::ContainedFile(const std::filesystem::path& root,
-                             const std::vector<std::string>& components)
+                             const std::vector<std::string>& components,
+                             std::vector<std::filesystem::path>& created)
     : shown_(Shown(root)) {
+  std::filesystem::path path = root;
   Descriptor folder(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) throw Refusal(Reason(shown_));
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     shown_ += "/" + components[i];
-    if (mkdirat(folder.get(), components[i].c_str(), 0777) != 0 && errno != EEXIST) {
+    path /= components[i];
+    if (mkdirat(folder.get(), components[i].c_str(), 0777) == 0) {
+      created.push_back(path);
+    } else if (errno != EEXIST) {
       throw Refusal("cannot create " + Reason(shown_));
     }
     Descriptor next(openat(folder.get(), components[i].c_str(),
@@ -58,8 +63,16 @@ ContainedFile::ContainedFile(const std::filesystem::path& root,
     folder = std::move(next);
   }
   shown_ += "/" + components.back();
+  path /= components.back();
+  // Created exclusively first, so that the file is known to be ours to take away again.
   Descriptor file(openat(folder.get(), components.back().c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.get() >= 0) {
+    created.push_back(path);
+  } else if (errno == EEXIST) {
+    file = Descriptor(openat(folder.get(), components.back().c_str(),
+                             O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+  }
   if (file.get() < 0) throw Refusal("cannot create " + Reason(shown_));
   struct stat info {};
   if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {

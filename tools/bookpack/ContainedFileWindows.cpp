@@ -2,6 +2,8 @@
 // link or junction) before it is entered, and the file is opened without following one.
 #include <windows.h>
 
+#include <system_error>
+
 #include "ContainedFile.h"
 #include "FileStreams.h"
 #include "Refusal.h"
@@ -14,7 +16,17 @@ struct HandleCloser {
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+// Entry names are bytes in the reader's ANSI code page, which is how the launcher's
+// single-byte file functions read them; converted the same way here, not byte by byte.
+std::wstring Wide(const std::string& name) {
+  if (name.empty()) return {};
+  const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
+  return out;
+}
+
+std::string LastError() { return std::system_category().message(static_cast<int>(GetLastError())); }
 
 bool IsReparsePoint(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -27,7 +39,8 @@ struct ContainedFile::Handle {
 };
 
 ContainedFile::ContainedFile(const std::filesystem::path& root,
-                             const std::vector<std::string>& components)
+                             const std::vector<std::string>& components,
+                             std::vector<std::filesystem::path>& created)
     : shown_(Shown(root)) {
   std::wstring path = root.wstring();
   for (size_t i = 0; i + 1 < components.size(); ++i) {
@@ -35,8 +48,10 @@ ContainedFile::ContainedFile(const std::filesystem::path& root,
     shown_ += "\\" + components[i];
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        throw Refusal("cannot create " + shown_);
+      if (CreateDirectoryW(path.c_str(), nullptr)) {
+        created.emplace_back(path);
+      } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        throw Refusal("cannot create " + shown_ + ": " + LastError());
       }
       attributes = GetFileAttributesW(path.c_str());
     }
@@ -49,9 +64,16 @@ ContainedFile::ContainedFile(const std::filesystem::path& root,
   if (IsReparsePoint(GetFileAttributesW(path.c_str()))) {
     throw Refusal("refused to write " + shown_ + ": it is a link");
   }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // Created exclusively first, so that the file is known to be ours to take away again.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw Refusal("cannot create " + shown_);
+  if (file != INVALID_HANDLE_VALUE) {
+    created.emplace_back(path);
+  } else if (GetLastError() == ERROR_FILE_EXISTS) {
+    file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) throw Refusal("cannot create " + shown_ + ": " + LastError());
   handle_ = std::make_unique<Handle>(Handle{UniqueHandle(file)});
 }
 
@@ -64,7 +86,7 @@ void ContainedFile::Write(std::span<const unsigned char> bytes) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
     if (!WriteFile(handle_->file.get(), bytes.data() + done, chunk, &written, nullptr) ||
         written == 0) {
-      throw Refusal("cannot write " + shown_);
+      throw Refusal("cannot write " + shown_ + ": " + LastError());
     }
     done += written;
   }

@@ -10,6 +10,7 @@
 #include "NameRules.h"
 #include "PackageAudit.h"
 #include "Refusal.h"
+#include "TerminalText.h"
 
 namespace bookpack {
 namespace {
@@ -48,12 +49,68 @@ Findings ExtractionProblems(const PackageAudit& inspection) {
   return problems;
 }
 
-void PrepareFolder(const fs::path& folder, bool force) {
+// What a failed extraction made is taken away again, newest first, so that folders are
+// empty by the time they are removed; files it replaced under --force stay replaced.
+class Undo {
+ public:
+  Undo() = default;
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  ~Undo() {
+    if (done_) return;
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove(*it, ignored);
+    }
+  }
+  std::vector<fs::path>& Created() { return created_; }
+  void Done() { done_ = true; }
+
+ private:
+  std::vector<fs::path> created_;
+  bool done_ = false;
+};
+
+fs::path Absolute(const fs::path& path) {
+  std::error_code error;
+  fs::path out = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? fs::absolute(path).lexically_normal() : out;
+}
+
+// Writing into the folder that holds the package could replace the package with one of its
+// own entries halfway through reading it.
+void RefuseTargetHoldingPackage(const fs::path& file, const fs::path& folder,
+                                const std::vector<book::EntryHead>& entries) {
+  fs::path outer = Absolute(folder);
+  if (!outer.has_filename()) outer = outer.parent_path();
+  const fs::path package = Absolute(file);
+  if (std::mismatch(outer.begin(), outer.end(), package.begin(), package.end()).first == outer.end()) {
+    throw Refusal(Shown(folder) + " holds the package " + Shown(file) +
+                  " itself; extract into another folder; nothing was extracted");
+  }
+  for (const book::EntryHead& e : entries) {  // a hard link to the package, say
+    fs::path target = folder;
+    for (const std::string& part : Components(e.Name)) target /= part;
+    std::error_code error;
+    if (fs::equivalent(target, file, error)) {
+      throw Refusal(Shown(target) + " is the package " + Shown(file) +
+                    " itself; extract into another folder; nothing was extracted");
+    }
+  }
+}
+
+void PrepareFolder(const fs::path& folder, bool force, std::vector<fs::path>& created) {
   std::error_code error;
   if (!fs::exists(folder, error)) {
+    std::vector<fs::path> missing;
+    for (fs::path p = Absolute(folder); !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
     if (!fs::create_directories(folder, error)) {
       throw Refusal("cannot create " + Shown(folder) + ": " + error.message());
     }
+    created.insert(created.end(), missing.rbegin(), missing.rend());
     return;
   }
   if (!fs::is_directory(folder, error)) throw Refusal(Shown(folder) + " is not a folder");
@@ -69,28 +126,32 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
   const PackageAudit inspection = AuditPackage(source, false);
   const Findings problems = ExtractionProblems(inspection);
   if (!problems.empty()) {
-    for (const Finding& f : problems) std::cerr << "bookpack: " << FormatFinding(f) << '\n';
+    for (const Finding& f : problems) std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
     throw Refusal(Shown(file) + ": refused; nothing was extracted");
   }
-  PrepareFolder(folder, force);
+  RefuseTargetHoldingPackage(file, folder, inspection.entries);
+  Undo undo;
+  PrepareFolder(folder, force, undo.Created());
   std::vector<unsigned char> buffer(kCopyBufferSize);
   for (const book::EntryHead& e : inspection.entries) {
-    ContainedFile out(folder, Components(e.Name));
+    ContainedFile out(folder, Components(e.Name), undo.Created());
     int64_t pos = e.DataOffset;
     int64_t left = e.DataLength;
     while (left > 0) {
       const size_t chunk =
           static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
       if (source.ReadAt(pos, buffer.data(), chunk) != chunk) {
-        throw Refusal(Shown(file) + ": cannot read the data of " + e.Name);
+        throw Refusal(Shown(file) + ": the file ends inside the data of " + e.Name +
+                      "; what was extracted was removed");
       }
       out.Write({buffer.data(), chunk});
       pos += static_cast<int64_t>(chunk);
       left -= static_cast<int64_t>(chunk);
     }
   }
+  undo.Done();
   if (!quiet) {
-    std::cout << "extracted " << inspection.entries.size() << " files into " << Shown(folder)
+    std::cout << "extracted " << inspection.entries.size() << " files into " << ForTerminal(Shown(folder))
               << '\n';
   }
   return 0;

@@ -1,38 +1,79 @@
-// File-backed package source and sink.
+// stdio rather than iostreams: fopen and fread leave errno set, so every message can carry
+// the system's reason, which std::ifstream loses.
 #include "FileStreams.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include "Refusal.h"
 
 namespace bookpack {
+
+std::string SystemReason(int errorNumber) { return std::strerror(errorNumber); }
 
 std::string Shown(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
 
-FileSource::FileSource(const std::filesystem::path& path)
-    : path_(path), stream_(path, std::ios::binary) {
-  std::error_code error;
-  if (!stream_ || !std::filesystem::is_regular_file(path, error)) {
-    throw Refusal("cannot open " + Shown(path));
-  }
-  stream_.seekg(0, std::ios::end);
-  size_ = static_cast<int64_t>(stream_.tellg());
-  if (size_ < 0) throw Refusal("cannot read the size of " + Shown(path));
+std::filesystem::path PathFromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+  errno = 0;
+#ifdef _WIN32
+  file_.reset(_wfopen(path.c_str(), L"rb"));
+#else
+  file_.reset(std::fopen(path.c_str(), "rbe"));
+#endif
+  if (!file_) Fail(errno);
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!error && std::filesystem::is_directory(status)) Fail(EISDIR);
+}
+
+void InputFile::Fail(int errorNumber) const {
+  throw Refusal("cannot read " + Shown(path_) + ": " +
+                (errorNumber != 0 ? SystemReason(errorNumber) : "unknown error"));
+}
+
+size_t InputFile::Read(void* buffer, size_t count) {
+  errno = 0;
+  const size_t got = std::fread(buffer, 1, count, file_.get());
+  if (got < count && std::ferror(file_.get())) Fail(errno);
+  return got;
+}
+
+void InputFile::Seek(int64_t pos) {
+  errno = 0;
+#ifdef _WIN32
+  const int result = _fseeki64(file_.get(), pos, SEEK_SET);
+#else
+  const int result = fseeko(file_.get(), static_cast<off_t>(pos), SEEK_SET);
+#endif
+  if (result != 0) Fail(errno);
+}
+
+int64_t InputFile::Size() {
+  errno = 0;
+#ifdef _WIN32
+  const bool ok = _fseeki64(file_.get(), 0, SEEK_END) == 0;
+  const int64_t size = ok ? _ftelli64(file_.get()) : -1;
+#else
+  const bool ok = fseeko(file_.get(), 0, SEEK_END) == 0;
+  const int64_t size = ok ? static_cast<int64_t>(ftello(file_.get())) : -1;
+#endif
+  if (size < 0) Fail(errno);
+  return size;
+}
+
+FileSource::FileSource(const std::filesystem::path& path) : file_(path) { size_ = file_.Size(); }
 
 size_t FileSource::ReadAt(int64_t pos, void* buffer, size_t count) {
-  stream_.clear();
-  stream_.seekg(pos);
-  stream_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-  const std::streamsize got = stream_.gcount();
-  if (stream_.bad()) throw Refusal("cannot read " + Shown(path_));
-  return static_cast<size_t>(got);
-}
-
-void StreamSink::Write(const void* bytes, size_t count) {
-  stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-  if (!stream_) throw Refusal("cannot write " + Shown(shownPath_) + " (is the disk full?)");
+  if (pos < 0 || pos >= size_) return 0;
+  file_.Seek(pos);
+  return file_.Read(buffer, count);
 }
 
 }  // namespace bookpack

@@ -1,17 +1,43 @@
-// Package files on disk: a reader's source over an input file and a writer's sink over an
-// output stream, both reporting failures as refusals that name the file.
+// Files on disk: a reader for book files and packages that reports failures with the
+// system's reason and the user's path, a package source over it, and how paths are shown.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <string>
 
 #include "PackageReader.h"
-#include "PackageWriter.h"
 
 namespace bookpack {
 
 // One copy buffer is used for every file: data is streamed, never held whole.
 inline constexpr size_t kCopyBufferSize = size_t{64} * 1024;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { (void)std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The system's words for an errno value, e.g. "Permission denied".
+std::string SystemReason(int errorNumber);
+
+// A file opened for reading; every failure throws Refusal "cannot read PATH: REASON".
+class InputFile {
+ public:
+  explicit InputFile(const std::filesystem::path& path);
+  // Reads up to count bytes; fewer only at the end of the file.
+  size_t Read(void* buffer, size_t count);
+  void Seek(int64_t pos);
+  int64_t Size();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  [[noreturn]] void Fail(int errorNumber) const;
+
+  std::filesystem::path path_;
+  UniqueFile file_;
+};
 
 class FileSource : public book::PackageSource {
  public:
@@ -20,23 +46,14 @@ class FileSource : public book::PackageSource {
   size_t ReadAt(int64_t pos, void* buffer, size_t count) override;
 
  private:
-  std::filesystem::path path_;
-  std::ifstream stream_;
+  InputFile file_;
   int64_t size_ = 0;
 };
 
-class StreamSink : public book::PackageSink {
- public:
-  StreamSink(std::ofstream& stream, const std::filesystem::path& shownPath)
-      : stream_(stream), shownPath_(shownPath) {}
-  void Write(const void* bytes, size_t count) override;
-
- private:
-  std::ofstream& stream_;
-  std::filesystem::path shownPath_;
-};
-
-// The path as the user should see it in a message.
+// The path as the user gave it, in UTF-8; ForTerminal makes it safe to print.
 std::string Shown(const std::filesystem::path& path);
+
+// A path from a UTF-8 string (the command line is converted to UTF-8 on every system).
+std::filesystem::path PathFromUtf8(const std::string& text);
 
 }  // namespace bookpack

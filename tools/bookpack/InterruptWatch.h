@@ -1,6 +1,7 @@
-// Notices the user's interruption (SIGINT or SIGTERM on Linux, Ctrl+C or Ctrl+Break on
-// Windows) while a package is written, so that the work loop can stop between two buffers and
-// remove its half-written file instead of being killed in the middle.
+// Notices a signal that would end the tool (on Linux SIGINT, SIGTERM, SIGHUP, SIGQUIT and the
+// other outside signals; on Windows Ctrl+C, Ctrl+Break and the console being closed) while
+// a package is written, so that the work loop can stop between two buffers and remove its
+// half-written file instead of being killed in the middle.
 #pragma once
 
 #include <memory>

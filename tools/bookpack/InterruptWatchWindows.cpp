@@ -1,6 +1,7 @@
 // The console calls its control handler on a thread of its own and passes it no context, so
-// the one place the handler can leave its news is a flag at namespace scope; it is an atomic
-// written only by the handler and read only by ThrowIfInterrupted.
+// the one place the handler can leave its news is state at namespace scope: an atomic flag
+// written only by the handler and read only by ThrowIfInterrupted, and the event with which
+// the watch tells a waiting handler that the clean-up is done.
 #include <windows.h>
 
 #include <atomic>
@@ -12,23 +13,53 @@ namespace bookpack {
 namespace {
 
 std::atomic<bool> interruptRequested{false};
+std::atomic<HANDLE> cleanedUp{nullptr};
+
+// How long a closing console waits for the half-written book to be removed; Windows ends
+// the process after at most 5 seconds anyway.
+constexpr DWORD kCloseWaitMs = 4000;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  interruptRequested = true;
-  return TRUE;  // handled: the work loop stops and cleans up by itself
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      interruptRequested = true;
+      return TRUE;  // handled: the work loop stops and cleans up by itself
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The process ends as soon as this handler returns, so it returns only once the work
+      // loop has stopped and removed its output.
+      interruptRequested = true;
+      if (HANDLE done = cleanedUp.load()) WaitForSingleObject(done, kCloseWaitMs);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace
 
-struct InterruptWatch::Saved {};
+struct InterruptWatch::Saved {
+  struct EventCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+  };
+  std::unique_ptr<void, EventCloser> done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
 
 InterruptWatch::InterruptWatch() : saved_(std::make_unique<Saved>()) {
   interruptRequested = false;
+  cleanedUp = saved_->done.get();
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-InterruptWatch::~InterruptWatch() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
+// Runs after the output's clean-up (the watch is made before the output), so a waiting
+// handler is released once nothing is left behind.
+InterruptWatch::~InterruptWatch() {
+  if (saved_->done) SetEvent(saved_->done.get());
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  cleanedUp = nullptr;
+}
 
 void InterruptWatch::ThrowIfInterrupted() {
   // 0xC000013A is the exit status Windows gives a console program ended by Ctrl+C.

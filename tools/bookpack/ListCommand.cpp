@@ -8,31 +8,37 @@
 
 #include "FileStreams.h"
 #include "Refusal.h"
+#include "TerminalText.h"
 
 namespace bookpack {
 namespace {
 
-void PrintText(const PackageAudit& p) {
+void PrintText(const PackageAudit& p, const BookReport& report) {
   const book::BookHeaderFields& h = *p.header;
-  std::cout << "book id       " << h.BookId << '\n'
-            << "main file     " << h.MainFileName << '\n'
+  std::cout << "book id       " << ForTerminal(h.BookId) << '\n'
+            << "main file     " << ForTerminal(h.MainFileName) << '\n'
             << "run direct    " << static_cast<int>(h.RunDirectByte) << '\n'
             << "entries       " << h.EntryCount << '\n'
             << "table offset  " << h.TableOffset << '\n'
             << "table end     " << h.TableEnd << '\n'
             << "builder mark  " << h.BuilderMark << '\n'
             << "trailer at    " << *p.trailerOffset << '\n'
-            << "file size     " << p.fileSize << '\n';
+            << "file size     " << p.fileSize << '\n'
+            << "signature     "
+            << (report.signature ? std::to_string(report.signature->size) + " bytes" : std::string("none"))
+            << '\n';
   std::printf("\n%12s %12s  %s\n", "size", "offset", "name");
   for (const book::EntryHead& e : p.entries) {
-    std::printf("%12d %12lld  %s\n", e.DataLength, static_cast<long long>(e.Offset), e.Name.c_str());
+    std::printf("%12d %12lld  %s\n", e.DataLength, static_cast<long long>(e.Offset),
+                ForTerminal(e.Name).c_str());
   }
   (void)std::fflush(stdout);
 }
 
 }  // namespace
 
-std::string ListJson(const std::filesystem::path& file, const PackageAudit& p) {
+std::string ListJson(const std::filesystem::path& file, const BookReport& report) {
+  const PackageAudit& p = report.audit;
   const book::BookHeaderFields& h = *p.header;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const book::EntryHead& e : p.entries) {
@@ -54,6 +60,11 @@ std::string ListJson(const std::filesystem::path& file, const PackageAudit& p) {
         {"tableEnd", h.TableEnd},
         {"builderMark", h.BuilderMark}}},
       {"entries", entries},
+      {"signature",
+       {{"present", report.signature.has_value()},
+        {"offset", report.signature ? report.signature->offset : 0},
+        {"size", report.signature ? report.signature->size : 0},
+        {"bytesAfterTrailer", report.bytesAfterTrailer}}},
   };
   // Names are bytes in the reader's code page; bytes that are not UTF-8 become U+FFFD.
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -61,19 +72,22 @@ std::string ListJson(const std::filesystem::path& file, const PackageAudit& p) {
 
 int RunList(const std::filesystem::path& file, bool json) {
   FileSource source(file);
-  const PackageAudit inspection = AuditPackage(source, false);
+  const BookReport report = ReportBook(source, false, false);
+  const PackageAudit& inspection = report.audit;
   if (inspection.header && inspection.trailerOffset) {
     if (json) {
-      std::cout << ListJson(file, inspection) << '\n';
+      std::cout << ListJson(file, report) << '\n';
     } else {
-      PrintText(inspection);
+      PrintText(inspection, report);
     }
   }
   std::cout.flush();
-  for (const Finding& f : inspection.findings) {
-    std::cerr << "bookpack: " << FormatFinding(f) << '\n';
+  Findings findings = inspection.findings;
+  findings.insert(findings.end(), report.findings.begin(), report.findings.end());
+  for (const Finding& f : findings) {
+    std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
   }
-  if (HasErrors(inspection.findings)) {
+  if (HasErrors(findings)) {
     throw Refusal(Shown(file) + " is not a package the launcher would accept");
   }
   return 0;

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "PackageAudit.h"
+#include "BookReport.h"
 
 namespace bookpack {
 
 int RunList(const std::filesystem::path& file, bool json);
 
 // The JSON document that `list --json` prints (schema in README.md).
-std::string ListJson(const std::filesystem::path& file, const PackageAudit& inspection);
+std::string ListJson(const std::filesystem::path& file, const BookReport& report);
 
 }  // namespace bookpack

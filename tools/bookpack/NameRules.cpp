@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include "TerminalText.h"
+
 namespace bookpack {
 namespace {
 
@@ -51,14 +53,10 @@ void CheckLauncherRule(std::string_view name, Findings& out) {
 }
 
 void CheckCharacters(std::string_view name, Findings& out) {
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
     if (byte < 0x20 || byte > 0x7E) {
-      char hex[8];
-      (void)std::snprintf(hex, sizeof hex, "0x%02X", byte);
-      out.push_back(Error(name, std::string("holds the byte ") + hex +
-                                    ", which is not printable ASCII (control characters and "
-                                    "other code pages are not carried)"));
+      out.push_back(Error(name, "holds " + DescribeCharacter(name, i) + std::string(kAllowedCharacters)));
       break;
     }
   }

@@ -18,6 +18,12 @@ inline constexpr size_t kBookIdLength = 32;
 inline constexpr size_t kMaxWindowsPath = 259;
 inline constexpr size_t kMaxNameLength = kMaxWindowsPath - kTypicalBookRoot.size() - kBookIdLength - 1;
 
+// Said once with every refused character, so the publisher learns the whole rule at once.
+inline constexpr std::string_view kAllowedCharacters =
+    "; a book's file and folder names may hold only printable ASCII: letters A-Z and a-z, "
+    "digits, spaces and punctuation other than < > : \" / \\ | ? * (the launcher's names "
+    "are single-byte, so accented letters and other scripts cannot be carried)";
+
 inline constexpr std::string_view kCompatibleMetaTag =
     "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">";
 

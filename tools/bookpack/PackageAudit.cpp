@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "BookHash.h"
+#include "FileStreams.h"
 #include "NameRules.h"
 
 namespace bookpack {
@@ -107,7 +109,63 @@ void InspectBookAsWhole(book::PackageSource& source, PackageAudit& result, bool 
   }
 }
 
+std::string ReadKey(const unsigned char* record) {
+  return std::string(reinterpret_cast<const char*>(record), book::kEntryKeySize);
+}
+
 }  // namespace
+
+Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit) {
+  Findings out;
+  if (!audit.tableComplete || !audit.header || !audit.trailerOffset) return out;
+  const book::BookHeaderFields& h = *audit.header;
+  const int64_t headerStart = *audit.trailerOffset - book::kHeaderSizeField - book::kHeaderSize;
+  const int64_t indexSize = int64_t{h.EntryCount} * book::kIndexRecordSize;
+  if (h.EntryCount > 0 && h.TableEnd == headerStart) {
+    out.push_back({Severity::Warning, "entry index",
+                   "the package has no entry index, so its data cannot be checked "
+                   "(bookpack always writes one)"});
+    return out;
+  }
+  if (h.TableEnd < 0 || h.TableEnd + indexSize != headerStart) {
+    out.push_back(Error("entry index", "TableEnd " + std::to_string(h.TableEnd) +
+                                           " and the entry count do not place the index right "
+                                           "in front of the header; the package was changed "
+                                           "after it was built"));
+    return out;
+  }
+  std::vector<unsigned char> index(static_cast<size_t>(indexSize));
+  if (source.ReadAt(h.TableEnd, index.data(), index.size()) != index.size()) {
+    out.push_back(Error("entry index", "the file ends inside the entry index"));
+    return out;
+  }
+  BookHasher hasher;
+  std::vector<unsigned char> buffer(kCopyBufferSize);
+  for (size_t i = 0; i < audit.entries.size(); ++i) {
+    const book::EntryHead& e = audit.entries[i];
+    const unsigned char* record = &index[i * book::kIndexRecordSize];
+    hasher.BeginEntry(e.Name, e.DataLength);
+    for (int64_t pos = e.DataOffset, left = e.DataLength; left > 0;) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+      const size_t got = source.ReadAt(pos, buffer.data(), want);
+      if (got == 0) break;
+      hasher.Update({buffer.data(), got});
+      pos += static_cast<int64_t>(got);
+      left -= static_cast<int64_t>(got);
+    }
+    const std::string key = hasher.EndEntry();
+    if (book::LoadInt32(record + book::kEntryKeySize) != e.Offset) {
+      out.push_back(Error(EntrySubject(i, e), "the entry index points to offset " +
+                                                  std::to_string(book::LoadInt32(record + book::kEntryKeySize)) +
+                                                  ", not to this entry"));
+    } else if (ReadKey(record) != key) {
+      out.push_back(Error(EntrySubject(i, e),
+                          "its name or data differ from what was packed (the entry key does not "
+                          "match): the book was changed or damaged after it was built"));
+    }
+  }
+  return out;
+}
 
 PackageAudit AuditPackage(book::PackageSource& source, bool portability) {
   PackageAudit result;

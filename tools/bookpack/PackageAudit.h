@@ -23,4 +23,9 @@ struct PackageAudit {
 
 PackageAudit AuditPackage(book::PackageSource& source, bool portability);
 
+// Reads every entry's data and checks it, with its name, against the key that bookpack
+// stored for it in the entry index, so that a changed byte anywhere in the book is found.
+// Needs a complete table; returns the findings.
+Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit);
+
 }  // namespace bookpack

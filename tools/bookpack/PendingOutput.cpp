@@ -1,12 +1,21 @@
-// Temporary output beside the final file, so the rename stays on one file system.
+// The temporary file is created exclusively: a file or a symbolic link already standing at
+// its name (planted, or left by a killed run) is never truncated or followed. It lies
+// beside the final file so that the rename stays on one file system. Messages name the
+// final path: the temporary name means nothing to the user.
 #include "PendingOutput.h"
 
-#include "FileStreams.h"
+#include <cerrno>
+
 #include "Refusal.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,31 +31,97 @@ long ProcessId() {
 #endif
 }
 
+#ifdef _WIN32
+int ErrnoFromWindows(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND: return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    default: return EIO;
+  }
+}
+
+std::FILE* CreateExclusive(const std::filesystem::path& path, const std::filesystem::path&) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromWindows(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "wb");
+  if (!file) _close(fd);
+  return file;
+}
+#else
+std::FILE* CreateExclusive(const std::filesystem::path& path, const std::filesystem::path& modeFrom) {
+  struct stat info {};
+  const mode_t mode = stat(modeFrom.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0666;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return file;
+}
+#endif
+
 }  // namespace
 
-PendingOutput::PendingOutput(std::filesystem::path finalPath)
+PendingOutput::PendingOutput(std::filesystem::path finalPath, const std::filesystem::path& modeFrom)
     : finalPath_(std::move(finalPath)) {
   tempPath_ = finalPath_;
   tempPath_ += ".part" + std::to_string(ProcessId());
-  stream_.open(tempPath_, std::ios::binary | std::ios::trunc);
-  if (!stream_) throw Refusal("cannot create " + Shown(tempPath_));
+  errno = 0;
+  file_.reset(CreateExclusive(tempPath_, modeFrom));
+  if (!file_) {
+    const int error = errno;
+    if (error == EEXIST) {
+      throw Refusal("cannot create " + Shown(finalPath_) + ": the temporary file " +
+                    Shown(tempPath_.filename()) +
+                    " already stands beside it (another run, or something placed there); "
+                    "remove it and try again");
+    }
+    Fail("cannot create", error);
+  }
 }
 
 PendingOutput::~PendingOutput() {
   if (committed_) return;
-  stream_.close();
+  file_.reset();
   std::error_code ignored;
   std::filesystem::remove(tempPath_, ignored);
 }
 
+void PendingOutput::Fail(const std::string& what, int errorNumber) {
+  throw Refusal(what + " " + Shown(finalPath_) + ": " +
+                (errorNumber != 0 ? SystemReason(errorNumber) : "unknown error"));
+}
+
+void PendingOutput::Write(const void* bytes, size_t count) {
+  errno = 0;
+  if (std::fwrite(bytes, 1, count, file_.get()) != count) Fail("cannot write", errno);
+}
+
 void PendingOutput::Commit() {
-  stream_.close();
-  if (!stream_) throw Refusal("cannot write " + Shown(tempPath_) + " (is the disk full?)");
+  errno = 0;
+  if (std::fflush(file_.get()) != 0) Fail("cannot write", errno);
+  std::FILE* file = file_.release();
+  if (std::fclose(file) != 0) Fail("cannot write", errno);
   std::error_code error;
   std::filesystem::rename(tempPath_, finalPath_, error);
-  if (error) {
-    throw Refusal("cannot move the package to " + Shown(finalPath_) + ": " + error.message());
-  }
+  if (error) throw Refusal("cannot write " + Shown(finalPath_) + ": " + error.message());
   committed_ = true;
 }
 

@@ -4,26 +4,32 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
+
+#include "FileStreams.h"
+#include "PackageWriter.h"
 
 namespace bookpack {
 
-class PendingOutput {
+class PendingOutput : public book::PackageSink {
  public:
-  explicit PendingOutput(std::filesystem::path finalPath);
-  ~PendingOutput();
+  // modeFrom: the file whose permission bits the output takes (the launcher: the book is
+  // as executable as the stub it was made from).
+  PendingOutput(std::filesystem::path finalPath, const std::filesystem::path& modeFrom);
+  ~PendingOutput() override;
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
-  std::ofstream& Stream() { return stream_; }
-  const std::filesystem::path& FinalPath() const { return finalPath_; }
+  // Throws Refusal naming the final path and the system's reason.
+  void Write(const void* bytes, size_t count) override;
   // Flushes, closes and renames the file into place, replacing an older file there.
   void Commit();
 
  private:
+  [[noreturn]] void Fail(const std::string& what, int errorNumber);
+
   std::filesystem::path finalPath_;
   std::filesystem::path tempPath_;
-  std::ofstream stream_;
+  UniqueFile file_;
   bool committed_ = false;
 };
 

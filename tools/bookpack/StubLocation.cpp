@@ -13,6 +13,15 @@ std::vector<std::filesystem::path> StubCandidates(const std::filesystem::path& t
           toolFolder.parent_path() / "share" / "pagorin-quivo" / kStubFileName};
 }
 
+std::vector<std::filesystem::path> AllStubCandidates(const std::filesystem::path& toolFolder) {
+  std::vector<std::filesystem::path> out;
+  for (const std::filesystem::path& place : StubCandidates(toolFolder)) {
+    out.push_back(place);
+    out.push_back(place.parent_path() / kStub64FileName);
+  }
+  return out;
+}
+
 std::optional<std::filesystem::path> RunningToolFolder() {
 #ifdef _WIN32
   std::wstring buffer(32768, L'\0');

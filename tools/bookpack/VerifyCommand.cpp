@@ -3,25 +3,34 @@
 
 #include <iostream>
 
+#include "BookReport.h"
 #include "FileStreams.h"
-#include "PackageAudit.h"
+#include "TerminalText.h"
 
 namespace bookpack {
 
-int RunVerify(const std::filesystem::path& file) {
+int RunVerify(const std::filesystem::path& file, bool quiet) {
   FileSource source(file);
-  const PackageAudit inspection = AuditPackage(source, true);
+  const BookReport report = ReportBook(source, true, true);
+  Findings findings = report.audit.findings;
+  book::PackageSource& book =
+      report.beforeSignature ? static_cast<book::PackageSource&>(*report.beforeSignature) : source;
+  for (Finding& f : AuditEntryData(book, report.audit)) findings.push_back(std::move(f));
+  for (const Finding& f : report.findings) findings.push_back(f);
   size_t errors = 0;
-  for (const Finding& f : inspection.findings) {
-    std::cout << FormatFinding(f) << '\n';
+  for (const Finding& f : findings) {
     if (f.severity == Severity::Error) ++errors;
+    if (!quiet || f.severity == Severity::Error) std::cout << ForTerminal(FormatFinding(f)) << '\n';
   }
-  const size_t warnings = inspection.findings.size() - errors;
-  std::cout << Shown(file) << ": " << inspection.entries.size() << " entries, " << errors
-            << " problems, " << warnings << " warnings\n";
+  const size_t warnings = findings.size() - errors;
+  if (!quiet) {
+    for (const std::string& note : report.notes) std::cout << ForTerminal(note) << '\n';
+    std::cout << ForTerminal(Shown(file)) << ": " << report.audit.entries.size() << " entries, "
+              << errors << " problems, " << warnings << " warnings\n";
+  }
   std::cout.flush();
   if (errors > 0) {
-    std::cerr << "bookpack: " << Shown(file) << " has " << errors << " problems\n";
+    std::cerr << "bookpack: " << ForTerminal(Shown(file)) << " has " << errors << " problems\n";
     return 1;
   }
   return 0;

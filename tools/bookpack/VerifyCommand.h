@@ -1,11 +1,13 @@
-// bookpack verify: every check the launcher makes, plus the portability checks.
+// bookpack verify: every check the launcher makes, the portability checks, every entry's
+// data against its key, the launcher part and the signature.
 #pragma once
 
 #include <filesystem>
 
 namespace bookpack {
 
-// 0 when the package is clean (warnings alone keep 0), 1 when it has problems.
-int RunVerify(const std::filesystem::path& file);
+// 0 when the package is clean (warnings alone keep 0), 1 when it has problems. quiet: print
+// the problems only, for scripts.
+int RunVerify(const std::filesystem::path& file, bool quiet);
 
 }  // namespace bookpack

@@ -5,9 +5,12 @@
 #include <iostream>
 
 #include "BuildCommand.h"
+#include "CommandLine.h"
 #include "ExtractCommand.h"
+#include "FileStreams.h"
 #include "ListCommand.h"
 #include "Refusal.h"
+#include "TerminalText.h"
 #include "VerifyCommand.h"
 
 namespace {
@@ -28,22 +31,78 @@ std::string Lowered(std::string text) {
   return text;
 }
 
+int UsageError(const std::string& message) {
+  std::cerr << "bookpack: " << bookpack::ForTerminal(message)
+            << "\nRun with --help for more information.\n";
+  return kUsageError;
+}
+
+// CLI11 reports a mistyped subcommand as a missing one, and a mistyped option as whichever
+// required option it then misses; the words are checked here first, so that the message
+// names the word that was wrong and the one probably meant.
+std::string MistypedWord(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> commands;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    commands.push_back(sub->get_name());
+  }
+  const CLI::App* command = &app;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-') {
+      if (command == &app) {
+        if (std::find(commands.begin(), commands.end(), arg) == commands.end()) {
+          const std::string near = bookpack::Nearest(arg, commands);
+          return "unknown command \"" + arg + "\"" +
+                 (near.empty() ? "; the commands are build, list, verify and extract"
+                               : "; did you mean \"" + near + "\"?");
+        }
+        command = app.get_subcommand(arg);
+      }
+      continue;
+    }
+    const bool longName = arg.starts_with("--");
+    const std::string name = longName ? arg.substr(2, arg.find('=') - 2) : arg.substr(1, 1);
+    std::vector<std::string> known = {"help"};
+    if (command == &app) known.push_back("version");
+    const CLI::Option* match = nullptr;
+    for (const CLI::Option* option : command->get_options()) {
+      for (const std::string& n : longName ? option->get_lnames() : option->get_snames()) {
+        known.push_back(n);
+        if (n == name) match = option;
+      }
+    }
+    if (name == "help" || name == "h" || (command == &app && name == "version")) continue;
+    if (!match) {
+      const std::string near = longName ? bookpack::Nearest(name, known) : std::string();
+      return "unknown option \"" + arg + "\"" +
+             (command != &app ? " for " + command->get_name() : std::string()) +
+             (near.empty() ? "" : "; did you mean \"--" + near + "\"?");
+    }
+    // The option's value may itself begin with "-" ("-o -"), and is not an option.
+    const bool valueAttached = longName ? arg.find('=') != std::string::npos : arg.size() > 2;
+    if (match->get_expected_min() > 0 && !valueAttached) ++i;
+  }
+  return {};
+}
+
 }  // namespace
 
 // Only the option set-up below runs outside the handlers; it throws on a programming error
 // (a clashing option name), which should stop the tool loudly.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
+  const bookpack::Utf8Console console;
   CLI::App app{"bookpack: packs a book onto the Pagorin Quivo launcher, and lists, verifies and "
                "extracts book packages.",
                "bookpack"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "bookpack " QUIVO_VERSION);
   app.footer("Example:\n  bookpack build examples/sample-book --main index.html -o book.exe");
 
   bookpack::BuildOptions build;
-  std::string bookId;
-  std::string launcher;
+  std::string bookFolder, output, bookId, launcher;
   auto* buildCommand = app.add_subcommand("build", "Pack a book folder onto a copy of the launcher");
-  buildCommand->add_option("BOOK_DIR", build.bookFolder, "The book's folder")->required();
+  buildCommand->add_option("BOOK_DIR", bookFolder, "The book's folder")->required();
   buildCommand->add_option("--main", build.mainFile, "The main file, relative to BOOK_DIR")
       ->required();
   buildCommand->add_flag("--run-direct", build.runDirect,
@@ -52,10 +111,21 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
       ->check(CLI::Validator(CheckBookId, "32HEX", "book id"));
   buildCommand->add_option("--launcher", launcher,
                            "Launcher stub (default: the installed 32-bit launcher.exe)");
-  buildCommand->add_option("-o,--output", build.output, "The book executable to write")
-      ->required();
+  buildCommand->add_option("-o,--output", output, "The book executable to write")->required();
+  buildCommand->add_option("--exclude", build.excludes,
+                           "Leave out files and folders matching this glob on the relative path "
+                           "(repeatable; \"*.psd\", \"drafts\", \"pages/old/**\")")
+      ->allow_extra_args(false)  // one pattern each time: BOOK_DIR after it stays BOOK_DIR
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  buildCommand->add_flag("--include-hidden", build.includeHidden,
+                         "Pack hidden files and folders (names beginning with \".\") too; "
+                         "version-control folders and system junk stay out");
   buildCommand->add_flag("-q,--quiet", build.quiet, "Print nothing but errors");
   buildCommand->footer(
+      "Left out by default: .git .svn .hg .bzr CVS _darcs .gitignore .gitattributes "
+      ".DS_Store ._* __MACOSX .Spotlight-V100 .Trashes .fseventsd Thumbs.db ehthumbs.db "
+      "desktop.ini $RECYCLE.BIN .directory *~ #*# .#* .*.swp .*.swo, and every other name "
+      "beginning with \".\"\n\n"
       "Example:\n  bookpack build examples/sample-book --main index.html -o lighthouse-cat.exe");
 
   std::string packageFile;
@@ -65,9 +135,11 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   listCommand->add_flag("--json", json, "Print JSON (see README.md for the schema)");
   listCommand->footer("Example:\n  bookpack list lighthouse-cat.exe --json");
 
-  auto* verifyCommand =
-      app.add_subcommand("verify", "Check a package as the launcher and Windows would");
+  bool quietVerify = false;
+  auto* verifyCommand = app.add_subcommand(
+      "verify", "Check a package as the launcher and Windows would, and every byte of its data");
   verifyCommand->add_option("FILE", packageFile, "A book executable or package")->required();
+  verifyCommand->add_flag("-q,--quiet", quietVerify, "Print nothing but problems");
   verifyCommand->footer("Example:\n  bookpack verify lighthouse-cat.exe");
 
   std::string targetFolder;
@@ -80,34 +152,41 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   extractCommand->add_flag("-q,--quiet", quietExtract, "Print nothing but errors");
   extractCommand->footer("Example:\n  bookpack extract lighthouse-cat.exe /tmp/lighthouse-cat");
 
+  const std::vector<std::string> args = bookpack::Utf8Arguments(argc, argv);
+  if (const std::string wrong = MistypedWord(app, args); !wrong.empty()) return UsageError(wrong);
+  std::vector<const char*> utf8Argv;
+  for (const std::string& a : args) utf8Argv.push_back(a.c_str());
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
+    app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
+    return 0;
+  } catch (const CLI::Success& e) {  // --help
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "bookpack: " << e.what() << "\nRun with --help for more information.\n";
-    return kUsageError;
+    return UsageError(e.what());
   }
 
   try {
+    const std::filesystem::path package = bookpack::PathFromUtf8(packageFile);
     if (*buildCommand) {
+      build.bookFolder = bookpack::PathFromUtf8(bookFolder);
+      build.output = bookpack::PathFromUtf8(output);
       if (!bookId.empty()) build.bookId = Lowered(bookId);
-      if (!launcher.empty()) build.launcher = launcher;
+      if (!launcher.empty()) build.launcher = bookpack::PathFromUtf8(launcher);
       return bookpack::RunBuild(build);
     }
-    if (*listCommand) return bookpack::RunList(packageFile, json);
-    if (*verifyCommand) return bookpack::RunVerify(packageFile);
-    return bookpack::RunExtract(packageFile, targetFolder, force, quietExtract);
+    if (*listCommand) return bookpack::RunList(package, json);
+    if (*verifyCommand) return bookpack::RunVerify(package, quietVerify);
+    return bookpack::RunExtract(package, bookpack::PathFromUtf8(targetFolder), force, quietExtract);
   } catch (const bookpack::Refusal& e) {
-    std::cerr << "bookpack: " << e.what() << '\n';
+    std::cerr << "bookpack: " << bookpack::ForTerminal(e.what()) << '\n';
     return kRefused;
   } catch (const bookpack::Interrupted& e) {
     std::cerr << "bookpack: " << e.what() << '\n';
     return e.ExitCode();
   } catch (const std::exception& e) {
-    std::cerr << "bookpack: " << e.what() << '\n';
+    std::cerr << "bookpack: " << bookpack::ForTerminal(e.what()) << '\n';
     return kRefused;
   }
 }

@@ -1,6 +1,7 @@
 // bookpack list and verify on good and damaged packages, the JSON form, and usage errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@ TestBook GoodBook() {
   TestBook book;
   book.entries = {{"index.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">")},
                   {"pages\\p1.html", ToBytes("<p>one</p>")}};
+  book.prefix = MinimalLauncher();
   return book;
 }
 
@@ -104,18 +106,164 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   ScratchFolder scratch;
   TestBook clean = GoodBook();
   clean.suffix = Bytes(7999, 0);  // a signature behind the trailer is allowed
-  WriteBytes(scratch / "clean.exe", clean.Build());
+  WriteBytes(scratch / "clean.exe", KeyedPackage(clean));
   ToolResult result = RunTool(kTool, {"verify", (scratch / "clean.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("2 entries, 0 problems, 0 warnings"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("2 entries, 0 problems, 1 warnings"), std::string::npos) << result.out;
+  // The tool of the build tree has no launcher beside it to compare with, and says so.
+  EXPECT_NE(result.out.find("warning: launcher: an unknown 32-bit launcher 1.2.3.4 of "),
+            std::string::npos) << result.out;
 
   TestBook oldMode = GoodBook();
   oldMode.entries[0].data = ToBytes("<html>no meta</html>");
-  WriteBytes(scratch / "old.exe", oldMode.Build());
+  WriteBytes(scratch / "old.exe", KeyedPackage(oldMode));
   result = RunTool(kTool, {"verify", (scratch / "old.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
   EXPECT_NE(result.out.find("warning: index.html: has no X-UA-Compatible meta tag"), std::string::npos)
       << result.out;
+
+  // For scripts: problems only, and nothing at all for a clean book.
+  result = RunTool(kTool, {"verify", "--quiet", (scratch / "old.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "");
+  Bytes damaged = KeyedPackage(GoodBook());
+  damaged[TableOffset(GoodBook()) + 4 + 4 + 10 + 4] ^= 1;  // index.html's first data byte
+  WriteBytes(scratch / "damaged.exe", damaged);
+  result = RunTool(kTool, {"verify", "-q", (scratch / "damaged.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out.rfind("error: entry 1 at offset ", 0), 0u) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+}
+
+// The launcher never reads the index, so a changed byte reads as a different book unless
+// verify hashes the data itself.
+TEST(VerifyTest, ChecksEveryEntrysBytesAgainstItsKey) {
+  const TestBook t = GoodBook();
+  const size_t first = TableOffset(t) + 4;                     // index.html's NameLength
+  const size_t second = first + 8 + 10 + t.entries[0].data.size();  // pages\p1.html's
+  const size_t index = second + 8 + 13 + t.entries[1].data.size();  // the first key
+  struct Case {
+    std::string label;
+    size_t at;  // the byte to change
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"first data byte", first + 4 + 10 + 4, "entry 1 at offset"},
+      {"last data byte", second + 4 + 13 + 4 + t.entries[1].data.size() - 1, "entry 2 at offset"},
+      {"a name byte", second + 4 + 3, "entry 2 at offset"},
+      {"a stored key", index + 5, "entry 1 at offset"},
+  };
+  ScratchFolder scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bytes bytes = KeyedPackage(t);
+    bytes[c.at] ^= 0x20;
+    WriteBytes(scratch / "book.exe", bytes);
+    const ToolResult result = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    const size_t line = result.out.find("error: " + c.problem);
+    ASSERT_NE(line, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("the entry key does not match", line), std::string::npos) << result.out;
+  }
+  Bytes moved = KeyedPackage(t);
+  book::StoreInt32(&moved[index + 32], 7);
+  WriteBytes(scratch / "book.exe", moved);
+  const ToolResult result = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.out.find("the entry index points to offset 7, not to this entry"), std::string::npos)
+      << result.out;
+}
+
+// A signature as signing lays it out: the file padded to 8 bytes, then the certificate
+// table, which the PE header's security entry points at.
+Bytes Signed(TestBook t, size_t signatureSize) {
+  Bytes bytes = KeyedPackage(t);
+  bytes.resize((bytes.size() + 7) / 8 * 8, 0);
+  book::StoreInt32(&bytes[kSecurityEntryOffset], static_cast<int32_t>(bytes.size()));
+  book::StoreInt32(&bytes[kSecurityEntryOffset + 4], static_cast<int32_t>(signatureSize));
+  bytes.resize(bytes.size() + signatureSize, 0x30);
+  return bytes;
+}
+
+// An installed tool compares the launcher part with the stubs installed beside it.
+TEST(VerifyTest, NamesTheLauncherPartAgainstTheInstalledStubs) {
+  ScratchFolder scratch;
+  const fs::path tool = scratch / "prefix" / "bin" / "bookpack";
+  fs::create_directories(tool.parent_path());
+  fs::copy_file(kTool, tool);
+  const fs::path share = scratch / "prefix" / "share" / "pagorin-quivo";
+  const Bytes stub32 = MinimalLauncher();
+  const Bytes stub64 = MinimalLauncher({.machine = 0x8664});
+  WriteBytes(share / "launcher.exe", stub32);
+  WriteBytes(share / "launcher-x64.exe", stub64);
+  struct Case {
+    std::string label;
+    Bytes prefix;
+    int exitCode;
+    std::string said;
+  };
+  Bytes altered = stub32;
+  altered[0x100] ^= 1;
+  const std::vector<Case> cases = {
+      {"32-bit", stub32, 0, "launcher: the 32-bit launcher 1.2.3.4 installed at " + (share / "launcher.exe").string()},
+      {"64-bit", stub64, 0, "launcher: the 64-bit launcher 1.2.3.4 installed at " + (share / "launcher-x64.exe").string()},
+      {"one byte changed", altered, 1, "error: launcher: an unknown 32-bit launcher 1.2.3.4 of 328 bytes: it matches none of the launchers installed"},
+      {"not an executable", ToBytes("<html>a page, not a launcher</html>"), 1,
+       "error: launcher: the 35 bytes in front of the package are no launcher: the part is not a Windows executable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestBook t = GoodBook();
+    t.prefix = c.prefix;
+    WriteBytes(scratch / "book.exe", KeyedPackage(t));
+    const ToolResult result = RunTool(tool, {"verify", (scratch / "book.exe").string()}, scratch);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+  }
+  // Signing rewrites the checksum and the certificate entry of the PE header; the launcher
+  // is still the one installed.
+  TestBook t = GoodBook();
+  t.prefix = stub32;
+  WriteBytes(scratch / "signed.exe", Signed(t, 1000));
+  const ToolResult result = RunTool(tool, {"verify", (scratch / "signed.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_NE(result.out.find("launcher: the 32-bit launcher 1.2.3.4 installed at"), std::string::npos)
+      << result.out;
+}
+
+TEST(SignatureTest, VerifyAndListReportItsSizeAndTheRoomItLeaves) {
+  ScratchFolder scratch;
+  const TestBook t = GoodBook();
+  const size_t padding = (8 - KeyedPackage(t).size() % 8) % 8;
+  // 7992 is the largest certificate table that fits: a multiple of 8 that, with the padding
+  // of at most 7 bytes, stays within the 7999 bytes behind the trailer.
+  WriteBytes(scratch / "fits.exe", Signed(t, 7992));
+  ToolResult result = RunTool(kTool, {"verify", (scratch / "fits.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const std::string after = std::to_string(padding + 7992);
+  EXPECT_NE(result.out.find("signature: 7992 bytes at offset "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("; " + after + " bytes follow the book trailer, " +
+                            std::to_string((padding + 7992) * 100 / 7999) + " % of the 7999"),
+            std::string::npos) << result.out;
+  result = RunTool(kTool, {"list", (scratch / "fits.exe").string(), "--json"}, scratch);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  auto json = nlohmann::json::parse(result.out);
+  EXPECT_EQ(json["signature"]["present"], true);
+  EXPECT_EQ(json["signature"]["size"], 7992);
+  EXPECT_EQ(json["signature"]["bytesAfterTrailer"], padding + 7992);
+
+  // 8 bytes more and the launcher no longer finds the book.
+  WriteBytes(scratch / "too-big.exe", Signed(t, 8000));
+  result = RunTool(kTool, {"verify", (scratch / "too-big.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.out.find("error: signature: the signature of 8000 bytes leaves " +
+                            std::to_string(padding + 8000) +
+                            " bytes behind the book trailer, more than the 7999 the launcher looks through"),
+            std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("2 entries, 1 problems"), std::string::npos) << result.out;
+  result = RunTool(kTool, {"list", (scratch / "too-big.exe").string(), "--json"}, scratch);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("readers get no book"), std::string::npos) << result.err;
 }
 
 TEST(ListTest, JsonHasTheDocumentedFields) {
@@ -145,6 +293,8 @@ TEST(ListTest, JsonHasTheDocumentedFields) {
   const int64_t offset = second["offset"];
   EXPECT_EQ(book::LoadInt32(&file[static_cast<size_t>(offset)]), 13);  // its NameLength word
   EXPECT_EQ(second["dataOffset"], offset + 4 + 13 + 4);
+  EXPECT_EQ(json["signature"]["present"], false);
+  EXPECT_EQ(json["signature"]["size"], 0);
 }
 
 TEST(ListTest, TextShowsHeaderAndEntriesAndRefusesANonPackage) {
@@ -161,7 +311,33 @@ TEST(ListTest, TextShowsHeaderAndEntriesAndRefusesANonPackage) {
   EXPECT_NE(result.err.find("bookpack: error: package: no book trailer"), std::string::npos) << result.err;
   result = RunTool(kTool, {"list", (scratch / "missing.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("bookpack: cannot open"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("bookpack: cannot read " + (scratch / "missing.exe").string() +
+                            ": No such file or directory"),
+            std::string::npos) << result.err;
+}
+
+// Names come from whoever made the package: an escape sequence in one must reach the
+// terminal as text, not as a command.
+TEST(ListTest, ControlCharactersInNamesAreShownEscaped) {
+  ScratchFolder scratch;
+  TestBook t = GoodBook();
+  t.entries.push_back({"a\x1b]0;owned\x07\x1b[2Jb.html", ToBytes("x")});
+  t.entries.push_back({"caf\xe9.html", ToBytes("x")});
+  t.entries.push_back({"x\nerror: forged.html", ToBytes("x")});
+  WriteBytes(scratch / "book.exe", KeyedPackage(t));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list", (scratch / "book.exe").string()},
+        std::vector<std::string>{"verify", (scratch / "book.exe").string()}}) {
+    SCOPED_TRACE(args[0]);
+    const ToolResult result = RunTool(kTool, args, scratch);
+    const std::string all = result.out + result.err;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos) << all;
+    EXPECT_EQ(all.find('\x07'), std::string::npos) << all;
+    EXPECT_NE(all.find("a\\x1B]0;owned\\x07\\x1B[2Jb.html"), std::string::npos) << all;
+    EXPECT_NE(all.find("caf\\xE9.html"), std::string::npos) << all;
+    EXPECT_EQ(all.find("\nerror: forged"), std::string::npos) << all;
+    EXPECT_NE(all.find("x\\x0Aerror: forged.html"), std::string::npos) << all;
+  }
 }
 
 TEST(UsageTest, UsageErrorsExitTwoAndHelpShowsAnExample) {
@@ -182,6 +358,27 @@ TEST(UsageTest, UsageErrorsExitTwoAndHelpShowsAnExample) {
     EXPECT_EQ(result.exitCode, 2) << (args.empty() ? "(no arguments)" : args[0]);
     EXPECT_EQ(result.err.rfind("bookpack: ", 0), 0u) << result.err;
   }
+  struct Typo {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Typo> typos = {
+      {{"bulid", "book", "--main", "index.html", "-o", "x.exe"}, "unknown command \"bulid\"; did you mean \"build\"?"},
+      {{"pack"}, "unknown command \"pack\"; the commands are build, list, verify and extract"},
+      {{"build", "book", "--mian", "index.html", "-o", "x.exe"}, "unknown option \"--mian\" for build; did you mean \"--main\"?"},
+      {{"list", "a.exe", "--jsno"}, "unknown option \"--jsno\" for list; did you mean \"--json\"?"},
+      {{"verify", "a.exe", "--quite"}, "unknown option \"--quite\" for verify; did you mean \"--quiet\"?"},
+  };
+  for (const Typo& t : typos) {
+    const ToolResult result = RunTool(kTool, t.args, scratch);
+    EXPECT_EQ(result.exitCode, 2) << t.args[0];
+    EXPECT_EQ(result.err.rfind("bookpack: " + t.message + "\n", 0), 0u) << result.err;
+  }
+  const ToolResult version = RunTool(kTool, {"--version"}, scratch);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("bookpack ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.back(), '\n');
+  EXPECT_GT(version.out.size(), std::string("bookpack \n").size());
   for (const char* command : {"build", "list", "verify", "extract"}) {
     const ToolResult help = RunTool(kTool, {command, "--help"}, scratch);
     EXPECT_EQ(help.exitCode, 0) << command;

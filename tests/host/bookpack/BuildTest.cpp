@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,17 +13,20 @@
 #include <thread>
 
 #include "ExpectedPackage.h"
+#include "NameRules.h"
 
 namespace bookpack::testing {
 namespace {
 
 const fs::path kTool = BOOKPACK_EXE;
+using book::testing::TestBook;
 
 class BuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stub_ = {'M', 'Z', 0, 1, 2, 0xFF, 'S', 'T', 'U', 'B'};
+    stub_ = MinimalLauncher();
     WriteBytes(scratch_ / "stub.exe", stub_);
+    fs::create_directories(scratch_ / "out");
   }
   ToolResult Build(const fs::path& book, std::vector<std::string> extra = {},
                    const std::string& stub = "stub.exe") {
@@ -146,9 +150,9 @@ TEST_F(BuildTest, RefusesWithAMessageAndLeavesNothingBehind) {
       {"path too long", {{"index.html", kPage}, {longName, kPage}}, {}, "over the 259"},
       {"backslash inside", {{"index.html", kPage}}, {}, "inside a file or folder name",
        [](const fs::path& book) { WriteBytes(book / "a\\b.html", kPage); }},
-      {"not ascii", {{"index.html", kPage}}, {}, "not printable ASCII",
+      {"not ascii", {{"index.html", kPage}}, {}, "caf\xc3\xa9.html: holds \"\xc3\xa9\" (U+00E9); a book's file and folder names may hold only printable ASCII",
        [](const fs::path& book) { WriteBytes(book / "caf\xc3\xa9.html", kPage); }},
-      {"control character", {{"index.html", kPage}, {"tab\there.html", kPage}}, {}, "byte 0x09"},
+      {"control character", {{"index.html", kPage}, {"tab\there.html", kPage}}, {}, "tab\\x09here.html: holds the control character U+0009"},
       {"missing stub", {{"index.html", kPage}}, {}, "missing.exe: launcher stub not found",
        [](const fs::path& book) { fs::create_directories(book); }, "missing.exe"},
   };
@@ -228,6 +232,252 @@ TEST_F(BuildTest, FindsTheInstalledStubWithoutLauncherOption) {
   EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, FixtureBook(), "index.html", false));
 }
 
+// A file or folder that cannot be read must fail the build, not drop out of the book.
+TEST_F(BuildTest, AnythingUnreadableFailsTheBuildWithItsReason) {
+  struct Case {
+    std::string label;
+    std::string path;  // below the book folder, made unreadable
+    fs::perms perms;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"folder", "pages", fs::perms::none, "cannot list the folder "},
+      {"folder that cannot be searched", "pages", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, "pages"},
+      {"file", "Zebra.css", fs::perms::none, "cannot read "},
+  };
+  fs::permissions(scratch_ / "out", fs::perms::all);  // the tool may run as another user
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path book = scratch_ / ("book-" + std::to_string(&c - cases.data()));
+    WriteBook(book, FixtureBook());
+    fs::permissions(OnDisk(book, c.path), c.perms);
+    std::vector<std::string> args = {"build", book.string(), "--main", "index.html", "--launcher",
+                                     (scratch_ / "stub.exe").string(), "-o", Output().string()};
+    const ToolResult result = RunTool(kTool, args, scratch_, Privilege::Unprivileged);
+    fs::permissions(OnDisk(book, c.path), fs::perms::owner_all);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find((book / c.path).string()), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+    EXPECT_TRUE(Listing(scratch_ / "out").empty());
+  }
+}
+
+// The output replaces whatever stands at its path; the book's own files and the launcher
+// must never be that.
+TEST_F(BuildTest, RefusesAnOutputThatWouldHitAnInput) {
+  WriteBook(scratch_ / "book", FixtureBook());
+  const Bytes page = ReadBytes(scratch_ / "book" / "index.html");
+  struct Case {
+    std::string output;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {(scratch_ / "book" / "index.html").string(), "lies inside the book folder"},
+      {(scratch_ / "book" / "pages" / "new.exe").string(), "lies inside the book folder"},
+      {(scratch_ / "out" / ".." / "book" / "book.exe").string(), "lies inside the book folder"},
+      {(scratch_ / "stub.exe").string(), "is the launcher stub"},
+      {"-", "cannot be written to standard output"},
+      {(scratch_ / "out").string(), "is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ToolResult result = RunTool(kTool, {"build", (scratch_ / "book").string(), "--main",
+                                              "index.html", "--launcher",
+                                              (scratch_ / "stub.exe").string(), "-o", c.output},
+                                      scratch_);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBytes(scratch_ / "book" / "index.html"), page);
+    EXPECT_EQ(ReadBytes(scratch_ / "stub.exe"), stub_);
+    EXPECT_EQ(Listing(scratch_ / "book").size(), 8u);  // the five files and three folders
+    EXPECT_FALSE(fs::exists(scratch_ / "-"));
+  }
+}
+
+TEST_F(BuildTest, RefusesAFileThatIsNoLauncher) {
+  TestBook carrier;
+  carrier.prefix = MinimalLauncher();
+  struct Case {
+    std::string label;
+    Bytes stub;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", {}, "it is empty"},
+      {"web page", book::testing::ToBytes("<html><body>not a program</body></html>"),
+       "it is not a Windows executable (it does not begin with \"MZ\")"},
+      {"no PE header", book::testing::ToBytes("MZ and nothing more, not even a PE header"), "no PE header"},
+      {"book", KeyedPackage(carrier), "already carries a book"},
+      {"ARM executable", MinimalLauncher({.machine = 0x01C4}), "for machine 0x01C4"},
+      {"DLL", MinimalLauncher({.characteristics = 0x2102}), "is a DLL"},
+      {"console program", MinimalLauncher({.subsystem = 3}), "not a windowed Windows program"},
+  };
+  WriteBook(scratch_ / "book", FixtureBook());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteBytes(scratch_ / "wrong.exe", c.stub);
+    const ToolResult result = Build(scratch_ / "book", {}, "wrong.exe");
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find((scratch_ / "wrong.exe").string() + " cannot serve as the launcher: " ),
+              std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(Listing(scratch_ / "out").empty());
+  }
+  // Both launchers serve, and the summary says which one was used.
+  for (const auto& [machine, kind] : {std::pair{uint16_t{0x014C}, "32-bit"}, std::pair{uint16_t{0x8664}, "64-bit"}}) {
+    WriteBytes(scratch_ / "right.exe", MinimalLauncher({.machine = machine}));
+    const ToolResult result = Build(scratch_ / "book", {}, "right.exe");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find(std::string(", ") + kind + " launcher 1.2.3.4 " +
+                              (scratch_ / "right.exe").string() + "\n"),
+              std::string::npos) << result.out;
+  }
+}
+
+// The temporary output is made exclusively: something already standing at its name is
+// neither followed nor truncated. The shell plants a link at the name of its own process,
+// which exec hands on to the tool.
+TEST_F(BuildTest, NeverWritesThroughALinkPlantedAtTheTemporaryName) {
+  WriteBook(scratch_ / "book", FixtureBook());
+  WriteText(scratch_ / "victim.txt", "untouched");
+  const std::string command =
+      "ln -s " + Quoted((scratch_ / "victim.txt").string()) + " " +
+      Quoted(Output().string()) + ".part$$ && exec " + Quoted(kTool.string()) + " build " +
+      Quoted((scratch_ / "book").string()) + " --main index.html --launcher " +
+      Quoted((scratch_ / "stub.exe").string()) + " -o " + Quoted(Output().string()) + " 2>" +
+      Quoted((scratch_ / "err.txt").string());
+  WriteText(scratch_ / "plant.sh", command + "\n");
+  const int status = std::system(("sh " + Quoted((scratch_ / "plant.sh").string())).c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadText(scratch_ / "victim.txt"), "untouched");
+  EXPECT_NE(ReadText(scratch_ / "err.txt").find("already stands beside it"), std::string::npos)
+      << ReadText(scratch_ / "err.txt");
+  EXPECT_FALSE(fs::exists(Output()));
+}
+
+TEST_F(BuildTest, MessagesNameTheUsersPathAndTheSystemsReason) {
+  WriteBook(scratch_ / "book", FixtureBook());
+  const fs::path output = scratch_ / "no-such-folder" / "book.exe";
+  const ToolResult result = RunTool(kTool, {"build", (scratch_ / "book").string(), "--main",
+                                            "index.html", "--launcher",
+                                            (scratch_ / "stub.exe").string(), "-o", output.string()},
+                                    scratch_);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "bookpack: cannot create " + output.string() + ": No such file or directory\n");
+}
+
+// The book is a program: it keeps the launcher's permission bits, as a copy would.
+TEST_F(BuildTest, OutputKeepsTheLaunchersMode) {
+  WriteBook(scratch_ / "book", FixtureBook());
+  const mode_t mask = umask(022);
+  for (const fs::perms mode : {fs::perms(0755), fs::perms(0750), fs::perms(0644)}) {
+    fs::permissions(scratch_ / "stub.exe", mode);
+    fs::remove(Output());
+    ASSERT_EQ(Build(scratch_ / "book").exitCode, 0);
+    EXPECT_EQ(fs::status(Output()).permissions(), mode) << std::oct << static_cast<int>(mode);
+  }
+  umask(mask);
+}
+
+// -q prints errors only: a book that draws warnings is built in silence.
+TEST_F(BuildTest, QuietPrintsNothingButErrors) {
+  WriteBytes(scratch_ / "book" / "index.html", Text("<html>old mode</html>"));
+  fs::create_directories(scratch_ / "book" / ".git");
+  WriteText(scratch_ / "book" / ".git" / "HEAD", "ref");
+  fs::create_symlink(scratch_ / "stub.exe", scratch_ / "book" / "link.exe");
+  ToolResult result = Build(scratch_ / "book", {"-q"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  result = Build(scratch_ / "book");
+  EXPECT_NE(result.err.find("warning: index.html: has no X-UA-Compatible"), std::string::npos);
+  EXPECT_NE(result.err.find("warning: link.exe: is a symbolic link"), std::string::npos);
+  EXPECT_NE(result.out.find("left out .git\\ (version control)"), std::string::npos) << result.out;
+}
+
+std::vector<std::string> PackedNames(const fs::path& tool, const fs::path& book, const ScratchFolder& scratch) {
+  const ToolResult list = RunTool(tool, {"list", book.string(), "--json"}, scratch);
+  std::vector<std::string> names;
+  const auto json = nlohmann::json::parse(list.out);
+  for (const auto& entry : json["entries"]) names.push_back(entry["name"]);
+  return names;
+}
+
+TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
+  const std::vector<FixtureFile> junk = {
+      {".git\\HEAD", Text("ref")}, {".git\\objects\\ab\\cd", Text("blob")},
+      {".svn\\entries", Text("12")}, {"pages\\.hg\\store", Text("x")},
+      {"CVS\\Root", Text("x")}, {".DS_Store", Text("x")}, {"pages\\._one.html", Text("x")},
+      {"Thumbs.db", Text("x")}, {"images\\THUMBS.DB", Text("x")}, {"desktop.ini", Text("x")},
+      {"index.html~", Text("x")}, {".index.html.swp", Text("x")}, {"#index.html#", Text("x")},
+      {".#index.html", Text("x")}, {".htaccess", Text("x")}, {"drafts\\new.html", Text("x")},
+      {"images\\art\\cover.psd", Text("x")}, {"pages\\old\\a\\b.html", Text("x")},
+  };
+  std::vector<std::string> book;
+  for (const FixtureFile& f : FixtureBook()) book.push_back(f.name);
+  WriteBook(scratch_ / "book", FixtureBook());
+  WriteBook(scratch_ / "book", junk);
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> alsoPacked;
+    std::vector<std::string> leftOut;  // lines expected in the report
+  };
+  const std::vector<Case> cases = {
+      {{"--exclude", "drafts", "--exclude", "*.psd", "--exclude", "pages/old/**"}, {},
+       {"left out .git\\ (version control)", "left out pages\\.hg\\ (version control)",
+        "left out CVS\\ (version control)", "left out images\\THUMBS.DB (system file)",
+        "left out #index.html# (editor backup)", "left out .htaccess (hidden; --include-hidden keeps it)",
+        "left out drafts\\ (--exclude drafts)", "left out images\\art\\cover.psd (--exclude *.psd)",
+        "left out pages\\old\\a\\ (--exclude pages/old/**)"}},
+      {{"--include-hidden", "--exclude", "/drafts/", "--exclude", "images/*/*.psd", "--exclude", "pages/old"},
+       {".htaccess"}, {"left out .git\\ (version control)", "left out .DS_Store (system file)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    const ToolResult result = Build(scratch_ / "book", c.options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> expected = book;
+    expected.insert(expected.end(), c.alsoPacked.begin(), c.alsoPacked.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(PackedNames(kTool, Output(), scratch_), expected);
+    for (const std::string& line : c.leftOut) {
+      EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << line << "\n" << result.out;
+    }
+  }
+  // A pattern takes one argument: the book folder after it is not swallowed as another.
+  const ToolResult result = RunTool(kTool, {"build", "--exclude", "*.psd", (scratch_ / "book").string(),
+                                            "--main", "index.html", "--launcher",
+                                            (scratch_ / "stub.exe").string(), "-o", Output().string()},
+                                    scratch_);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("(--exclude *.psd)"), std::string::npos) << result.out;
+}
+
+// A Linux name need not be UTF-8; shown on a terminal it must neither garble the line nor
+// send a control sequence. Non-ASCII names draw one message that says what a name may hold.
+TEST_F(BuildTest, RefusedNamesAreShownSafelyAndOnce) {
+  struct Case {
+    std::string file;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"caf\xc3\xa9.html", "caf\xc3\xa9.html: holds \"\xc3\xa9\" (U+00E9)"},
+      {"caf\xe9.html", "caf\\xE9.html: holds the byte 0xE9 (not UTF-8)"},
+      {"red\x1b[31m.html", "red\\x1B[31m.html: holds the control character U+001B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const fs::path book = scratch_ / ("book-" + std::to_string(&c - cases.data()));
+    WriteBytes(book / "index.html", kPage);
+    WriteBytes(book / c.file, kPage);
+    const ToolResult result = Build(book);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "bookpack: error: " + c.shown + std::string(kAllowedCharacters) +
+                              "\nbookpack: the book was refused; nothing was written\n");
+  }
+}
+
 // The signal is sent once the temporary file exists, that is in the middle of writing a
 // book far too large to be finished by then.
 TEST_F(BuildTest, InterruptedRunLeavesNothingBehind) {
@@ -240,24 +490,28 @@ TEST_F(BuildTest, InterruptedRunLeavesNothingBehind) {
   fs::create_directories(scratch_ / "out");
   const std::string tool = kTool.string(), book = (scratch_ / "big").string(),
                     stub = (scratch_ / "stub.exe").string(), out = Output().string();
-  std::vector<char*> argv;
-  for (const std::string* a : {&tool}) argv.push_back(const_cast<char*>(a->c_str()));
-  std::vector<std::string> args = {"build", book, "--main", "index.html", "--launcher", stub, "-o", out, "-q"};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (Listing(scratch_ / "out").empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Ctrl+C, kill, a closed terminal, Ctrl+\.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    std::vector<char*> argv;
+    for (const std::string* a : {&tool}) argv.push_back(const_cast<char*>(a->c_str()));
+    std::vector<std::string> args = {"build", book, "--main", "index.html", "--launcher", stub, "-o", out, "-q"};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Listing(scratch_ / "out").empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(Listing(scratch_ / "out").empty());
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_TRUE(Listing(scratch_ / "out").empty());
   }
-  ASSERT_FALSE(Listing(scratch_ / "out").empty());
-  kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_TRUE(Listing(scratch_ / "out").empty());
 }
 
 }  // namespace

@@ -97,5 +97,61 @@ TEST_F(ExtractTest, RefusesANonEmptyDirUnlessForced) {
             (std::vector<std::string>{"index.html", "old.txt", "pages", "pages/p1.html"}));
 }
 
+// Extracting into the folder that holds the package would overwrite the package with one of
+// its own entries while it is being read.
+TEST_F(ExtractTest, RefusesATargetThatHoldsThePackage) {
+  TestBook book;
+  book.entries = {{"index.html", ToBytes("cover")}, {"book.exe", ToBytes("replaces the package")}};
+  WriteBytes(scratch_ / "book.exe", book.Build());
+  const Bytes package = ReadBytes(scratch_ / "book.exe");
+  fs::create_directories(scratch_ / "dir");
+  fs::create_hard_link(scratch_ / "book.exe", scratch_ / "dir" / "index.html");
+  const std::vector<std::string> targets = {scratch_.path().string(), (scratch_ / "dir").string()};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    const ToolResult result = RunTool(kTool, {"extract", (scratch_ / "book.exe").string(), target, "--force"},
+                                      scratch_);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("book.exe itself; extract into another folder"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadBytes(scratch_ / "book.exe"), package);
+  }
+}
+
+// A failure halfway leaves the folder as it was: what the run created is taken away again,
+// the folders it made for DIR included.
+TEST_F(ExtractTest, AFailedExtractionLeavesNothingItCreated) {
+  struct Case {
+    std::string label;
+    std::vector<book::testing::TestEntry> entries;  // the last one cannot be written
+    std::string target;
+    std::vector<std::string> extra;
+    std::vector<std::string> after;  // below scratch
+  };
+  const std::vector<Case> cases = {
+      {"a file in the way in DIR",
+       {{"index.html", ToBytes("cover")}, {"new\\deep\\x.txt", ToBytes("x")}, {"a\\b.txt", ToBytes("b")}},
+       "dir", {"--force"}, {"book.exe", "dir", "dir/a"}},
+      {"a file in the way from the package itself, into new folders",
+       {{"index.html", ToBytes("cover")}, {"new\\deep\\x.txt", ToBytes("x")}, {"a", ToBytes("a")},
+        {"a\\b.txt", ToBytes("b")}},
+       "fresh/deeper", {}, {"book.exe", "dir", "dir/a"}},
+  };
+  WriteText(scratch_ / "dir" / "a", "in the way");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestBook book;
+    book.entries = c.entries;
+    WriteBytes(scratch_ / "book.exe", book.Build());
+    std::vector<std::string> args = {"extract", (scratch_ / "book.exe").string(), (scratch_ / c.target).string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ToolResult result = RunTool(kTool, args, scratch_);
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_NE(result.err.find("a symbolic link or not a folder"), std::string::npos) << result.err;
+    EXPECT_EQ(Listing(scratch_.path()), c.after);
+    EXPECT_EQ(ReadText(scratch_ / "dir" / "a"), "in the way");
+  }
+}
+
 }  // namespace
 }  // namespace bookpack::testing

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace bookpack::testing {
@@ -81,20 +84,44 @@ struct ToolResult {
 
 inline std::string Quoted(const std::string& arg) { return "\"" + arg + "\""; }
 
+// A path in UTF-8, whatever the system's code page.
+inline std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Permission checks do not apply to root, so a test of an unreadable file runs the tool as
+// an unprivileged user when it runs as root itself.
+enum class Privilege { AsIs, Unprivileged };
+
 // Runs `tool args...` through the system shell with both outputs sent to files in scratch.
+// Arguments are UTF-8; on Windows the command line is handed over as Unicode.
 inline ToolResult RunTool(const fs::path& tool, const std::vector<std::string>& args,
-                          const ScratchFolder& scratch) {
+                          const ScratchFolder& scratch, Privilege privilege = Privilege::AsIs) {
   const fs::path out = scratch / "tool.out";
   const fs::path err = scratch / "tool.err";
-  std::string command = Quoted(tool.string());
+  std::string command = Quoted(Utf8(tool));
+#ifndef _WIN32
+  if (privilege == Privilege::Unprivileged && geteuid() == 0) {
+    command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+  }
+#else
+  (void)privilege;
+#endif
   for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+  command += " >" + Quoted(Utf8(out)) + " 2>" + Quoted(Utf8(err));
 #ifdef _WIN32
   // cmd.exe strips the outer quotes of a command line that starts with one.
   command = "\"" + command + "\"";
+  std::wstring wide(command.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, command.data(),
+                                                      static_cast<int>(command.size()),
+                                                      wide.data(), static_cast<int>(wide.size()))));
+  const int status = _wsystem(wide.c_str());
+#else
+  const int status = std::system(command.c_str());
 #endif
   ToolResult result;
-  const int status = std::system(command.c_str());
 #ifdef _WIN32
   result.exitCode = status;
 #else

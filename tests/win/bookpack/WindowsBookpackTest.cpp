@@ -34,7 +34,7 @@ class WindowsBookpackTest : public ::testing::Test {
   fs::path Output() const { return scratch_ / "out" / "book.exe"; }
 
   ScratchFolder scratch_;
-  Bytes stub_ = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0};
+  Bytes stub_ = MinimalLauncher();
 };
 
 TEST_F(WindowsBookpackTest, SameBytesAsTheLinuxToolAndReplacesAnOlderOutput) {
@@ -111,6 +111,41 @@ TEST_F(WindowsBookpackTest, InstalledToolFindsItsStub) {
   const ToolResult found = Build(installed, scratch_ / "book", false);
   ASSERT_EQ(found.exitCode, 0) << found.err;
   EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, FixtureBook(), "index.html", false));
+}
+
+// A publisher's folder and book names in any script: the command line must reach the tool as
+// Unicode. Greek letters are outside every Western ANSI code page, so the ANSI command line
+// would turn them into "?".
+TEST_F(WindowsBookpackTest, TakesUnicodeNamesFromTheCommandLine) {
+  const fs::path book = scratch_.path() / u8"\u03ba-book";
+  const fs::path output = scratch_.path() / "out" / u8"\u03bb-book.exe";
+  WriteBook(book, FixtureBook());
+  const ToolResult result = RunTool(kTool, {"build", Utf8(book), "--main", "index.html",
+                                            "--launcher", Utf8(scratch_ / "stub.exe"), "-o",
+                                            Utf8(output)}, scratch_);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadBytes(output), ExpectedPackage(stub_, FixtureBook(), "index.html", false));
+  EXPECT_NE(result.out.find("wrote " + Utf8(output) + ": 5 files"), std::string::npos) << result.out;
+}
+
+// The launcher writes entry names with the single-byte file functions, so a name byte above
+// 0x7F means the ANSI code page's character; extract must give the file the same name.
+TEST_F(WindowsBookpackTest, ExtractsNamesAsTheLauncherWould) {
+  const std::string name = "caf\xe9.html";
+  book::testing::TestBook book;
+  book.entries = {{"index.html", book::testing::ToBytes("cover")}, {name, book::testing::ToBytes("x")}};
+  WriteBytes(scratch_ / "book.exe", KeyedPackage(book));
+  const ToolResult result =
+      RunTool(kTool, {"extract", Utf8(scratch_ / "book.exe"), Utf8(scratch_ / "dir")}, scratch_);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  fs::create_directories(scratch_ / "reference");
+  const std::string reference = (scratch_ / "reference").string() + "\\" + name;
+  HANDLE file = CreateFileA(reference.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  const std::wstring expected = fs::directory_iterator(scratch_ / "reference")->path().filename().wstring();
+  EXPECT_TRUE(fs::exists(scratch_ / "dir" / expected));
+  EXPECT_EQ(Listing(scratch_ / "dir").size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// A signature is not part of the package: the launcher only looks through the 7999 bytes
+// behind the trailer, so the signature's size decides whether a signed book still opens.
+#include "BookReport.h"
+
+#include "FileStreams.h"
+
+namespace bookpack {
+namespace {
+
+Finding Error(std::string subject, std::string message) {
+  return {Severity::Error, std::move(subject), std::move(message)};
+}
+
+void IdentifyLauncher(book::PackageSource& source, BookReport& report) {
+  const int64_t end = report.audit.header->TableOffset;
+  std::string why;
+  const auto image = ReadPeImage(source, why, end);
+  if (!image) {
+    report.findings.push_back(Error("launcher", "the " + std::to_string(end) +
+                                                    " bytes in front of the package are no "
+                                                    "launcher: the part " + why));
+    return;
+  }
+  const std::string kind = MachineName(image->machine) + " launcher" +
+                           (image->version ? " " + *image->version : std::string());
+  std::vector<std::filesystem::path> lookedAt;
+  const std::vector<InstalledLauncher> installed = FindInstalledLaunchers(&lookedAt);
+  const std::string fingerprint = LauncherFingerprint(source, *image, end);
+  for (const InstalledLauncher& l : installed) {
+    if (l.size == end && l.fingerprint == fingerprint) {
+      report.notes.push_back("launcher: the " + l.description + " installed at " + Shown(l.path));
+      return;
+    }
+  }
+  if (installed.empty()) {
+    report.findings.push_back({Severity::Warning, "launcher",
+                               "an unknown " + kind + " of " + std::to_string(end) +
+                                   " bytes: no launcher is installed beside this bookpack to "
+                                   "compare it with"});
+    return;
+  }
+  std::string names;
+  for (const InstalledLauncher& l : installed) names += (names.empty() ? "" : ", ") + Shown(l.path);
+  report.findings.push_back(Error("launcher", "an unknown " + kind + " of " + std::to_string(end) +
+                                                  " bytes: it matches none of the launchers "
+                                                  "installed with this bookpack (" + names +
+                                                  "); it was changed after building, or the "
+                                                  "book was made with another release"));
+}
+
+}  // namespace
+
+BookReport ReportBook(book::PackageSource& source, bool portability, bool identify) {
+  BookReport report;
+  report.signature = FindSignature(source);
+  report.audit = AuditPackage(source, portability);
+  const int64_t fileSize = source.Size();
+  if (!report.audit.trailerOffset && report.signature &&
+      report.signature->offset + report.signature->size == fileSize) {
+    report.beforeSignature = std::make_unique<CutSource>(source, report.signature->offset);
+    PackageAudit inner = AuditPackage(*report.beforeSignature, portability);
+    if (inner.trailerOffset) {
+      const int64_t after = fileSize - (*inner.trailerOffset + book::kTrailerSize);
+      report.findings.push_back(Error(
+          "signature", "the signature of " + std::to_string(report.signature->size) +
+                           " bytes leaves " + std::to_string(after) +
+                           " bytes behind the book trailer, more than the " +
+                           std::to_string(kRoomAfterTrailer) +
+                           " the launcher looks through: readers get no book. Sign with a "
+                           "shorter certificate chain or without the time stamp's chain "
+                           "(see the README, \"Signing\")"));
+      report.audit = std::move(inner);
+    } else {
+      report.beforeSignature.reset();  // no book in front of the signature either
+    }
+  }
+  if (report.audit.trailerOffset) {
+    report.bytesAfterTrailer = fileSize - (*report.audit.trailerOffset + book::kTrailerSize);
+    if (report.signature && !report.beforeSignature) {
+      const int64_t percent = report.bytesAfterTrailer * 100 / kRoomAfterTrailer;
+      report.notes.push_back("signature: " + std::to_string(report.signature->size) + " bytes at offset " +
+                      std::to_string(report.signature->offset) + "; " +
+                      std::to_string(report.bytesAfterTrailer) +
+                      " bytes follow the book trailer, " + std::to_string(percent) + " % of the " +
+                      std::to_string(kRoomAfterTrailer) + " the launcher looks through");
+    }
+  }
+  if (identify && report.audit.header && report.audit.trailerOffset) {
+    IdentifyLauncher(source, report);
+  }
+  return report;
+}
+
+}  // namespace bookpack
