@@ -110,7 +110,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   buildCommand->add_option("--id", bookId, "Book id, 32 hex digits (default: from the content)")
       ->check(CLI::Validator(CheckBookId, "32HEX", "book id"));
   buildCommand->add_option("--launcher", launcher,
-                           "Launcher stub (default: the installed 32-bit launcher.exe)");
+                           "Launcher stub (default: the installed 32-bit launcher.exe, which "
+                           "runs on every Windows; launcher-x64.exe runs on 64-bit Windows only "
+                           "and finds the same desktop viewer)");
   buildCommand->add_option("-o,--output", output, "The book executable to write")->required();
   buildCommand->add_option("--exclude", build.excludes,
                            "Leave out files and folders matching this glob on the relative path "
