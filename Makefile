@@ -27,22 +27,24 @@ $(BUILD)/win64/build.ninja:
 $(BUILD)/test32/build.ninja:
 	cmake $(CMAKE_GEN) -S . -B $(BUILD)/test32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DQUIVO_MINGW_THREADS=posix -DQUIVO_PRODUCT_DIR=$(abspath $(BUILD))/win32 -DQUIVO_WINE32_WORLD=$(WINE32_WORLD)
 
-configure: setup $(BUILD)/host/build.ninja $(BUILD)/win32/build.ninja $(BUILD)/win64/build.ninja $(BUILD)/test32/build.ninja
+configure: setup $(BUILD)/host/build.ninja $(BUILD)/win32/build.ninja $(BUILD)/win64/build.ninja
 
 build: configure
 	cmake --build $(BUILD)/host -j $(JOBS)
 	cmake --build $(BUILD)/win32 -j $(JOBS)
 	cmake --build $(BUILD)/win64 -j $(JOBS)
-	cmake --build $(BUILD)/test32 -j $(JOBS)
 
-test: build
+test: build $(BUILD)/test32/build.ninja
+	cmake --build $(BUILD)/test32 -j $(JOBS)
 	ctest --test-dir $(BUILD)/host -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/win32 -j $(JOBS) --output-on-failure --no-tests=ignore
 	ctest --test-dir $(BUILD)/win64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/test32 -j $(JOBS) --output-on-failure -LE slow
 
+# SAMPLE_ARCH=64 runs the 64-bit book under the system's wine64 instead of the product.
+SAMPLE_ARCH ?= 32
 sample: build
-	scripts/run-sample.sh $(BUILD)
+	SAMPLE_ARCH=$(SAMPLE_ARCH) scripts/run-sample.sh $(BUILD) $(WINE32_WORLD)
 
 clean:
 	rm -rf $(BUILD)
