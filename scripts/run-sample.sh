@@ -38,23 +38,29 @@ export DISPLAY=$(cat "$state/display")
 folder=$state/prefix/drive_c/ProgramData/Lumbrix/SE/$id
 rm -f "$shots-dialog.png" "$shots.png"
 
-shot() { xwd -root -silent | /usr/bin/convert xwd:- "$1"; }
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# A picture of the screen, or of one window (WINDOW_ID as a second argument).
+shot() {
+  if [ -n "${2:-}" ]; then xwd -silent -id "$2"; else xwd -silent -root; fi | /usr/bin/convert xwd:- "$1"
+}
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 
 run "$exe" &
 pid=$!
 started=$SECONDS
 route="none" dialog=""
 # Poll often: the dialog stays up only while the book is extracted.
-for _ in $(seq 1 1200); do
-  if [ -z "$dialog" ] && [ -n "$(visible '^Extracting Files\.\.\.$')" ]; then
-    dialog=$((SECONDS - started))
-    sleep 0.3  # let it paint its controls
-    shot "$shots-dialog.png"
+for _ in $(seq 1 2400); do
+  if [ -z "$dialog" ]; then
+    window=$(visible '^Extracting Files\.\.\.$') || true
+    if [ -n "$window" ]; then
+      # At once, and of the dialog alone: a small book is extracted within a second.
+      dialog=$((SECONDS - started))
+      shot "$shots-dialog.png" "$window" 2>/dev/null || dialog=""
+    fi
   fi
   if [ -n "$(visible '^Pagorin Quivo$')" ]; then route="launcher window"; break; fi
   kill -0 $pid 2>/dev/null || break
-  sleep 0.1
+  sleep 0.05
 done
 if [ -n "$dialog" ]; then
   echo "progress dialog shown after ${dialog} s; screenshot: $shots-dialog.png"

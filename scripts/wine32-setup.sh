@@ -14,7 +14,7 @@
 set -euo pipefail
 
 # Bump when what this script puts into the world changes.
-recipe="wine32-world 1"
+recipe="wine32-world 2"
 
 dir=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/pagorin-quivo/wine32}
 mkdir -p "$dir"
@@ -141,6 +141,9 @@ zout=$dir/root/usr/lib/i386-linux-gnu/wine/i386-windows/zlib1.dll
 ldconfig -r "$dir/root"
 # fontconfig's: a cache folder inside the root (the emulated library looks there first).
 mkdir -p "$dir/root/var/cache/fontconfig"
+# The emulator looks up every path in the root first, so the one font package that came along
+# (DejaVu) would hide all the system's fonts: without it, both Wines choose among the same ones.
+rm -rf "$dir/root/usr/share/fonts"
 
 # Wine starts every new process by executing <bindir>/wine-preloader; this kernel cannot run
 # the 32-bit preloader itself, so the emulator runs it, with the root as its library root.
