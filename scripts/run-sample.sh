@@ -38,10 +38,7 @@ export DISPLAY=$(cat "$state/display")
 folder=$state/prefix/drive_c/ProgramData/Lumbrix/SE/$id
 rm -f "$shots-dialog.png" "$shots.png"
 
-# A picture of the screen, or of one window (WINDOW_ID as a second argument).
-shot() {
-  if [ -n "${2:-}" ]; then xwd -silent -id "$2"; else xwd -silent -root; fi | /usr/bin/convert xwd:- "$1"
-}
+shot() { xwd -silent -root | /usr/bin/convert xwd:- "$1"; }
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 
 run "$exe" &
@@ -53,9 +50,21 @@ for _ in $(seq 1 2400); do
   if [ -z "$dialog" ]; then
     window=$(visible '^Extracting Files\.\.\.$') || true
     if [ -n "$window" ]; then
-      # At once, and of the dialog alone: a small book is extracted within a second.
+      # A small book is extracted within a second or two, and the dialog paints its controls
+      # only between entries: pictures of the dialog alone, one after another while it is
+      # there, and the last whole one kept.
       dialog=$((SECONDS - started))
-      shot "$shots-dialog.png" "$window" 2>/dev/null || dialog=""
+      frames=$(mktemp -d)
+      for _ in $(seq 1 300); do
+        xwd -silent -id "$window" >"$frames/next.xwd" 2>/dev/null || break
+        mv "$frames/next.xwd" "$frames/last.xwd"
+      done
+      if [ -f "$frames/last.xwd" ]; then
+        /usr/bin/convert "xwd:$frames/last.xwd" "$shots-dialog.png"
+      else
+        dialog=""
+      fi
+      rm -rf "$frames"
     fi
   fi
   if [ -n "$(visible '^Pagorin Quivo$')" ]; then route="launcher window"; break; fi
