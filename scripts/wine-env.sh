@@ -10,7 +10,7 @@ state=$(mkdir -p "$2" && cd "$2" && pwd)
 scripts=$(cd "$(dirname "$0")" && pwd)
 server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 if [ "${3:-}" = "--wine32" ]; then
-  [ "$action" = start ] && "$scripts/wine32-setup.sh" "$4"
+  if [ "$action" = start ]; then "$scripts/wine32-setup.sh" "$4"; fi
   (cd "$4" && pwd) >"$state/world"
   wine() { "$scripts/wine32-run.sh" "$state" "$@"; }
   export WINEPREFIX=$state/prefix WINEARCH=win32
@@ -19,7 +19,7 @@ if [ "${3:-}" = "--wine32" ]; then
   # stays up keeps them up: later programs start in a fraction of a second.
   persistent=(-p)
 else
-  rm -f "$state/world"
+  if [ "$action" = start ]; then rm -f "$state/world"; fi
   export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
   wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
   wine() { "$wine64" "$@"; }
