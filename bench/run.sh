@@ -145,7 +145,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 # The .opf run must find no desktop viewer, so that it removes the book right after extracting.
-"$wine" reg delete 'HKLM\Software\Lumbrix\Pagorin' /v AppPath /f >/dev/null 2>&1 || true
+# Every launcher build looks in the 32-bit view of the registry.
+"$wine" reg delete 'HKLM\Software\Lumbrix\Pagorin' /v AppPath /f /reg:32 >/dev/null 2>&1 || true
 drive_c=$WINEPREFIX/drive_c
 book_root=$drive_c/ProgramData/Lumbrix/SE
 bench_root=$drive_c/ProgramData/QuivoBench

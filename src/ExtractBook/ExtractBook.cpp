@@ -1,6 +1,7 @@
 // Extraction of the book package into the book folder, and removal of book folders.
 #include "ExtractBook.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -86,7 +87,7 @@ bool TExtractBook::ExtractFrom(const std::string& path) {
   FReader = std::make_unique<book::PackageReader>(*FSource);
 
   bool result = false;
-  if (FindTrailer() && ReadHeader()) result = ExtractAll();
+  if (FindTrailer() && ReadHeader() && LockBook()) result = ExtractAll();
   return result;
 }
 
@@ -109,6 +110,26 @@ bool TExtractBook::ReadHeader() {
   return status == book::ReadStatus::Ok;
 }
 
+bool TExtractBook::LockBook() {
+  // The book folder's name ignores case, so ids that differ only in case share one folder and
+  // must share one lock: the id goes into the name in lower case. It has at most the header
+  // field's bytes, so the name is built in place.
+  constexpr char kPrefix[] = "Local\\PagorinQuivo.Book.";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  char name[kPrefixLength + book::kBookIdSize + 1];
+  const size_t idLength = std::min(FBookId.size(), book::kBookIdSize);
+  std::memcpy(name, kPrefix, kPrefixLength);
+  std::memcpy(name + kPrefixLength, FBookId.data(), idLength);
+  name[kPrefixLength + idLength] = '\0';
+  CharLowerBuffA(name + kPrefixLength, static_cast<DWORD>(idLength));
+
+  if (FLock.Acquire(name, Application().Handle())) return true;
+  // A reader who starts a book again while it is still being extracted or shown meant that
+  // book: show them the launcher that has it.
+  FLock.ShowHolder();
+  return false;
+}
+
 bool TExtractBook::ExtractAll() {
   if (!Accepted(FReader->ReadTableCount())) return false;
   const int32_t count = book::LoadInt32(&FHeaderRec->EntryCount);
@@ -118,8 +139,18 @@ bool TExtractBook::ExtractAll() {
   FTrustedBase = root.substr(0, root.size() - std::strlen(kBookRootSuffix));
   FVerifiedFolders.clear();
   FLastFolder.clear();
-  // Whether this worked shows as the create error of the first entry.
-  PrepareFolder(FBookFolder);
+  // Whether the creation worked shows as the create error of the first entry. A book folder
+  // that is not the reader's alone, or a link on the way to it, is refused before anything is
+  // shown or written, so that not even Abort touches what somebody else put there.
+  if (!PrepareFolder(FBookFolder)) {
+    // The error names the file that would have been written first, as for any refused target.
+    book::EntryHead head;
+    std::string target = FBookFolder;
+    if (count > 0 && FReader->ReadRawEntryHead(head) == book::ReadStatus::Ok) {
+      target += "\\" + head.Name;
+    }
+    RefuseTarget(target);
+  }
 
   FProgress = std::make_unique<TProgress>(&Application());
   TFinally release([this] { FProgress.reset(); });
@@ -153,14 +184,32 @@ bool TExtractBook::ExtractEntry() {
   std::unique_ptr<TFileStream> file = TFileStream::CreateNew(target);
   if (!file) {
     if (!IsLinkFree(target)) RefuseTarget(target);
-    file = std::make_unique<TFileStream>(target, fmCreate);
+    file = TFileStream::CreateUnlessInUse(target);
   }
 
   // The reader has just read the data length word, so the stream already stands at the data
   // and this costs no system call.
   FStream->SetPosition(static_cast<int32_t>(head.DataOffset));
+  if (!file) {
+    // Another program has the file open: typically the program that an earlier run of this
+    // book started from its folder, still running. When the file already holds this entry's
+    // bytes there is nothing to replace; anything else would leave a mixed book behind.
+    const std::unique_ptr<TFileStream> kept = TFileStream::OpenInUse(target);
+    if (!kept || !kept->SameAs(*FStream, head.DataLength)) RefuseTarget(target);
+    return true;
+  }
   file->CopyFrom(*FStream, head.DataLength);
   return true;
+}
+
+bool TExtractBook::IsVerified(const std::string& folder) const {
+  const auto place = std::lower_bound(FVerifiedFolders.begin(), FVerifiedFolders.end(), folder);
+  return place != FVerifiedFolders.end() && *place == folder;
+}
+
+void TExtractBook::MarkVerified(const std::string& folder) {
+  const auto place = std::lower_bound(FVerifiedFolders.begin(), FVerifiedFolders.end(), folder);
+  FVerifiedFolders.insert(place, folder);
 }
 
 bool TExtractBook::IsLinkFree(const std::string& path) {
@@ -175,9 +224,9 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
     ForceDirectories(folder, FFileSystem);
     return true;
   }
-  if (!FTrustedBase.empty() && !FVerifiedFolders.contains(FTrustedBase)) {
+  if (!FTrustedBase.empty() && !IsVerified(FTrustedBase)) {
     ForceDirectories(FTrustedBase, FFileSystem);
-    FVerifiedFolders.insert(FTrustedBase);
+    MarkVerified(FTrustedBase);
   }
 
   // Every level below the common folder, top down. A "/" separates folders for the system
@@ -188,13 +237,22 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
   for (const char* p = start + base.size();; p = ::CharNextA(p)) {
     if (*p != '\0' && *p != '\\' && *p != '/') continue;
     const std::string level(start, p);
-    if (!FVerifiedFolders.contains(level)) {
+    if (!IsVerified(level)) {
       const DWORD attributes = FFileSystem.GetAttributes(level);
       if (IsReparsePoint(attributes)) return false;
-      const bool created = attributes != INVALID_FILE_ATTRIBUTES ||
-                           (*p != '/' && FFileSystem.CreateDir(level));
+      const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+      bool created = false;
+      if (level == FBookFolder) {
+        const TBookFolderState state = OpenBookFolder(exists);
+        if (state == TBookFolderState::Refused) return false;
+        created = state == TBookFolderState::Ready;
+      } else {
+        // The shared levels above keep the rights they inherit, since other books and other
+        // versions use them too; the levels below inherit the book folder's.
+        created = exists || (*p != '/' && FFileSystem.CreateDir(level));
+      }
       if (created) {
-        FVerifiedFolders.insert(level);
+        MarkVerified(level);
       } else {
         complete = false;
       }
@@ -203,6 +261,22 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
   }
   if (complete) FLastFolder = folder;
   return true;
+}
+
+TExtractBook::TBookFolderState TExtractBook::OpenBookFolder(bool exists) {
+  const TPrivateFolderSecurity security;
+  if (!security.Get()) return TBookFolderState::Refused;
+  if (!exists) {
+    // A folder made with the reader's access list needs no look at its security.
+    if (FFileSystem.CreateSecuredDir(FBookFolder, security.Get())) return TBookFolderState::Ready;
+    // Somebody may have made it since its attributes were read: then it is judged as found.
+    const DWORD attributes = FFileSystem.GetAttributes(FBookFolder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return TBookFolderState::Missing;
+    if (IsReparsePoint(attributes)) return TBookFolderState::Refused;
+  }
+  const TSecurityDescriptorPtr found = FFileSystem.GetSecurity(FBookFolder);
+  return found && security.Admits(found.get()) ? TBookFolderState::Ready
+                                               : TBookFolderState::Refused;
 }
 
 void TExtractBook::RemoveBookFolder() {

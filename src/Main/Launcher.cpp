@@ -10,6 +10,17 @@ namespace {
 constexpr char kViewerKey[] = "Software\\Lumbrix\\Pagorin";
 constexpr char kViewerValue[] = "AppPath";
 
+// The viewer's installer is a 32-bit program, so on 64-bit Windows its registration lies in the
+// 32-bit view of the registry, the only view the 32-bit launcher sees. The 64-bit build asks for
+// that view by name so that both builds find the same viewer on every machine; a value present
+// only in the 64-bit view is not seen by either. The 32-bit build keeps the plain access, which
+// every Windows it runs on accepts.
+#ifdef _WIN64
+constexpr REGSAM kViewerKeyAccess = KEY_READ | KEY_WOW64_32KEY;
+#else
+constexpr REGSAM kViewerKeyAccess = KEY_READ;
+#endif
+
 std::wstring AnsiToWide(const std::string& text) {
   if (text.empty()) return {};
   const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
@@ -94,7 +105,7 @@ bool TfmLauncher::StartViewer(const std::string& FileName) {
 std::string TfmLauncher::GetViewerPath() {
   std::string path;
   TRegistry registry;
-  registry.SetAccess(KEY_READ);
+  registry.SetAccess(kViewerKeyAccess);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   if (registry.KeyExists(kViewerKey)) {
     registry.OpenKeyReadOnly(kViewerKey);

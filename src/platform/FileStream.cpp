@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -46,6 +47,10 @@ DWORD SharingFor(uint16_t mode) {
   }
 }
 
+[[noreturn]] void RaiseCreateError(const std::string& fileName) {
+  throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
+}
+
 }  // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode, TAccessPattern pattern)
@@ -55,7 +60,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, TAccessPatt
   if (mode == fmCreate) {
     FHandle = TKernelHandle(::CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                           nullptr, CREATE_ALWAYS, flags, nullptr));
-    if (!FHandle.Valid()) throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
+    if (!FHandle.Valid()) RaiseCreateError(fileName);
   } else {
     FHandle = TKernelHandle(::CreateFileA(fileName.c_str(), AccessFor(mode), SharingFor(mode),
                                           nullptr, OPEN_EXISTING, flags, nullptr));
@@ -63,15 +68,27 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, TAccessPatt
   }
 }
 
-std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::string& fileName) {
-  TKernelHandle handle(::CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.Valid()) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return nullptr;
-    throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
-  }
+std::unique_ptr<TFileStream> TFileStream::Opened(const std::string& fileName, DWORD access,
+                                                 DWORD sharing, DWORD disposition) {
+  TKernelHandle handle(::CreateFileA(fileName.c_str(), access, sharing, nullptr, disposition,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.Valid()) return nullptr;
   return std::make_unique<TFileStream>(TOpenedHandle(), fileName, std::move(handle));
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::string& fileName) {
+  auto stream = Opened(fileName, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  if (!stream) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) RaiseCreateError(fileName);
+  }
+  return stream;
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateUnlessInUse(const std::string& fileName) {
+  auto stream = Opened(fileName, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  if (!stream && ::GetLastError() != ERROR_SHARING_VIOLATION) RaiseCreateError(fileName);
+  return stream;
 }
 
 int64_t TFileStream::ExactSize() const {
@@ -151,4 +168,20 @@ int32_t TFileStream::CopyFrom(TFileStream& source, int32_t count) {
     left -= chunk;
   }
   return count;
+}
+
+bool TFileStream::SameAs(TFileStream& source, int32_t count) {
+  if (count < 0 || ExactSize() - FPosition != count) return false;
+  // Met only when a file is in use, so small steps on the stack do; no allocation can fail.
+  constexpr int32_t kStep = 2048;
+  char theirs[kStep];
+  char ours[kStep];
+  for (int32_t left = count; left > 0;) {
+    const int32_t chunk = std::min(left, kStep);
+    source.ReadBuffer(theirs, chunk);
+    ReadBuffer(ours, chunk);
+    if (std::memcmp(theirs, ours, static_cast<size_t>(chunk)) != 0) return false;
+    left -= chunk;
+  }
+  return true;
 }

@@ -62,6 +62,16 @@ class TFileStream {
   // fmCreate it never truncates, and a truncated file makes some file systems (ext4 under
   // Wine) push all its new data out to the disk while the handle is closed.
   static std::unique_ptr<TFileStream> CreateNew(const std::string& fileName);
+  // Creates or replaces fileName as fmCreate does, but returns nothing when the file exists and
+  // another program has it open in a way that forbids replacing it (a sharing violation). Other
+  // failures raise EFCreateError "Cannot create file %s".
+  static std::unique_ptr<TFileStream> CreateUnlessInUse(const std::string& fileName);
+  // Opens an existing file for reading whatever other programs do with it meanwhile; nothing
+  // when it cannot be opened.
+  static std::unique_ptr<TFileStream> OpenInUse(const std::string& fileName) {
+    return Opened(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  OPEN_EXISTING);
+  }
 
   const std::string& FileName() const { return FFileName; }
   HANDLE Handle() const { return FHandle.Get(); }
@@ -90,12 +100,20 @@ class TFileStream {
   // count. A source that ends early raises EReadError, a short write EWriteError.
   int32_t CopyFrom(TFileStream& source, int32_t count);
   static constexpr int32_t kCopyBufferSize = 61440;
+  // Whether this stream, from its position to its end, holds exactly the next count bytes of
+  // the source. Reads both in small steps, the source as exactly as CopyFrom does (EReadError
+  // when it ends early), and stops at the first difference.
+  bool SameAs(TFileStream& source, int32_t count);
 
  private:
-  // Only CreateNew can name this, so only it hands an open handle to a stream.
+  // Only the static makers can name this, so only they hand an open handle to a stream.
   struct TOpenedHandle {
     explicit TOpenedHandle() = default;
   };
+  // The stream over CreateFileA's handle, or nothing with the system's error code left for
+  // GetLastError.
+  static std::unique_ptr<TFileStream> Opened(const std::string& fileName, DWORD access,
+                                             DWORD sharing, DWORD disposition);
 
  public:
   TFileStream(TOpenedHandle, std::string fileName, TKernelHandle handle)

@@ -2,6 +2,8 @@
 // single-byte Win32 file calls.
 #include "FileSystem.h"
 
+#include <aclapi.h>
+
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,19 @@ bool TWin32FileSystem::SetAttributes(const std::string& path, DWORD attributes) 
 
 bool TWin32FileSystem::CreateDir(const std::string& path) {
   return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+}
+
+bool TWin32FileSystem::CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR security) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, security, FALSE};
+  return ::CreateDirectoryA(path.c_str(), &attributes) != FALSE;
+}
+
+TSecurityDescriptorPtr TWin32FileSystem::GetSecurity(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = ::GetNamedSecurityInfoA(
+      path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, nullptr, nullptr, &descriptor);
+  return TSecurityDescriptorPtr(error == ERROR_SUCCESS ? descriptor : nullptr);
 }
 
 bool TWin32FileSystem::RemoveDir(const std::string& path) {

@@ -1,6 +1,7 @@
-// Files and folders by path: tests on paths, folder creation and removal, attributes, directory
-// search with attribute masks and the current directory. The operations that delete and create
-// book folders go through TFileSystem, so that a test can put a file system of its own there.
+// Files and folders by path: tests on paths, folder creation and removal, attributes, folder
+// security, directory search with attribute masks and the current directory. The operations
+// that delete, create and check book folders go through TFileSystem, so that a test can put a
+// file system of its own there.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "Security.h"
 
 // The header maps DeleteFile to DeleteFileA or DeleteFileW; here it names our own operation,
 // and code that wants the system call says DeleteFileA.
@@ -40,6 +43,10 @@ class TFileSystem {
   virtual DWORD GetAttributes(const std::string& path) = 0;
   virtual bool SetAttributes(const std::string& path, DWORD attributes) = 0;
   virtual bool CreateDir(const std::string& path) = 0;
+  // One folder whose owner and access list come from the descriptor, not from its parent.
+  virtual bool CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR security) = 0;
+  // The path's owner and access list; null when they cannot be read.
+  virtual TSecurityDescriptorPtr GetSecurity(const std::string& path) = 0;
   virtual bool RemoveDir(const std::string& path) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
   // The first entry matching the pattern goes into data; null when nothing matches.
@@ -57,6 +64,8 @@ class TWin32FileSystem : public TFileSystem {
   DWORD GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, DWORD attributes) override;
   bool CreateDir(const std::string& path) override;
+  bool CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR security) override;
+  TSecurityDescriptorPtr GetSecurity(const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   std::unique_ptr<TDirectoryListing> List(const std::string& pattern,

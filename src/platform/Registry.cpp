@@ -33,7 +33,9 @@ bool TRegistry::KeyExists(const std::string& key) {
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   HKEY opened = nullptr;
-  const LSTATUS status = ::RegOpenKeyExA(BaseKeyFor(key), SubKeyText(key), 0, KEY_READ, &opened);
+  const REGSAM view = FAccess & (KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+  const LSTATUS status =
+      ::RegOpenKeyExA(BaseKeyFor(key), SubKeyText(key), 0, KEY_READ | view, &opened);
   if (status != ERROR_SUCCESS) return false;
   CloseKey();
   FCurrentKey = opened;

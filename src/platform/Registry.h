@@ -22,6 +22,8 @@ class TRegistry {
   // Whether the key can be opened with Access; it is closed again at once.
   bool KeyExists(const std::string& key);
   // Opens the key for reading, closing any key open before; false when it cannot be opened.
+  // The registry view named in Access (KEY_WOW64_32KEY or KEY_WOW64_64KEY) applies here too,
+  // so that both opens of a lookup see the same key.
   bool OpenKeyReadOnly(const std::string& key);
   // The value's text, up to its first NUL, environment references left as they are. "" when
   // no key is open, the value is missing or empty. Raises ERegistryException "Invalid data type

@@ -3,6 +3,9 @@
 // checked afterwards. Set QUIVO_E2E_LAUNCHER to test another launcher build.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -199,6 +202,54 @@ TEST_F(LauncherRun, RunDirectByteOtherThanOneCountsAsNotSet) {
   EXPECT_FALSE(FolderExists(Folder()));
 }
 
+// The viewer's installer registers it in the 32-bit view of the registry. Whatever the launcher's
+// own build, it starts the viewer found there and never one found only in the 64-bit view.
+TEST_F(LauncherRun, TheViewerIsTheOneRegisteredInThe32BitView) {
+  BOOL underWow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &underWow64);
+  const bool oneView = sizeof(void*) == 4 && !underWow64;
+  const std::string viewer32 = scratch_.Path() + "\\viewer32.exe";
+  const std::string viewer64 = scratch_.Path() + "\\viewer64.exe";
+  ASSERT_TRUE(CopyFileA(QUIVO_E2E_FAKEVIEWER, viewer32.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(QUIVO_E2E_FAKEVIEWER, viewer64.c_str(), FALSE));
+  book_.mainFile = "book.opf";
+  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+  Write(book_.Build());
+  const std::string bookPath = Folder() + "\\" + book_.mainFile;
+
+  struct Case {
+    const char* name;
+    bool in32;
+    bool in64;
+    const std::string* expected;  // the viewer started, or null for none
+  };
+  const Case cases[] = {
+      {"32-bit view only", true, false, &viewer32},
+      {"64-bit view only", false, true, nullptr},
+      {"both views, different viewers", true, true, &viewer32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A 32-bit Windows has one view only, where both registrations would land.
+    if (oneView && c.in64) continue;
+    const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
+    TViewerRegistration registration32(KEY_WOW64_32KEY);
+    TViewerRegistration registration64(KEY_WOW64_64KEY);
+    if (c.in32) registration32.SetPath(viewer32);
+    if (c.in64) registration64.SetPath(viewer64);
+    const RunWatch run = Run();
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::vector<TViewerStart> starts = log.Starts();
+    if (c.expected) {
+      ASSERT_EQ(starts.size(), 1u);
+      EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(*c.expected, bookPath));
+    } else {
+      EXPECT_TRUE(starts.empty()) << starts.front().CommandLine;
+    }
+    EXPECT_FALSE(FolderExists(Folder())) << "the viewer route removes the book at its end";
+  }
+}
+
 // A main file that is not there ends the run quietly after extraction and keeps every file.
 TEST_F(LauncherRun, MissingOrEmptyMainFileKeepsTheFolder) {
   for (const char* mainFile : {"absent.html", ""}) {
@@ -332,6 +383,31 @@ TEST_F(TopLevelReport, EntryBlockedByAFolderCannotBeCreated) {
   Write(book_.Build());
   ExpectReport(ReportText(), "EFCreateError",
                "Cannot create file " + Folder() + "\\index.html.");
+}
+
+// A book folder made beforehand that every account may change is not the reader's alone: the
+// launcher writes nothing into it and names the first entry it would have written. (Wine keeps
+// no access lists; it turns this one into a Unix mode that lets others write, which it then
+// reports as a write right for everybody, so the refusal shows there too.)
+TEST_F(TopLevelReport, BookFolderEveryAccountMayChangeIsRefused) {
+  ASSERT_EQ(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr), ERROR_SUCCESS);
+  WriteWholeFile(Folder() + "\\keep.txt", ToBytes("theirs"));
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;OICI;FA;;;WD)",
+                                                                   SDDL_REVISION_1, &open, nullptr));
+  const std::unique_ptr<void, decltype(&LocalFree)> openHolder(open, &LocalFree);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &list, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(Folder().c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr),
+            ERROR_SUCCESS);
+  Write(book_.Build());
+  ExpectReport(ReportText(), "EFCreateError",
+               "Cannot create file " + Folder() + "\\" + book_.entries.front().name + ".");
+  EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadWholeFile(Folder() + "\\keep.txt"), ToBytes("theirs"));
 }
 
 TEST_F(TopLevelReport, NegativeEntryCountIsOutOfTheBarsRange) {

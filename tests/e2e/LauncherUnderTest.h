@@ -23,12 +23,16 @@ inline std::string LauncherPath() {
   return chosen && *chosen ? chosen : QUIVO_E2E_LAUNCHER;
 }
 
+// Every build of the launcher looks for the desktop book viewer in the 32-bit view of the
+// registry, where the viewer's own (32-bit) installer registers it.
+inline constexpr REGSAM kViewerView = KEY_WOW64_32KEY;
+
 // Whether this machine names a desktop book viewer. Tests of ".opf" books that rely on the
 // launcher finding none skip themselves where one is registered.
 inline bool ViewerRegistered() {
   HKEY viewer = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ, &viewer) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ | kViewerView,
+                    &viewer) != ERROR_SUCCESS)
     return false;
   RegCloseKey(viewer);
   return true;

@@ -62,6 +62,10 @@ class LinkFileSystem : public TWin32FileSystem {
     created.push_back(path);
     return TWin32FileSystem::CreateDir(path);
   }
+  bool CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR security) override {
+    created.push_back(path);
+    return TWin32FileSystem::CreateSecuredDir(path, security);
+  }
   bool DeleteFile(const std::string& path) override {
     deleted.push_back(path);
     return TWin32FileSystem::DeleteFile(path);

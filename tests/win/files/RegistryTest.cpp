@@ -91,4 +91,39 @@ TEST_F(RegistryTest, OpenKeyReadOnlyRefusesMissingKeysAndCloseKeyForgets) {
   EXPECT_EQ(registry.ReadString("Text"), "");
 }
 
+// The registry view chosen in the access governs both the test-open and the read-only open, so
+// that one lookup never mixes the two views of HKEY_LOCAL_MACHINE\Software.
+TEST(RegistryViewTest, TheViewInTheAccessAppliesToEveryOpen) {
+  BOOL underWow64 = FALSE;
+  ::IsWow64Process(::GetCurrentProcess(), &underWow64);
+  if (sizeof(void*) == 4 && !underWow64) GTEST_SKIP() << "a 32-bit system has one view only";
+  const std::string key = "Software\\QuivoTest\\View" + std::to_string(::GetCurrentProcessId());
+  HKEY created = nullptr;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &created, nullptr),
+            ERROR_SUCCESS);
+  const std::string text = "only in the 32-bit view";
+  ::RegSetValueExA(created, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size() + 1));
+  ::RegCloseKey(created);
+
+  struct Case {
+    const char* name;
+    REGSAM view;
+    bool found;
+  };
+  for (const Case& c : {Case{"32-bit view", KEY_WOW64_32KEY, true},
+                        Case{"64-bit view", KEY_WOW64_64KEY, false}}) {
+    SCOPED_TRACE(c.name);
+    TRegistry registry;
+    registry.SetAccess(KEY_READ | c.view);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(registry.KeyExists(key), c.found);
+    EXPECT_EQ(registry.OpenKeyReadOnly(key), c.found);
+    EXPECT_EQ(registry.ReadString("Text"), c.found ? text : "");
+  }
+  ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_32KEY, 0);
+  ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\QuivoTest", KEY_WOW64_32KEY, 0);
+}
+
 }  // namespace

@@ -334,6 +334,34 @@ TEST_F(LauncherTest, TheViewerIsFoundOnlyThroughAnExistingFileInAppPath) {
   }
 }
 
+// Both builds read the viewer's key in the 32-bit view, where its 32-bit installer writes it,
+// so the 64-bit launcher finds the same viewer as the 32-bit one and never one that only a
+// 64-bit program registered.
+TEST_F(LauncherTest, TheViewerIsLookedUpInThe32BitRegistryView) {
+  TViewerRegistration registration64(KEY_WOW64_64KEY);
+  const std::string viewer32 = FakeViewerPath();
+  const std::string viewer64 = FScratch.CopyOf(FakeViewerPath(), "viewer64.exe");
+  struct Case {
+    const char* name;
+    bool in32;
+    bool in64;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"32-bit view only", true, false, viewer32},
+      {"64-bit view only", false, true, ""},
+      {"both views, different paths", true, true, viewer32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FRegistry.RemoveKey();
+    registration64.RemoveKey();
+    if (c.in32) FRegistry.SetPath(viewer32);
+    if (c.in64) registration64.SetPath(viewer64);
+    EXPECT_EQ(c.expected, CreateLauncher()->GetViewerPath());
+  }
+}
+
 TEST_F(LauncherTest, AppPathOfAnotherTypeRaisesTheRegistryError) {
   FRegistry.SetDword(1);
   const std::string book = FScratch.File("book.opf");

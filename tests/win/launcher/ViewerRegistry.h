@@ -12,9 +12,10 @@ class TViewerRegistration {
   static constexpr char Key[] = "Software\\Lumbrix\\Pagorin";
   static constexpr char Value[] = "AppPath";
 
-  // view: 0 for the caller's own registry view; KEY_WOW64_32KEY when a 64-bit test prepares
-  // the registry for the 32-bit launcher. Starts with no registration at all.
-  explicit TViewerRegistration(REGSAM view = 0) : FView(view) { RemoveKey(); }
+  // view: the registry view to register in. Every build of the launcher reads the 32-bit view,
+  // where the viewer's own installer writes; KEY_WOW64_64KEY stands for a registration that
+  // only a 64-bit program made. Starts with no registration at all in that view.
+  explicit TViewerRegistration(REGSAM view = KEY_WOW64_32KEY) : FView(view) { RemoveKey(); }
   ~TViewerRegistration() { RemoveKey(); }
   TViewerRegistration(const TViewerRegistration&) = delete;
   TViewerRegistration& operator=(const TViewerRegistration&) = delete;
