@@ -1,7 +1,14 @@
-# Test helpers: GoogleTest for both worlds, and the wine64 fixture that Windows tests need.
+# Test helpers: GoogleTest for both worlds, and the Wine fixture that Windows tests need.
 #   quivo_host_test(name SOURCES ... [LIBS ...])  native test, one ctest entry per test case
-#   quivo_win_test(name SOURCES ... [LIBS ...])   cross-compiled test, run under wine64
+#   quivo_win_test(name SOURCES ... [LIBS ...])   cross-compiled test, run under Wine
+#
+# QUIVO_PRODUCT_DIR names the build tree of the product (the 32-bit tree built with the
+# win32-thread compiler, which can build no test): a test tree given it builds only the tests
+# that run the product's launcher.exe and bookpack.exe as they ship, in the 32-bit Wine world
+# whose folder QUIVO_WINE32_WORLD names.
 include(GoogleTest)
+set(QUIVO_PRODUCT_DIR "" CACHE PATH "build tree whose launcher.exe and bookpack.exe the tests run")
+set(QUIVO_WINE32_WORLD "" CACHE PATH "folder of the 32-bit Wine world (scripts/wine32-setup.sh)")
 
 if(WIN32 AND QUIVO_MINGW_THREADS STREQUAL "win32")
   # GoogleTest needs std::mutex, which the win32-thread compiler variant lacks. That variant
@@ -17,7 +24,16 @@ elseif(WIN32)
   endif()
   set(QUIVO_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
   set(QUIVO_WINE_ENV ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${QUIVO_WINE_STATE})
+  if(QUIVO_WINE32_WORLD)
+    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+      message(FATAL_ERROR "QUIVO_WINE32_WORLD runs 32-bit programs: use the i686 toolchain")
+    endif()
+    set(QUIVO_WINE_WORLD_ARGS --wine32 ${QUIVO_WINE32_WORLD})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine32-run.sh ${QUIVO_WINE_STATE})
+  else()
+    set(QUIVO_WINE_WORLD_ARGS "")
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${QUIVO_WINE_STATE})
+  endif()
 else()
   set(QUIVO_TESTS_ENABLED ON)
   find_package(GTest REQUIRED)
@@ -37,9 +53,10 @@ function(quivo_wine_fixture)
   if(NOT QUIVO_TESTS_ENABLED)
     return()
   endif()
-  add_test(NAME wine.start COMMAND ${QUIVO_WINE_ENV} start ${QUIVO_WINE_STATE})
+  add_test(NAME wine.start COMMAND ${QUIVO_WINE_ENV} start ${QUIVO_WINE_STATE} ${QUIVO_WINE_WORLD_ARGS})
   add_test(NAME wine.stop COMMAND ${QUIVO_WINE_ENV} stop ${QUIVO_WINE_STATE})
-  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  # Making the 32-bit world (downloads) and its first prefix take minutes under emulation.
+  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 900)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 endfunction()
 

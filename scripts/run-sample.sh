@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The main job, end to end: pack examples/sample-book onto both launchers, run the 64-bit one
-# under Wine on a virtual display as a reader would, take a screenshot of what the reader sees,
-# close the window like a reader (Alt+F4), and say what happened.
-#   run-sample.sh [BUILD_DIR]
+# The main job, end to end: pack examples/sample-book onto both launchers, run the product (the
+# 32-bit build/sample-book.exe, in the private 32-bit Wine world of wine32-setup.sh) on a
+# virtual display as a reader would, take screenshots of the progress dialog and of the launcher
+# window, close the window like a reader (Alt+F4), and say what happened.
+# SAMPLE_ARCH=64 runs the 64-bit book (build/sample-book-x64.exe) under the system's wine64.
+#   run-sample.sh [BUILD_DIR [WINE32_WORLD]]
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
 build=$(cd "${1:-build}" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
+world=${2:-${XDG_CACHE_HOME:-$HOME/.cache}/pagorin-quivo/wine32}
+scripts=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$scripts/.." && pwd)
 bookpack=$build/host/tools/bookpack/bookpack
 book=$root/examples/sample-book
 
@@ -17,44 +18,78 @@ book=$root/examples/sample-book
 id=$("$bookpack" list "$build/sample-book.exe" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["header"]["bookId"])')
 echo "packed: $build/sample-book.exe ($(stat -c %s "$build/sample-book.exe") bytes), $build/sample-book-x64.exe; book id $id"
 
-state=$build/sample-wine
-mkdir -p "$state"
-export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+case ${SAMPLE_ARCH:-32} in
+32)
+  exe=$build/sample-book.exe state=$build/sample-wine32 shots=$build/sample-book
+  "$scripts/wine-env.sh" start "$state" --wine32 "$world"
+  run() { "$scripts/wine32-run.sh" "$state" "$@"; }
+  echo "running the 32-bit product $exe (every 32-bit process under qemu-i386: seconds, not instants)"
+  ;;
+64)
+  exe=$build/sample-book-x64.exe state=$build/sample-wine shots=$build/sample-book-x64
+  "$scripts/wine-env.sh" start "$state"
+  run() { "$scripts/wine-run.sh" "$state" "$@"; }
+  echo "running the 64-bit book $exe"
+  ;;
+*) echo "SAMPLE_ARCH is 32 or 64" >&2; exit 2 ;;
+esac
+trap '"$scripts/wine-env.sh" stop "$state" >/dev/null' EXIT
+export DISPLAY=$(cat "$state/display")
+folder=$state/prefix/drive_c/ProgramData/Lumbrix/SE/$id
+rm -f "$shots-dialog.png" "$shots.png"
 
-run() {
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "making a Wine prefix in $WINEPREFIX (once)..."
-    "$wine" wineboot --init >/dev/null 2>&1 || true
-    "$server" -w
-  fi
-  folder=$WINEPREFIX/drive_c/ProgramData/Lumbrix/SE/$id
-  "$wine" "$build/sample-book-x64.exe" &
-  pid=$!
-  route="none"
-  for _ in $(seq 1 120); do
-    if xdotool search --name '^Pagorin Quivo$' >/dev/null 2>&1; then route="launcher window"; break; fi
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.5
-  done
-  if [ "$route" = "launcher window" ]; then
-    sleep 5
-    echo "extracted to C:\\ProgramData\\Lumbrix\\SE\\$id:"
-    (cd "$folder" && find . -type f | sort | sed 's/^/  /')
-    xwd -root -silent | /usr/bin/convert xwd:- "$build/sample-book.png"
-    echo "screenshot of what the reader sees: $build/sample-book.png"
-    win=$(xdotool search --name '^Pagorin Quivo$' | head -n 1)
-    xdotool windowfocus --sync "$win" key --clearmodifiers alt+F4 || true
-  fi
-  set +e
-  wait $pid
-  code=$?
-  set -e
-  echo "route taken: $route"
-  echo "exit code: $code"
-  if [ -d "$folder" ]; then echo "book folder still present: $folder"; else echo "book folder removed after the reader closed the window"; fi
-  "$server" -k 2>/dev/null || true
-}
+shot() { xwd -silent -root | /usr/bin/convert xwd:- "$1"; }
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 
-run
+run "$exe" &
+pid=$!
+started=$SECONDS
+route="none" dialog=""
+# Poll often: the dialog stays up only while the book is extracted.
+for _ in $(seq 1 2400); do
+  if [ -z "$dialog" ]; then
+    window=$(visible '^Extracting Files\.\.\.$') || true
+    if [ -n "$window" ]; then
+      # A small book is extracted within a second or two, and the dialog paints its controls
+      # only between entries: pictures of the dialog alone, one after another while it is
+      # there, and the last whole one kept.
+      dialog=$((SECONDS - started))
+      frames=$(mktemp -d)
+      for _ in $(seq 1 300); do
+        xwd -silent -id "$window" >"$frames/next.xwd" 2>/dev/null || break
+        mv "$frames/next.xwd" "$frames/last.xwd"
+      done
+      if [ -f "$frames/last.xwd" ]; then
+        /usr/bin/convert "xwd:$frames/last.xwd" "$shots-dialog.png"
+      else
+        dialog=""
+      fi
+      rm -rf "$frames"
+    fi
+  fi
+  if [ -n "$(visible '^Pagorin Quivo$')" ]; then route="launcher window"; break; fi
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+if [ -n "$dialog" ]; then
+  echo "progress dialog shown after ${dialog} s; screenshot: $shots-dialog.png"
+else
+  echo "progress dialog not caught on screen (the extraction was over before a look could be had)"
+fi
+if [ "$route" = "launcher window" ]; then
+  echo "launcher window shown after $((SECONDS - started)) s"
+  sleep 5  # its page is laid out after the window appears
+  echo "extracted to C:\\ProgramData\\Lumbrix\\SE\\$id:"
+  (cd "$folder" && find . -type f | sort | sed 's/^/  /')
+  shot "$shots.png"
+  echo "screenshot of the launcher window as the reader sees it: $shots.png"
+  win=$(visible '^Pagorin Quivo$')
+  xdotool windowfocus --sync "$win" key --clearmodifiers alt+F4 || true
+fi
+set +e
+wait $pid
+code=$?
+set -e
+echo "route taken: $route"
+echo "exit code: $code"
+if [ -d "$folder" ]; then echo "book folder still present: $folder"; else echo "book folder removed after the reader closed the window"; fi

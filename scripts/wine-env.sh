@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Makes (start) or ends (stop) the Wine world that the Windows tests run in: a prefix inside
 # the build tree and, when no DISPLAY is set, an Xvfb display. State lives in the folder given.
-#   wine-env.sh start|stop STATE_DIR
+# With --wine32, the prefix is a 32-bit one in the private 32-bit world of wine32-setup.sh
+# (made here if missing), and programs run there through wine32-run.sh.
+#   wine-env.sh start|stop STATE_DIR [--wine32 WORLD_DIR]
 set -euo pipefail
 action=$1
 state=$(mkdir -p "$2" && cd "$2" && pwd)
-export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" 
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+scripts=$(cd "$(dirname "$0")" && pwd)
 server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+if [ "${3:-}" = "--wine32" ]; then
+  if [ "$action" = start ]; then "$scripts/wine32-setup.sh" "$4"; fi
+  (cd "$4" && pwd) >"$state/world"
+  wine() { "$scripts/wine32-run.sh" "$state" "$@"; }
+  export WINEPREFIX=$state/prefix WINEARCH=win32
+  # Under emulation a Wine process costs seconds to start, and so do the service processes
+  # that the server starts for the first program and ends after the last one. A server that
+  # stays up keeps them up: later programs start in a fraction of a second.
+  persistent=(-p)
+else
+  if [ "$action" = start ]; then rm -f "$state/world"; fi
+  export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+  wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  wine() { "$wine64" "$@"; }
+  persistent=()
+fi
 
 case $action in
 start)
@@ -26,17 +43,20 @@ start)
     echo "$DISPLAY" >"$state/display"
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine" wineboot --init >"$state/wineboot.log" 2>&1 || true
+    wine wineboot --init >"$state/wineboot.log" 2>&1 || true
     "$server" -w
   fi
+  # Its output must not keep the pipe of whoever started this (ctest waits for it to close).
+  # It refuses to start when the server of an earlier start still runs, which is as good.
+  [ ${#persistent[@]} -eq 0 ] || "$server" "${persistent[@]}" </dev/null >/dev/null 2>&1 || true
   # A machine where nobody installed a debugger: Wine's unhandled-exception filter would
   # otherwise ask "Do you wish to debug it?" (Auto=0) or start winedbg. With Auto=1 and a
   # debugger that does not exist, the filter answers "execute handler" without a word.
-  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'C:\windows\no-debugger-installed.exe %ld %ld' /f >/dev/null 2>&1
-  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'C:\windows\no-debugger-installed.exe %ld %ld' /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
   # No window manager runs on the test display; unmanaged windows spare Wine its wait of up
   # to two seconds for a window manager to acknowledge every window that is hidden.
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   echo "wine prefix ready at $WINEPREFIX, display $(cat "$state/display")"
   ;;
 stop)
@@ -48,5 +68,5 @@ stop)
   echo "wine stopped"
   ;;
 *)
-  echo "usage: wine-env.sh start|stop STATE_DIR" >&2; exit 2 ;;
+  echo "usage: wine-env.sh start|stop STATE_DIR [--wine32 WORLD_DIR]" >&2; exit 2 ;;
 esac

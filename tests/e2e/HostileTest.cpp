@@ -24,9 +24,16 @@ namespace {
 using book::testing::TestBook;
 using book::testing::ToBytes;
 
-constexpr DWORD kRunBound = 20000;
-// Wine starts a process in well under a second; a few at once hide most of that cost.
-constexpr size_t kParallelRuns = 6;
+// How the sweep runs, from the environment where a slower world needs other figures:
+//   QUIVO_E2E_SWEEP_EVERY     run the intact book and every Nth damaged variant (default 1: all)
+//   QUIVO_E2E_SWEEP_PARALLEL  runs at once (default 6: Wine starts a process in well under a
+//                             second, and a few at once hide most of that cost)
+//   QUIVO_E2E_RUN_BOUND_MS    the bound of each run (default 20000)
+size_t Setting(const char* name, size_t fallback) {
+  const char* text = std::getenv(name);
+  const unsigned long value = text ? std::strtoul(text, nullptr, 10) : 0;
+  return value > 0 ? value : fallback;
+}
 
 struct Variant {
   std::string name;
@@ -134,7 +141,12 @@ std::vector<Variant> MakeVariants(const Bytes& launcher) {
       });
     }
   }
-  return variants;
+  // The intact book first, always: the sweep proves nothing if the base book fails.
+  const size_t every = Setting("QUIVO_E2E_SWEEP_EVERY", 1);
+  std::vector<Variant> sample;
+  for (size_t i = 0; i < variants.size(); ++i)
+    if (i % every == 0) sample.push_back(std::move(variants[i]));
+  return sample;
 }
 
 // Every path below a folder, for before-and-after comparison.
@@ -164,6 +176,8 @@ class TempFolderForChildren {
 };
 
 TEST(DamagedBooks, EveryVariantEndsCleanlyAndWritesOnlyIntoItsBookFolder) {
+  const size_t parallelRuns = Setting("QUIVO_E2E_SWEEP_PARALLEL", 6);
+  const auto runBound = static_cast<DWORD>(Setting("QUIVO_E2E_RUN_BOUND_MS", 20000));
   const Bytes launcher = ReadWholeFile(LauncherPath());
   const std::vector<Variant> variants = MakeVariants(launcher);
 
@@ -192,13 +206,13 @@ TEST(DamagedBooks, EveryVariantEndsCleanlyAndWritesOnlyIntoItsBookFolder) {
   std::vector<Running> running;
   const ULONGLONG sweepStart = GetTickCount64();
   while (!waiting.empty() || !running.empty()) {
-    while (running.size() < kParallelRuns && !waiting.empty()) {
+    while (running.size() < parallelRuns && !waiting.empty()) {
       const size_t i = waiting.front();
       waiting.pop_front();
       exeNames[i] = "book" + std::to_string(i) + ".exe";
       const std::string exe = books + "\\" + exeNames[i];
       WriteWholeFile(exe, variants[i].file);
-      running.push_back({i, exeNames[i], RunFollower(Process::Start(exe), kRunBound)});
+      running.push_back({i, exeNames[i], RunFollower(Process::Start(exe), runBound)});
     }
     for (auto it = running.begin(); it != running.end();) {
       if (it->follower.Poll()) {
@@ -259,7 +273,7 @@ TEST(DamagedBooks, EveryVariantEndsCleanlyAndWritesOnlyIntoItsBookFolder) {
   for (const std::string& id : mine) RemoveTree(BookFolder(id));
 
   std::cout << "[ figures  ] " << variants.size() << " damaged-book variants in " << sweepSeconds
-            << " s (" << kParallelRuns << " at once, slowest run " << slowest << " s):";
+            << " s (" << parallelRuns << " at once, slowest run " << slowest << " s):";
   for (const auto& [how, count] : tally) std::cout << "  " << how << ": " << count << ";";
   std::cout << "\n";
 }

@@ -157,6 +157,39 @@ TEST_F(LauncherRun, RunDirectOpfInCapitalsTakesTheViewerRoute) {
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
+// The desktop viewer's route through the whole program: the registered viewer gets the book's
+// path, the launcher waits for it without a window of its own, and removes the book after it.
+TEST_F(LauncherRun, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
+  // The same path in both registry views, so that this holds whichever view a build reads.
+  TViewerRegistration ownView;
+  TViewerRegistration view32(KEY_WOW64_32KEY);
+  std::string viewer = QUIVO_E2E_FAKEVIEWER;
+  std::replace(viewer.begin(), viewer.end(), '/', '\\');
+  ownView.SetPath(viewer);
+  view32.SetPath(viewer);
+  const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
+  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "3000");
+  book_.mainFile = "book.opf";
+  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+  Write(book_.Build());
+
+  const Process process = Start();
+  std::vector<TViewerStart> starts;
+  for (const ULONGLONG deadline = GetTickCount64() + kBound;
+       starts.empty() && process.Running() && GetTickCount64() < deadline; Sleep(50))
+    starts = log.Starts();
+  ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
+  EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(viewer, Folder() + "\\" + book_.mainFile));
+  EXPECT_TRUE(FileExists(Folder() + "\\" + book_.mainFile)) << "the book is there for the viewer";
+  EXPECT_TRUE(process.Running()) << "the launcher waits for the viewer";
+
+  const RunWatch run = WatchUntilExit(process, kBound);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(ProcessEnded(starts[0].ProcessId)) << "the launcher ended before the viewer";
+  EXPECT_FALSE(FolderExists(Folder()));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
+}
+
 // Shown by the launcher window rather than ended at once as the shell route would.
 TEST_F(LauncherRun, RunDirectByteOtherThanOneCountsAsNotSet) {
   book_.runDirect = 2;
