@@ -93,3 +93,10 @@ set -e
 echo "route taken: $route"
 echo "exit code: $code"
 if [ -d "$folder" ]; then echo "book folder still present: $folder"; else echo "book folder removed after the reader closed the window"; fi
+# The README shows the product as a reader meets it: its pictures are this run's, when both
+# windows were caught.
+if [ "${SAMPLE_ARCH:-32}" = 32 ] && [ -f "$shots-dialog.png" ] && [ -f "$shots.png" ]; then
+  cp "$shots-dialog.png" "$root/docs/images/progress-dialog.png"
+  cp "$shots.png" "$root/docs/images/launcher-window.png"
+  echo "README pictures updated: docs/images/progress-dialog.png, docs/images/launcher-window.png"
+fi
