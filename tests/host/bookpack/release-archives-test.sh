@@ -35,7 +35,9 @@ for f in pq-1.0-linux-x86_64.tar.gz pq-1.0-windows.zip SHA256SUMS; do
     status=1
   fi
 done
-# The dates inside are the fixed ones, not the day of packing.
-tar -tvzf "$work/dist-a/pq-1.0-linux-x86_64.tar.gz" | grep -q ' 2023-11-14 22:13 pq-1.0/bin/bookpack$' ||
-  { echo "the archive's dates are not SOURCE_DATE_EPOCH:" >&2; tar -tvzf "$work/dist-a/pq-1.0-linux-x86_64.tar.gz" >&2; status=1; }
+# The dates inside are the fixed ones, not the day of packing. The listing is taken whole
+# first: grep -q stops reading at its match, and tar's broken pipe would fail the pipeline.
+listing=$(TZ=UTC tar -tvzf "$work/dist-a/pq-1.0-linux-x86_64.tar.gz")
+grep -q ' 2023-11-14 22:13 pq-1.0/bin/bookpack$' <<<"$listing" ||
+  { echo "the archive's dates are not SOURCE_DATE_EPOCH:" >&2; echo "$listing" >&2; status=1; }
 exit $status
