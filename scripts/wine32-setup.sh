@@ -127,7 +127,7 @@ qemu_version=$(dpkg-deb -f "$dir/debs/"qemu-user_*.deb Version)
 install -m 755 "$dir/qemu/usr/bin/qemu-i386" "$dir/root/usr/bin/qemu-i386"
 rm -rf "$dir/qemu"
 # The emulator must be a program of its own (no host libraries of another release).
-if readelf -l "$dir/root/usr/bin/qemu-i386" | grep -q 'INTERP'; then
+if readelf -l "$dir/root/usr/bin/qemu-i386" | grep 'INTERP' >/dev/null; then  # grep reads it all: no broken pipe
   echo "wine32-setup: qemu-user $qemu_version has no static qemu-i386" >&2; exit 1
 fi
 
