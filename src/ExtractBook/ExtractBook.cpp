@@ -1,4 +1,4 @@
-// Extraction of the book package into the book folder, and removal of book folders.
+// Extraction of the book package into the book folder.
 #include "ExtractBook.h"
 
 #include <algorithm>
@@ -8,14 +8,13 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "FileStream.h"
+#include "Handles.h"
 #include "InfoDef.h"
 #include "ProgressDlg.h"
 #include "Shell.h"
 #include "StringTable.h"
 
 namespace {
-
-constexpr char kBookRootSuffix[] = "\\Lumbrix\\SE";
 
 // Lets the shared, bounds-checked package reader take its bytes from the package file.
 class TStreamPackageSource : public book::PackageSource {
@@ -42,19 +41,6 @@ class TStreamPackageSource : public book::PackageSource {
   TFileStream& FStream;
 };
 
-// Runs a clean-up when the scope is left, also when an error passes through.
-template <class F>
-class TFinally {
- public:
-  explicit TFinally(F action) : FAction(std::move(action)) {}
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-  ~TFinally() { FAction(); }
-
- private:
-  F FAction;
-};
-
 bool Accepted(book::ReadStatus status) {
   if (status == book::ReadStatus::CutShort) throw EReadError("Stream read error");
   return status == book::ReadStatus::Ok;
@@ -68,7 +54,7 @@ bool Accepted(book::ReadStatus status) {
 
 TExtractBook::TExtractBook(TFileSystem& fileSystem)
     : FHeader(std::make_unique<std::array<unsigned char, book::kHeaderSize>>()),
-      FHeaderRec(reinterpret_cast<const book::TBookHeader*>(FHeader->data())),
+      FHeaderRec(reinterpret_cast<book::TBookHeader*>(FHeader->data())),
       FFileSystem(fileSystem) {}
 
 TExtractBook::~TExtractBook() = default;
@@ -84,7 +70,9 @@ bool TExtractBook::ExtractFrom(const std::string& path) {
     FStream.reset();
   });
   FSource = std::make_unique<TStreamPackageSource>(*FStream);
-  FReader = std::make_unique<book::PackageReader>(*FSource);
+  // The reader reads the header into FHeader and decodes it; the extractor takes the fields
+  // from the reader alone.
+  FReader = std::make_unique<book::PackageReader>(*FSource, *FHeaderRec);
 
   bool result = false;
   if (FindTrailer() && ReadHeader() && LockBook()) result = ExtractAll();
@@ -99,15 +87,13 @@ bool TExtractBook::FindTrailer() {
 }
 
 bool TExtractBook::ReadHeader() {
-  const book::ReadStatus status = FReader->ReadHeader();
-  if (status == book::ReadStatus::CutShort) throw EReadError("Stream read error");
+  const bool accepted = Accepted(FReader->ReadHeader());
   // The fields hold what was read also when the header is then refused.
-  std::memcpy(FHeader->data(), &FReader->RawHeader(), book::kHeaderSize);
   const book::BookHeaderFields& fields = FReader->Header();
   FBookId = fields.BookId;
   FMainFileName = fields.MainFileName;
   FRunDirect = fields.RunDirect;
-  return status == book::ReadStatus::Ok;
+  return accepted;
 }
 
 bool TExtractBook::LockBook() {
@@ -132,11 +118,11 @@ bool TExtractBook::LockBook() {
 
 bool TExtractBook::ExtractAll() {
   if (!Accepted(FReader->ReadTableCount())) return false;
-  const int32_t count = book::LoadInt32(&FHeaderRec->EntryCount);
+  const int32_t count = FReader->Header().EntryCount;
 
   const std::string root = GetBookRootFolder();
   FBookFolder = root + "\\" + FBookId;
-  FTrustedBase = root.substr(0, root.size() - std::strlen(kBookRootSuffix));
+  FTrustedBase = root.substr(0, root.size() - (sizeof kBookRootSuffix - 1));
   FVerifiedFolders.clear();
   FLastFolder.clear();
   // Whether the creation worked shows as the create error of the first entry. A book folder
@@ -275,7 +261,7 @@ TExtractBook::TBookFolderState TExtractBook::OpenBookFolder(bool exists) {
     if (IsReparsePoint(attributes)) return TBookFolderState::Refused;
   }
   const TSecurityDescriptorPtr found = FFileSystem.GetSecurity(FBookFolder);
-  return found && security.Admits(found.get()) ? TBookFolderState::Ready
+  return found && security.Admits(found.Get()) ? TBookFolderState::Ready
                                                : TBookFolderState::Refused;
 }
 
@@ -283,54 +269,4 @@ void TExtractBook::RemoveBookFolder() {
   if (!FBookFolder.empty() && DirectoryExists(FBookFolder, FFileSystem)) {
     DeleteFolderTree(FBookFolder, FFileSystem);
   }
-}
-
-std::string GetCommonAppDataFolder() { return GetCommonAppDataPath(); }
-
-std::string GetBookRootFolder() { return GetCommonAppDataFolder() + kBookRootSuffix; }
-
-void ClearFileAttribute(const std::string& path, uint16_t mask, TFileSystem& fs) {
-  const DWORD attributes = fs.GetAttributes(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if ((attributes & mask) == mask) fs.SetAttributes(path, attributes & ~DWORD{mask});
-}
-
-void DeleteFolderFiles(const std::string& folder, TFileSystem& fs) {
-  TFileSearch search(folder + "\\*.*", faAnyFile, fs);
-  for (bool found = search.Found(); found; found = search.FindNext()) {
-    const TSearchRec& rec = search.Rec();
-    const std::string path = folder + "\\" + rec.Name;
-    if (IsReparsePoint(rec.Attr)) {
-      // Changing a link's attributes would change its target's, so a link is only deleted;
-      // folder links were removed as folders already.
-      if (!(rec.Attr & faDirectory)) fs.DeleteFile(path);
-      continue;
-    }
-    // Through "." and ".." this also makes the folder and its parent writable, so that a
-    // read-only folder can be removed afterwards. Deleting them fails without effect.
-    ClearFileAttribute(path, faReadOnly, fs);
-    fs.DeleteFile(path);
-  }
-}
-
-void DeleteFolderTree(const std::string& folder, TFileSystem& fs) {
-  // A junction or symbolic link is never entered: what it points to is not ours to delete.
-  if (!IsReparsePoint(fs.GetAttributes(folder))) {
-    {
-      TFileSearch search(folder + "\\*.*", faDirectory, fs);
-      for (bool found = search.Found(); found; found = search.FindNext()) {
-        const TSearchRec& rec = search.Rec();
-        if ((rec.Attr & faDirectory) && rec.Name != "." && rec.Name != "..") {
-          DeleteFolderTree(folder + "\\" + rec.Name, fs);
-        }
-      }
-    }
-    DeleteFolderFiles(folder, fs);
-  }
-
-  // A folder that is the current directory cannot be removed, so step out to its parent.
-  const std::string remembered = fs.GetCurrentDir();
-  fs.ChDir(ExtractFileDir(folder));
-  fs.RemoveDir(folder);
-  if (DirectoryExists(remembered, fs)) fs.ChDir(remembered);
 }

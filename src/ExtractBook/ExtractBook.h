@@ -1,6 +1,6 @@
 // The book extractor: finds the book package at the end of a file, unpacks it into the book
 // folder below the common application data folder while the progress dialog runs, and removes
-// that folder again; with the free routines that locate and delete book folders.
+// that folder again.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BookFolder.h"
 #include "BookFormat.h"
 #include "Component.h"
 #include "FileSystem.h"
@@ -66,7 +67,7 @@ class TExtractBook : public TObject {
   std::string FBookId;
   std::string FMainFileName;
   std::unique_ptr<std::array<unsigned char, book::kHeaderSize>> FHeader;
-  const book::TBookHeader* FHeaderRec;
+  book::TBookHeader* FHeaderRec;
   std::unique_ptr<TProgress> FProgress;
   // Held from the header's acceptance on: the caller removes the book folder, or hands the book
   // to the shell, before it releases the extractor, so nobody else extracts into or removes the
@@ -85,17 +86,3 @@ class TExtractBook : public TObject {
   std::vector<std::string> FVerifiedFolders;
   std::string FLastFolder;
 };
-
-// The machine's common application data folder, or "" when the shell cannot give it.
-std::string GetCommonAppDataFolder();
-// GetCommonAppDataFolder + "\Lumbrix\SE".
-std::string GetBookRootFolder();
-// Clears the mask's bits of the path's attributes when every one of them is set.
-void ClearFileAttribute(const std::string& path, uint16_t mask,
-                        TFileSystem& fs = DefaultFileSystem());
-// Deletes every file directly in the folder, read-only ones included.
-void DeleteFolderFiles(const std::string& folder, TFileSystem& fs = DefaultFileSystem());
-// Deletes the folder with its files and subfolders, deepest first. Hidden and system
-// subfolders are not entered and stay, with every folder above them. A junction or symbolic
-// link is removed as a link; what it points to is never touched.
-void DeleteFolderTree(const std::string& folder, TFileSystem& fs = DefaultFileSystem());

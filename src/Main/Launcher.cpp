@@ -42,15 +42,18 @@ TfmLauncher::TfmLauncher(TComponent* AOwner) : TForm(AOwner, "TfmLauncher") {
   LoadLayout();
 }
 
+std::unique_ptr<TComponent> TfmLauncher::CreateStoredComponent(const std::string& className) {
+  if (className == "TWebBrowser") return std::make_unique<TWebBrowser>(this);
+  return TForm::CreateStoredComponent(className);
+}
+
 // ShowBook always ends the watch before it returns; this covers a window released while it
 // still holds a viewer's handles, so no handle outlives the window.
 TfmLauncher::~TfmLauncher() { EndViewerWatch(); }
 
 void TfmLauncher::EndViewerWatch() {
   if (tmProcessChecking) tmProcessChecking->SetEnabled(false);
-  if (FProcessInfo.hProcess) CloseHandle(FProcessInfo.hProcess);
-  if (FProcessInfo.hThread) CloseHandle(FProcessInfo.hThread);
-  FProcessInfo = PROCESS_INFORMATION{};
+  FProcessInfo.Close();
 }
 
 void TfmLauncher::FormCreate(TObject*) {
@@ -98,7 +101,7 @@ bool TfmLauncher::StartViewer(const std::string& FileName) {
                      nullptr, nullptr, &startup, &FProcessInfo)) {
     return true;
   }
-  FProcessInfo = PROCESS_INFORMATION{};  // no handle is held, so none may be closed later
+  FProcessInfo.Forget();  // a failed start leaves no handle to close
   return false;
 }
 

@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "Form.h"
+#include "Handles.h"
 #include "Label.h"
 #include "Timer.h"
 #include "WebBrowser.h"
@@ -32,11 +34,15 @@ class TfmLauncher : public TForm {
   std::string GetViewerPath();
   void tmProcessCheckingTimer(TObject* Sender);
 
+ protected:
+  // The layout's browser is the one class it names beyond the standard controls.
+  std::unique_ptr<TComponent> CreateStoredComponent(const std::string& className) override;
+
  private:
   // Switches the timer off and closes both of the viewer's handles.
   void EndViewerWatch();
 
-  PROCESS_INFORMATION FProcessInfo{};
+  TProcessInformation FProcessInfo;
   bool FViewerClosed = false;
 };
 

@@ -114,9 +114,9 @@ class SecurityFileSystem : public TWin32FileSystem {
   TSecurityDescriptorPtr GetSecurity(const std::string& path) override {
     if (!SamePath(path, FFolder)) return TWin32FileSystem::GetSecurity(path);
     ++securityReads;
-    if (security.empty()) return nullptr;
+    if (security.empty()) return {};
     TSecurityDescriptorPtr descriptor = FromText(security);
-    if (conditional) MakeConditional(descriptor.get());
+    if (conditional) MakeConditional(descriptor.Get());
     return descriptor;
   }
   bool CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR descriptor) override {
@@ -138,9 +138,9 @@ class SecurityFileSystem : public TWin32FileSystem {
     changes.push_back(path);
     return TWin32FileSystem::RemoveDir(path);
   }
-  bool DeleteFile(const std::string& path) override {
+  bool RemoveFile(const std::string& path) override {
     changes.push_back(path);
-    return TWin32FileSystem::DeleteFile(path);
+    return TWin32FileSystem::RemoveFile(path);
   }
   bool SetAttributes(const std::string& path, DWORD attributes) override {
     changes.push_back(path);
@@ -323,10 +323,10 @@ TEST_F(BookFolderSecurityTest, ARefusedFolderOfABookWithoutEntriesIsNamedItself)
 bool KeepsAccessLists(const std::string& folder) {
   const std::string text = "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
   const TSecurityDescriptorPtr given = FromText(text);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, given.get(), FALSE};
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, given.Get(), FALSE};
   if (!::CreateDirectoryA(folder.c_str(), &attributes)) return false;
   const TSecurityDescriptorPtr read = ReadFolderSecurity(folder);
-  const bool kept = read && Entries(read.get()) == Entries(given.get());
+  const bool kept = read && Entries(read.Get()) == Entries(given.Get());
   ::RemoveDirectoryA(folder.c_str());
   return kept;
 }
@@ -348,25 +348,25 @@ TEST_F(BookFolderSecurityTest, RealAccessLists) {
   std::vector<std::string> expected =
       PrivateEntries(user, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
   expected.insert(expected.begin(), "protected");
-  EXPECT_EQ(Entries(folder.get()), expected);
+  EXPECT_EQ(Entries(folder.Get()), expected);
   PSID owner = nullptr;
   BOOL defaulted = FALSE;
-  ::GetSecurityDescriptorOwner(folder.get(), &owner, &defaulted);
+  ::GetSecurityDescriptorOwner(folder.Get(), &owner, &defaulted);
   const std::string ownerText = SidText(owner);
   EXPECT_TRUE(ownerText == user || ownerText == "S-1-5-32-544") << ownerText;
 
   // A file holds exactly the inherited copies; a subfolder also passes them on.
   const TSecurityDescriptorPtr file = ReadFolderSecurity(Target("pages\\p1.html"));
   ASSERT_TRUE(file);
-  EXPECT_EQ(Entries(file.get()), PrivateEntries(user, INHERITED_ACE));
+  EXPECT_EQ(Entries(file.Get()), PrivateEntries(user, INHERITED_ACE));
   const TSecurityDescriptorPtr sub = ReadFolderSecurity(Target("pages"));
   ASSERT_TRUE(sub);
-  EXPECT_EQ(Entries(sub.get()),
+  EXPECT_EQ(Entries(sub.Get()),
             PrivateEntries(user, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERITED_ACE));
 
   const TSecurityDescriptorPtr rootAfter = ReadFolderSecurity(GetBookRootFolder());
   ASSERT_TRUE(rootAfter);
-  EXPECT_EQ(Entries(rootAfter.get()), Entries(rootBefore.get())) << "the shared level as it was";
+  EXPECT_EQ(Entries(rootAfter.Get()), Entries(rootBefore.Get())) << "the shared level as it was";
 
   // A folder made as earlier versions made it inherits the common folder's rights, which let
   // every user add files: it is refused, and a second run over the launcher's own is not.

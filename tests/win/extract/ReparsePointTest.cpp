@@ -66,9 +66,9 @@ class LinkFileSystem : public TWin32FileSystem {
     created.push_back(path);
     return TWin32FileSystem::CreateSecuredDir(path, security);
   }
-  bool DeleteFile(const std::string& path) override {
+  bool RemoveFile(const std::string& path) override {
     deleted.push_back(path);
-    return TWin32FileSystem::DeleteFile(path);
+    return TWin32FileSystem::RemoveFile(path);
   }
   bool RemoveDir(const std::string& path) override {
     removed.push_back(path);

@@ -97,22 +97,23 @@ TEST(PathTestsTest, FileAndFolderTests) {
 
 TEST(FolderOperationsTest, CreateRemoveDeleteAndAttributes) {
   TempFolder temp("folderops");
-  EXPECT_TRUE(CreateDir(temp / "one"));
-  EXPECT_FALSE(CreateDir(temp / "one")) << "exists already";
-  EXPECT_FALSE(CreateDir(temp / "a\\b")) << "one level only";
+  TFileSystem& fs = DefaultFileSystem();
+  EXPECT_TRUE(fs.CreateDir(temp / "one"));
+  EXPECT_FALSE(fs.CreateDir(temp / "one")) << "exists already";
+  EXPECT_FALSE(fs.CreateDir(temp / "a\\b")) << "one level only";
 
   TempFolder::WriteFile(temp / "one\\f.txt", "x");
-  EXPECT_FALSE(RemoveDir(temp / "one")) << "not empty";
+  EXPECT_FALSE(fs.RemoveDir(temp / "one")) << "not empty";
   const std::string file = temp / "one\\f.txt";
-  EXPECT_TRUE(FileSetAttr(file, FILE_ATTRIBUTE_READONLY));
-  EXPECT_TRUE(FileGetAttr(file) & FILE_ATTRIBUTE_READONLY);
-  EXPECT_FALSE(DeleteFile(file)) << "read-only";
-  EXPECT_TRUE(FileSetAttr(file, FILE_ATTRIBUTE_NORMAL));
-  EXPECT_TRUE(DeleteFile(file));
-  EXPECT_FALSE(DeleteFile(file));
-  EXPECT_TRUE(RemoveDir(temp / "one"));
-  EXPECT_EQ(FileGetAttr(temp / "one"), INVALID_FILE_ATTRIBUTES);
-  EXPECT_FALSE(FileSetAttr(temp / "one", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(fs.SetAttributes(file, FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(fs.GetAttributes(file) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(fs.RemoveFile(file)) << "read-only";
+  EXPECT_TRUE(fs.SetAttributes(file, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(fs.RemoveFile(file));
+  EXPECT_FALSE(fs.RemoveFile(file));
+  EXPECT_TRUE(fs.RemoveDir(temp / "one"));
+  EXPECT_EQ(fs.GetAttributes(temp / "one"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(fs.SetAttributes(temp / "one", FILE_ATTRIBUTE_NORMAL));
 }
 
 // Records folder creation so that the order of the levels shows.

@@ -1,0 +1,161 @@
+// The application object and its hidden window, the message loop primitives and the in-loop
+// error report.
+#include "Application.h"
+
+#include <objbase.h>
+
+#include "Exceptions.h"
+#include "WindowClass.h"
+
+namespace {
+
+constexpr char kApplicationClass[] = "TApplication";
+
+// The one application object. It is the program's only global state: everything else is
+// reached through it.
+TApplication* TheApplication = nullptr;
+
+bool IsKeyboardMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+}  // namespace
+
+TApplication& Application() {
+  if (!TheApplication) throw EInvalidOperation("The application object does not exist");
+  return *TheApplication;
+}
+
+std::string ErrorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+std::unique_ptr<TApplication> TApplication::Create() {
+  if (TheApplication) throw EInvalidOperation("The application object exists already");
+  return std::make_unique<TApplication>(TCreateKey{});
+}
+
+TApplication::TApplication(TCreateKey) : TComponent(nullptr) {
+  RegisterWindowClass({kApplicationClass, &TApplication::WndProc});
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  // A zero-sized window in the screen's centre: it is never seen itself, but while shown it
+  // gives the program its one taskbar button, labelled with the title.
+  FHandle.Reset(CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
+                            instance, this));
+  if (!FHandle) throw EOutOfResources("Error creating window");
+  TheApplication = this;
+  SetHandlerErrorReport([](const std::exception& error) { Application().HandleException(error); });
+}
+
+TApplication::~TApplication() {
+  // Forms still alive here belong to code that failed to release them; they keep working
+  // without an owner (TComponent's destructor detaches them).
+  SetWindowLongPtrA(FHandle.Get(), GWLP_USERDATA, 0);
+  FHandle.Reset();  // before COM ends: the window may hold COM objects of the forms
+  if (FComInitialized) CoUninitialize();
+  SetHandlerErrorReport(nullptr);
+  TheApplication = nullptr;
+}
+
+void TApplication::Initialize() {
+  if (!FComInitialized) FComInitialized = SUCCEEDED(CoInitialize(nullptr));
+}
+
+void TApplication::SetTitle(const std::string& value) {
+  FTitle = value;
+  SetWindowTextA(FHandle.Get(), value.c_str());
+}
+
+void TApplication::FormShowing() {
+  if (!IsWindowVisible(FHandle.Get())) ShowWindow(FHandle.Get(), SW_SHOWNOACTIVATE);
+}
+
+// A button left on the taskbar with no window of ours behind it (while the desktop viewer has
+// the book, say) is one the reader can click and get nothing from.
+void TApplication::FormHidden() {
+  if (!IsWindowVisible(FHandle.Get())) return;
+  TFormSearch search{FHandle.Get()};
+  EnumThreadWindows(GetCurrentThreadId(), &TApplication::FindVisibleForm, reinterpret_cast<LPARAM>(&search));
+  if (!search.Found) ShowWindow(FHandle.Get(), SW_HIDE);
+}
+
+BOOL CALLBACK TApplication::FindVisibleForm(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<TFormSearch*>(param);
+  if (GetWindow(window, GW_OWNER) == search->Owner && IsWindowVisible(window) &&
+      dynamic_cast<TForm*>(TWinControl::FromHandle(window)))
+    search->Found = true;
+  return !search->Found;
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+  if (FMainForm == form) FMainForm = nullptr;
+  FormHidden();
+}
+
+bool TApplication::PreTranslate(MSG& msg) {
+  // The focused control and its parents first: an embedded object takes its keys this way.
+  for (HWND window = GetFocus(); window; window = GetParent(window))
+    if (TWinControl* control = TWinControl::FromHandle(window))
+      if (control->PreTranslateMessage(msg)) return true;
+  // Then dialog navigation (Tab between controls) within the form the key is meant for.
+  if (IsKeyboardMessage(msg.message) && msg.hwnd) {
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageA(root, &msg)) return true;
+  }
+  return false;
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    FTerminated = true;
+    return true;
+  }
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (ProcessMessage(msg)) {
+  }
+}
+
+void TApplication::HandleMessage() {
+  MSG msg;
+  if (!ProcessMessage(msg)) WaitMessage();
+}
+
+void TApplication::HandleException(const std::exception& error) {
+  MessageBoxA(FHandle.Get(), ErrorBoxText(error.what()).c_str(), FTitle.c_str(), MB_ICONERROR | MB_OK);
+}
+
+LRESULT CALLBACK TApplication::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (application) {
+    try {
+      switch (message) {
+        case WM_ENDSESSION:
+          if (wParam) application->Terminate();
+          return 0;
+        case WM_CLOSE:
+          // Closing the taskbar button closes the main form.
+          if (application->FMainForm) application->FMainForm->Close();
+          return 0;
+        default:
+          break;
+      }
+    } catch (const std::exception& error) {
+      application->HandleException(error);
+      return 0;
+    }
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}

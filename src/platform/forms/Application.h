@@ -1,0 +1,89 @@
+// The one application object: the hidden application window that owns every form, COM
+// start-up, the message loop primitives and the report of errors raised in event handlers.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "Form.h"
+#include "Handles.h"
+
+class TApplication : public TComponent {
+ public:
+  // Makes the application object; the program's WinMain (or a test) calls this before
+  // anything else and keeps the result until the end. A second one is refused.
+  static std::unique_ptr<TApplication> Create();
+  ~TApplication() override;
+
+ private:
+  struct TCreateKey {
+    explicit TCreateKey() = default;
+  };
+
+ public:
+  // Only Create can make the key, and so the object.
+  explicit TApplication(TCreateKey);
+
+  // Initialises COM for this thread (single-threaded apartment); a failure is not reported.
+  void Initialize();
+
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& value);
+  HWND Handle() const { return FHandle.Get(); }
+  TForm* MainForm() const { return FMainForm; }
+
+  // Constructs a form owned by the application; the first form so made becomes MainForm.
+  // Its window exists on return. When construction throws, ref is left empty.
+  template <class T>
+  void CreateForm(std::unique_ptr<T>& ref) {
+    ref.reset();
+    auto form = std::make_unique<T>(this);
+    if (FMainForm == nullptr) FMainForm = form.get();
+    form->HandleNeeded();
+    ref = std::move(form);
+  }
+
+  // Handles every pending message, then returns.
+  void ProcessMessages();
+  // Handles one message; sleeps in WaitMessage when none is pending.
+  void HandleMessage();
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+
+  // Reports an error raised in an event handler in a box owned by the application window.
+  void HandleException(const std::exception& error);
+
+  // Bookkeeping of the forms, kept by TForm itself. The application window carries the
+  // program's taskbar button: it is shown before a form shows, and hidden again once no form
+  // it owns is visible any more.
+  void FormShowing();
+  void FormHidden();
+  void FormDestroyed(TForm* form);
+
+ private:
+  bool ProcessMessage(MSG& msg);
+  bool PreTranslate(MSG& msg);
+  static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Looks among the thread's windows for a visible form owned by the application window.
+  struct TFormSearch {
+    HWND Owner;
+    bool Found = false;
+  };
+  static BOOL CALLBACK FindVisibleForm(HWND window, LPARAM param);
+
+  TWindowHandle FHandle;
+  std::string FTitle;
+  TForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  bool FComInitialized = false;
+};
+
+// The application object made by TApplication::Create.
+TApplication& Application();
+
+// The text of the error box: the message, with "." added when its last character has a
+// higher code than "."; an empty message stays empty.
+std::string ErrorBoxText(const std::string& message);
