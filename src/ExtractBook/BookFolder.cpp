@@ -2,10 +2,6 @@
 // share. Removal never follows a link out of the folder being removed.
 #include "BookFolder.h"
 
-#include "Shell.h"
-
-std::string GetCommonAppDataFolder() { return GetCommonAppDataPath(); }
-
 std::string GetBookRootFolder() { return GetCommonAppDataFolder() + kBookRootSuffix; }
 
 void ClearFileAttribute(const std::string& path, uint16_t mask, TFileSystem& fs) {

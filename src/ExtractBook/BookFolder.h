@@ -6,12 +6,13 @@
 #include <string>
 
 #include "FileSystem.h"
+#include "Shell.h"
 
 // The book folders' parent below the common application data folder.
 inline constexpr char kBookRootSuffix[] = "\\Lumbrix\\SE";
 
 // The machine's common application data folder, or "" when the shell cannot give it.
-std::string GetCommonAppDataFolder();
+inline std::string GetCommonAppDataFolder() { return GetCommonAppDataPath(); }
 // GetCommonAppDataFolder + "\Lumbrix\SE".
 std::string GetBookRootFolder();
 // Clears the mask's bits of the path's attributes when every one of them is set.

@@ -72,7 +72,7 @@ bool TExtractBook::ExtractFrom(const std::string& path) {
   FSource = std::make_unique<TStreamPackageSource>(*FStream);
   // The reader reads the header into FHeader and decodes it; the extractor takes the fields
   // from the reader alone.
-  FReader = std::make_unique<book::PackageReader>(*FSource, *FHeaderRec);
+  FReader = std::make_unique<book::PackageReader>(*FSource, FHeaderRec);
 
   bool result = false;
   if (FindTrailer() && ReadHeader() && LockBook()) result = ExtractAll();

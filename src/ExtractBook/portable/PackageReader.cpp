@@ -8,10 +8,8 @@
 
 namespace book {
 
-PackageReader::PackageReader(PackageSource& source) : PackageReader(source, ownHeader_) {}
-
-PackageReader::PackageReader(PackageSource& source, TBookHeader& headerStore)
-    : source_(source), raw_(headerStore) {
+PackageReader::PackageReader(PackageSource& source, TBookHeader* headerStore)
+    : source_(source), raw_(headerStore != nullptr ? *headerStore : ownHeader_) {
   fileSize_ = source_.Size();
 }
 

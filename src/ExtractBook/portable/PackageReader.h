@@ -47,10 +47,9 @@ struct EntryHead {
 
 class PackageReader {
  public:
-  explicit PackageReader(PackageSource& source);
-  // Reads the header into the caller's buffer instead of one of its own, for a caller that
-  // keeps the header as read; the buffer must outlive the reader.
-  PackageReader(PackageSource& source, TBookHeader& headerStore);
+  // headerStore: a caller that keeps the header as read gives its own buffer, which must
+  // outlive the reader; otherwise the reader keeps it.
+  explicit PackageReader(PackageSource& source, TBookHeader* headerStore = nullptr);
 
   // The trailer nearest the end among the last kTrailerScanSpan end positions.
   bool FindTrailer();
@@ -80,7 +79,7 @@ class PackageReader {
   int64_t trailerOffset_ = -1;
   int64_t cursor_ = 0;
   TBookHeader ownHeader_{};
-  TBookHeader& raw_;
+  TBookHeader& raw_;  // ownHeader_ or the caller's
   BookHeaderFields header_;
 };
 

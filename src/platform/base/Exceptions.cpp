@@ -60,8 +60,8 @@ namespace {
 THandlerErrorReport HandlerErrorReport = nullptr;
 }  // namespace
 
-void SetHandlerErrorReport(THandlerErrorReport report) { HandlerErrorReport = report; }
+void SetHandlerErrorReport(THandlerErrorReport report) noexcept { HandlerErrorReport = report; }
 
-void ReportHandlerError(const std::exception& error) {
+void ReportHandlerError(const std::exception& error) noexcept {
   if (HandlerErrorReport) HandlerErrorReport(error);
 }

@@ -70,10 +70,11 @@ class EOleSysError : public Exception {
 
 // Errors raised in event handlers: the system called the handler, so no caller of ours is on
 // the stack to take them. The application object, which sits above the controls that run the
-// handlers, installs the report while it exists; without one they are dropped.
-using THandlerErrorReport = void (*)(const std::exception& error);
-void SetHandlerErrorReport(THandlerErrorReport report);
-void ReportHandlerError(const std::exception& error);
+// handlers, installs the report while it exists; without one they are dropped. The report
+// raises nothing: it runs inside a window procedure, which no error can leave.
+using THandlerErrorReport = void (*)(const std::exception& error) noexcept;
+void SetHandlerErrorReport(THandlerErrorReport report) noexcept;
+void ReportHandlerError(const std::exception& error) noexcept;
 
 // "File not found", "File access denied", ... or "I/O error %d".
 std::string IoErrorText(int errorCode);

@@ -39,19 +39,21 @@ TApplication::TApplication(TCreateKey) : TComponent(nullptr) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   // A zero-sized window in the screen's centre: it is never seen itself, but while shown it
   // gives the program its one taskbar button, labelled with the title.
-  FHandle.Reset(CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+  FHandle = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
-                            instance, this));
+                            instance, this);
   if (!FHandle) throw EOutOfResources("Error creating window");
   TheApplication = this;
-  SetHandlerErrorReport([](const std::exception& error) { Application().HandleException(error); });
+  SetHandlerErrorReport([](const std::exception& error) noexcept {
+    Application().HandleException(error);
+  });
 }
 
 TApplication::~TApplication() {
   // Forms still alive here belong to code that failed to release them; they keep working
   // without an owner (TComponent's destructor detaches them).
-  SetWindowLongPtrA(FHandle.Get(), GWLP_USERDATA, 0);
-  FHandle.Reset();  // before COM ends: the window may hold COM objects of the forms
+  SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
+  DestroyWindow(FHandle);
   if (FComInitialized) CoUninitialize();
   SetHandlerErrorReport(nullptr);
   TheApplication = nullptr;
@@ -63,20 +65,20 @@ void TApplication::Initialize() {
 
 void TApplication::SetTitle(const std::string& value) {
   FTitle = value;
-  SetWindowTextA(FHandle.Get(), value.c_str());
+  SetWindowTextA(FHandle, value.c_str());
 }
 
 void TApplication::FormShowing() {
-  if (!IsWindowVisible(FHandle.Get())) ShowWindow(FHandle.Get(), SW_SHOWNOACTIVATE);
+  if (!IsWindowVisible(FHandle)) ShowWindow(FHandle, SW_SHOWNOACTIVATE);
 }
 
 // A button left on the taskbar with no window of ours behind it (while the desktop viewer has
 // the book, say) is one the reader can click and get nothing from.
 void TApplication::FormHidden() {
-  if (!IsWindowVisible(FHandle.Get())) return;
-  TFormSearch search{FHandle.Get()};
+  if (!IsWindowVisible(FHandle)) return;
+  TFormSearch search{FHandle};
   EnumThreadWindows(GetCurrentThreadId(), &TApplication::FindVisibleForm, reinterpret_cast<LPARAM>(&search));
-  if (!search.Found) ShowWindow(FHandle.Get(), SW_HIDE);
+  if (!search.Found) ShowWindow(FHandle, SW_HIDE);
 }
 
 BOOL CALLBACK TApplication::FindVisibleForm(HWND window, LPARAM param) {
@@ -130,7 +132,7 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::HandleException(const std::exception& error) {
-  MessageBoxA(FHandle.Get(), ErrorBoxText(error.what()).c_str(), FTitle.c_str(), MB_ICONERROR | MB_OK);
+  MessageBoxA(FHandle, ErrorBoxText(error.what()).c_str(), FTitle.c_str(), MB_ICONERROR | MB_OK);
 }
 
 LRESULT CALLBACK TApplication::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

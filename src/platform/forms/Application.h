@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Form.h"
-#include "Handles.h"
 
 class TApplication : public TComponent {
  public:
@@ -32,7 +31,7 @@ class TApplication : public TComponent {
 
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& value);
-  HWND Handle() const { return FHandle.Get(); }
+  HWND Handle() const { return FHandle; }
   TForm* MainForm() const { return FMainForm; }
 
   // Constructs a form owned by the application; the first form so made becomes MainForm.
@@ -74,7 +73,7 @@ class TApplication : public TComponent {
   };
   static BOOL CALLBACK FindVisibleForm(HWND window, LPARAM param);
 
-  TWindowHandle FHandle;
+  HWND FHandle = nullptr;
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;

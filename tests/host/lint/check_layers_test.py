@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The layer check against small trees that break each rule once, and one that keeps them."""
+
+import importlib.util
+import os
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
+                      "check-layers.py")
+spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
+check_layers = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layers)
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as out:
+            out.write(text)
+
+
+# A control, a form that builds on it, and the application object: the shape of the real tree.
+CLEAN = {
+    "platform/base/Component.h": "#pragma once\n",
+    "platform/controls/Control.h": '#include "Component.h"\n',
+    "platform/controls/Control.cpp": '#include "Control.h"\n',
+    "platform/forms/Form.h": '#include "Control.h"\n',
+    "platform/forms/Form.cpp": '#include "Form.h"\n#include "Application.h"\n',
+    "platform/forms/Application.h": '#include "Form.h"\n',
+}
+
+
+class CheckLayersTest(unittest.TestCase):
+    def findings(self, changes):
+        files = dict(CLEAN)
+        files.update(changes)
+        with tempfile.TemporaryDirectory(prefix="layers-") as root:
+            write_tree(root, files)
+            return check_layers.check(root)[0]
+
+    def test_the_allowed_circle_and_downward_includes_pass(self):
+        self.assertEqual(self.findings({}), [])
+
+    def test_each_broken_rule_is_reported(self):
+        cases = [
+            ("climbing include",
+             {"platform/controls/Control.cpp": '#include "Control.h"\n#include "Form.h"\n'},
+             "platform/controls/Control: includes platform/forms/Form, which is above it"),
+            ("sideways include between layers that do not build on each other",
+             {"platform/files/Stream.h": '#include "Control.h"\n'},
+             "platform/files/Stream: includes platform/controls/Control, which is above it"),
+            ("circle inside one layer",
+             {"platform/base/Other.h": '#include "Component.h"\n',
+              "platform/base/Component.cpp": '#include "Other.h"\n'},
+             "circle: platform/base/Component -> platform/base/Other"),
+            ("a header and its source count as one unit",
+             {"platform/forms/Extra.h": '#include "Form.h"\n',
+              "platform/forms/Form.cpp": '#include "Form.h"\n#include "Extra.h"\n'},
+             "circle: platform/forms/Extra -> platform/forms/Form"),
+            ("file in a folder without a layer",
+             {"elsewhere/Loose.h": "#pragma once\n"},
+             "elsewhere/Loose: its folder has no layer"),
+            ("include of a file that is not there",
+             {"platform/base/Component.h": '#include "Missing.h"\n'},
+             'platform/base/Component: includes "Missing.h": no such file in the tree'),
+        ]
+        for name, changes, expected in cases:
+            with self.subTest(name):
+                found = self.findings(changes)
+                self.assertTrue(any(f.startswith(expected) for f in found),
+                                f"{expected!r} not among {found!r}")
+
+    def test_the_project_tree_is_clean(self):
+        root = os.path.join(os.path.dirname(SCRIPT), "..", "src")
+        self.assertEqual(check_layers.check(root)[0], [])
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
