@@ -2,16 +2,16 @@
 # Shows that bookpack's memory stays flat as books grow: builds generated books of several
 # sizes (files in /tmp) with a non-sanitized bookpack and prints the peak resident set size
 # next to the book size. Usage: bench/bookpack-memory.sh [BUILD_DIR] [SIZES_MIB...]
-#   BUILD_DIR defaults to build-bench (configured here without sanitizers);
+#   BUILD_DIR defaults to build-bench/host (the bench-host preset: without sanitizers);
 #   sizes default to 16 64 256 (MiB). Each book: 40 small pages plus files of up to 32 MiB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${1:-$root/build-bench}")
+build=$(realpath -m "${1:-$root/build-bench/host}")
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(16 64 256)
 
-cmake -G Ninja -S "$root" -B "$build" -DQUIVO_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+(cd "$root" && cmake --preset bench-host -B "$build" >/dev/null)
 cmake --build "$build" --target bookpack -j 2 >/dev/null
 bookpack=$build/tools/bookpack/bookpack
 

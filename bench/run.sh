@@ -59,10 +59,9 @@ chmod +x "$sevenzip_linux"
 
 # ---------------------------------------------------------------------------------------------
 # Builds: both launchers and a host bookpack without sanitizers, so that packing is timed as
-# publishers run it.
-configure() {  # tree, extra cmake arguments...
-  local tree=$1; shift
-  [ -f "$build/$tree/build.ninja" ] || cmake -G Ninja -S "$repo" -B "$build/$tree" "$@" >/dev/null
+# publishers run it: the bench-* presets of CMakePresets.json, each in BUILD/TREE.
+configure() {  # tree
+  [ -f "$build/$1/build.ninja" ] || (cd "$repo" && cmake --preset "bench-$1" -B "$build/$1" >/dev/null)
 }
 # The stubs are measured as they ship: a tree left from before with the posix-thread compiler
 # variant is made again.
@@ -72,9 +71,9 @@ for tree in win64 win32; do
     rm -rf "${build:?}/$tree"
   fi
 done
-configure win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
-configure win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
-configure host -DCMAKE_BUILD_TYPE=Release
+configure win64
+configure win32
+configure host
 if grep -q '^QUIVO_SANITIZE:BOOL=ON' "$build/host/CMakeCache.txt"; then
   log "warning: $build/host has sanitizers on; packing figures will be slow"
 fi
@@ -124,11 +123,10 @@ wine_state=$work/wine
 "$repo/scripts/wine-env.sh" start "$wine_state" >/dev/null
 cleanup() { "$repo/scripts/wine-env.sh" stop "$wine_state" >/dev/null 2>&1 || true; }
 trap cleanup EXIT
-export WINEPREFIX=$wine_state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-DISPLAY=$(cat "$wine_state/display")
-export DISPLAY
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+. "$repo/scripts/wine-environment.sh"
+quivo_wine_environment "$wine_state" win64
+wine=$QUIVO_WINE64
+wineserver=$QUIVO_WINESERVER
 # The server that the start-up left behind would quit a few seconds after its last client,
 # and a run would then pay for a new one; replace it by one that stays.
 "$wineserver" -k 2>/dev/null || true

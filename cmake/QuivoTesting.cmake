@@ -24,6 +24,12 @@ elseif(WIN32)
   endif()
   set(QUIVO_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
   set(QUIVO_WINE_ENV ${CMAKE_SOURCE_DIR}/scripts/wine-env.sh)
+  if(QUIVO_PRODUCT_DIR AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT QUIVO_WINE32_WORLD)
+    message(FATAL_ERROR "The 32-bit product's tests run in the 32-bit Wine world: set "
+      "QUIVO_WINE32_WORLD to its folder (the test32 preset takes it from the environment "
+      "variable QUIVO_WINE32_WORLD, which make sets from WINE32_WORLD, by default "
+      "~/.cache/pagorin-quivo/wine32; scripts/wine32-setup.sh makes the world).")
+  endif()
   if(QUIVO_WINE32_WORLD)
     if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
       message(FATAL_ERROR "QUIVO_WINE32_WORLD runs 32-bit programs: use the i686 toolchain")

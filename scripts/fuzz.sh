@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the package fuzzer for SECONDS and prints its executions, coverage and crashes.
 #   scripts/fuzz.sh SECONDS [HOST_TREE]    HOST_TREE defaults to build/host and is built if needed
+#                                          (configured, if it is not, from the host preset)
 # Exits non-zero when the fuzzer crashed. A crashing input is left under HOST_TREE/fuzz/artifacts/;
 # once the fault is fixed, keep it in fuzz/regressions/ so that the host tests replay it.
 set -euo pipefail
@@ -11,7 +12,7 @@ fuzzer=$tree/fuzz/libfuzzer/package_fuzzer
 seeds=$tree/fuzz/seeds
 
 if [ ! -x "$fuzzer" ] || [ ! -d "$seeds" ]; then
-  [ -f "$tree/CMakeCache.txt" ] || cmake -G Ninja -S "$root" -B "$tree" -DQUIVO_SANITIZE=ON >/dev/null
+  [ -f "$tree/CMakeCache.txt" ] || (cd "$root" && cmake --preset host -B "$tree" >/dev/null)
   cmake --build "$tree" -j 2 --target package_fuzzer_build fuzz_seeds
 fi
 

@@ -17,12 +17,12 @@ for tool in clang-tidy clang++ cmake; do
 done
 mkdir -p "$work"
 
-# Configure only: the compile databases are written at generate time, nothing is built.
-# Re-running picks up sources added since the last run.
+# Configure only (the lint-host and lint-win64 presets, in WORK_DIR/host and WORK_DIR/win64):
+# the compile databases are written at generate time, nothing is built. Re-running picks up
+# sources added since the last run.
 configure() {
   local tree=$1
-  shift
-  if ! cmake -G Ninja -S "$root" -B "$work/$tree" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@" \
+  if ! (cd "$root" && cmake --preset "lint-$tree" -B "$work/$tree") \
     >"$work/$tree.configure.log" 2>&1; then
     echo "lint: configuring the $tree tree failed:"
     tail -n 30 "$work/$tree.configure.log"
@@ -30,7 +30,7 @@ configure() {
   fi
 }
 configure host
-configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
+configure win64
 
 # clang cannot find the Debian mingw-w64 g++ headers by itself (their version folder is named
 # "12-posix", which its toolchain search does not recognise) and would fall back to the host's

@@ -20,13 +20,13 @@ echo "packed: $build/sample-book.exe ($(stat -c %s "$build/sample-book.exe") byt
 
 case ${SAMPLE_ARCH:-32} in
 32)
-  exe=$build/sample-book.exe state=$build/sample-wine32 shots=$build/sample-book
+  exe=$build/sample-book.exe state=$build/sample-wine32 shots=$build/sample-book arch=win32
   "$scripts/wine-env.sh" start "$state" --wine32 "$world"
   run() { "$scripts/wine32-run.sh" "$state" "$@"; }
   echo "running the 32-bit product $exe (every 32-bit process under qemu-i386: seconds, not instants)"
   ;;
 64)
-  exe=$build/sample-book-x64.exe state=$build/sample-wine shots=$build/sample-book-x64
+  exe=$build/sample-book-x64.exe state=$build/sample-wine shots=$build/sample-book-x64 arch=win64
   "$scripts/wine-env.sh" start "$state"
   run() { "$scripts/wine-run.sh" "$state" "$@"; }
   echo "running the 64-bit book $exe"
@@ -34,7 +34,9 @@ case ${SAMPLE_ARCH:-32} in
 *) echo "SAMPLE_ARCH is 32 or 64" >&2; exit 2 ;;
 esac
 trap '"$scripts/wine-env.sh" stop "$state" >/dev/null' EXIT
-export DISPLAY=$(cat "$state/display")
+# The screenshots and the key press go to the display the programs run on.
+. "$scripts/wine-environment.sh"
+quivo_wine_environment "$state" "$arch"
 folder=$state/prefix/drive_c/ProgramData/Lumbrix/SE/$id
 rm -f "$shots-dialog.png" "$shots.png"
 

@@ -8,21 +8,21 @@ set -euo pipefail
 action=$1
 state=$(mkdir -p "$2" && cd "$2" && pwd)
 scripts=$(cd "$(dirname "$0")" && pwd)
-server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+. "$scripts/wine-environment.sh"
+server=$QUIVO_WINESERVER
 if [ "${3:-}" = "--wine32" ]; then
   if [ "$action" = start ]; then "$scripts/wine32-setup.sh" "$4"; fi
   (cd "$4" && pwd) >"$state/world"
+  arch=win32
   wine() { "$scripts/wine32-run.sh" "$state" "$@"; }
-  export WINEPREFIX=$state/prefix WINEARCH=win32
   # Under emulation a Wine process costs seconds to start, and so do the service processes
   # that the server starts for the first program and ends after the last one. A server that
   # stays up keeps them up: later programs start in a fraction of a second.
   persistent=(-p)
 else
   if [ "$action" = start ]; then rm -f "$state/world"; fi
-  export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-  wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-  wine() { "$wine64" "$@"; }
+  arch=win64
+  wine() { "$QUIVO_WINE64" "$@"; }
   persistent=()
 fi
 
@@ -42,6 +42,7 @@ start)
   else
     echo "$DISPLAY" >"$state/display"
   fi
+  quivo_wine_environment "$state" "$arch"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wine wineboot --init >"$state/wineboot.log" 2>&1 || true
     "$server" -w
@@ -60,6 +61,7 @@ start)
   echo "wine prefix ready at $WINEPREFIX, display $(cat "$state/display")"
   ;;
 stop)
+  quivo_wine_environment "$state" "$arch"
   "$server" -k 2>/dev/null || true
   if [ -f "$state/xvfb.pid" ]; then
     kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true

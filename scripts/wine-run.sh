@@ -4,9 +4,6 @@
 #   wine-run.sh STATE_DIR PROGRAM.exe [ARGS...]
 set -euo pipefail
 state=$1; shift
-export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
-  export DISPLAY=$(cat "$state/display")
-fi
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-exec "$wine" "$@"
+. "$(dirname "$0")/wine-environment.sh"
+quivo_wine_environment "$state" win64
+exec "$QUIVO_WINE64" "$@"

@@ -6,10 +6,6 @@
 set -euo pipefail
 state=$(cd "$1" && pwd); shift
 world=$(cat "$state/world")
-export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
-# The system's own wineserver (wine64 of the same version) serves the 32-bit processes.
-export WINESERVER=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
-if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
-  export DISPLAY=$(cat "$state/display")
-fi
+. "$(dirname "$0")/wine-environment.sh"
+quivo_wine_environment "$state" win32
 exec "$world/root/usr/bin/qemu-i386" -L "$world/root" "$world/root/usr/lib/wine/wine" "$@"
