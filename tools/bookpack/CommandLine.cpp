@@ -6,6 +6,8 @@
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
+
+#include "Handles.h"
 #endif
 
 namespace bookpack {
@@ -34,10 +36,6 @@ std::string Utf8(const wchar_t* text) {
   out.resize(out.size() - 1);  // the terminating zero
   return out;
 }
-
-struct LocalFree_ {
-  void operator()(wchar_t** p) const { LocalFree(p); }
-};
 #endif
 
 }  // namespace
@@ -47,9 +45,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   (void)argc;
   (void)argv;
   int count = 0;
-  std::unique_ptr<wchar_t*, LocalFree_> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  const TLocalMemory list(CommandLineToArgvW(GetCommandLineW(), &count));
+  auto* const wide = static_cast<wchar_t**>(list.Get());
   std::vector<std::string> out;
-  for (int i = 0; wide && i < count; ++i) out.push_back(Utf8(wide.get()[i]));
+  for (int i = 0; wide && i < count; ++i) out.push_back(Utf8(wide[i]));
   return out;
 #else
   return std::vector<std::string>(argv, argv + argc);

@@ -5,16 +5,12 @@
 #include <system_error>
 
 #include "ContainedFile.h"
+#include "Handles.h"
 #include "FileStreams.h"
 #include "Refusal.h"
 
 namespace bookpack {
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // Entry names are bytes in the reader's ANSI code page, which is how the launcher's
 // single-byte file functions read them; converted the same way here, not byte by byte.
@@ -35,7 +31,7 @@ bool IsReparsePoint(DWORD attributes) {
 }  // namespace
 
 struct ContainedFile::Handle {
-  UniqueHandle file;
+  TKernelHandle file;
 };
 
 ContainedFile::ContainedFile(const std::filesystem::path& root,
@@ -74,7 +70,7 @@ ContainedFile::ContainedFile(const std::filesystem::path& root,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) throw Refusal("cannot create " + shown_ + ": " + LastError());
-  handle_ = std::make_unique<Handle>(Handle{UniqueHandle(file)});
+  handle_ = std::make_unique<Handle>(Handle{TKernelHandle(file)});
 }
 
 ContainedFile::~ContainedFile() = default;
@@ -84,7 +80,7 @@ void ContainedFile::Write(std::span<const unsigned char> bytes) {
   while (done < bytes.size()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    if (!WriteFile(handle_->file.get(), bytes.data() + done, chunk, &written, nullptr) ||
+    if (!WriteFile(handle_->file.Get(), bytes.data() + done, chunk, &written, nullptr) ||
         written == 0) {
       throw Refusal("cannot write " + shown_ + ": " + LastError());
     }

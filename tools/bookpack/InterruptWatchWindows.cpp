@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "Handles.h"
 #include "InterruptWatch.h"
 #include "Refusal.h"
 
@@ -41,22 +42,19 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 }  // namespace
 
 struct InterruptWatch::Saved {
-  struct EventCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-  };
-  std::unique_ptr<void, EventCloser> done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  TKernelHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 InterruptWatch::InterruptWatch() : saved_(std::make_unique<Saved>()) {
   interruptRequested = false;
-  cleanedUp = saved_->done.get();
+  cleanedUp = saved_->done.Get();
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 // Runs after the output's clean-up (the watch is made before the output), so a waiting
 // handler is released once nothing is left behind.
 InterruptWatch::~InterruptWatch() {
-  if (saved_->done) SetEvent(saved_->done.get());
+  if (saved_->done) SetEvent(saved_->done.Get());
   SetConsoleCtrlHandler(OnConsoleControl, FALSE);
   cleanedUp = nullptr;
 }

@@ -13,6 +13,8 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+
+#include "Handles.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,17 +48,15 @@ int ErrnoFromWindows(DWORD error) {
 }
 
 std::FILE* CreateExclusive(const std::filesystem::path& path, const std::filesystem::path&) {
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  TKernelHandle handle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
     errno = ErrnoFromWindows(GetLastError());
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.Get()), _O_WRONLY | _O_BINARY);
+  if (fd < 0) return nullptr;
+  handle.Release();  // the descriptor owns it now
   std::FILE* file = _fdopen(fd, "wb");
   if (!file) _close(fd);
   return file;
