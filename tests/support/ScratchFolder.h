@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -63,14 +64,14 @@ inline void RemoveTree(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
-// A path below a scratch folder. It also reads as narrow text, which the Windows tests hand to
-// the system's "A" functions and to the platform classes (std::filesystem's own text is wide
-// there).
+// A path below a scratch folder. It also reads as narrow text, implicitly, because the Windows
+// tests hand it straight to the system's "A" functions and to the platform classes, which take
+// std::string (std::filesystem's own text is wide there).
 class ScratchPath : public fs::path {
  public:
   using fs::path::path;
-  ScratchPath(fs::path path) : fs::path(std::move(path)) {}  // NOLINT(google-explicit-constructor)
-  operator std::string() const { return string(); }           // NOLINT(google-explicit-constructor)
+  ScratchPath(fs::path path) : fs::path(std::move(path)) {}
+  operator std::string() const { return string(); }
 };
 
 class ScratchFolder {
