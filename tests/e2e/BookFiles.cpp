@@ -4,7 +4,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <random>
 #include <stdexcept>
 
@@ -89,19 +88,7 @@ std::vector<std::string> ListTree(const std::string& folder) {
 }
 
 void RemoveTree(const std::string& folder) {
-  if (!FolderExists(folder)) return;
-  std::vector<std::string> names = ListTree(folder);
-  // Deepest first: a folder's contents sort after the folder itself.
-  std::reverse(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string path = folder + "\\" + name;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (FolderExists(path))
-      RemoveDirectoryA(path.c_str());
-    else
-      DeleteFileA(path.c_str());
-  }
-  RemoveDirectoryA(folder.c_str());
+  if (FolderExists(folder)) testsupport::RemoveTree(folder);
 }
 
 Bytes ReadWholeFile(const std::string& path) {
@@ -131,37 +118,6 @@ void WriteWholeFile(const std::string& path, const Bytes& bytes) {
        written != bytes.size()))
     throw std::runtime_error("cannot write " + path);
 }
-
-ScratchFolder::ScratchFolder() {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
-  path_ = std::string(temp) + "quivo-e2e-" + NewBookId().substr(0, 12);
-  if (!CreateDirectoryA(path_.c_str(), nullptr))
-    throw std::runtime_error("cannot create " + path_);
-}
-
-ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
-
-namespace offsets {
-
-size_t HeaderSizeField(const Bytes& file) {
-  return file.size() - book::kTrailerSize - book::kHeaderSizeField;
-}
-
-size_t HeaderEntryCount(const Bytes& file) {
-  return book::testing::HeaderStart(file) + offsetof(book::TBookHeader, EntryCount);
-}
-
-size_t TableCount(const book::testing::TestBook& book) { return book.prefix.size(); }
-
-size_t EntryDataLength(const book::testing::TestBook& book, size_t index) {
-  size_t position = TableCount(book) + 4;
-  for (size_t i = 0; i < index; ++i)
-    position += 8 + book.entries[i].name.size() + book.entries[i].data.size();
-  return position + 4 + book.entries[index].name.size();
-}
-
-}  // namespace offsets
 
 void PatchInt32(Bytes& file, size_t offset, int32_t value) {
   if (offset + 4 > file.size()) throw std::out_of_range("patch beyond the end of the file");

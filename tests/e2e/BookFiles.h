@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MemoryPackage.h"
+#include "ScratchFolder.h"
 
 namespace e2e {
 
@@ -28,32 +29,12 @@ bool FolderExists(const std::string& path);
 // Relative paths ("a\b.txt") of every file and folder below folder, sorted; empty when the
 // folder does not exist.
 std::vector<std::string> ListTree(const std::string& folder);
+// Whatever its attributes; a link in it is removed, not followed.
 void RemoveTree(const std::string& folder);
 Bytes ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const Bytes& bytes);
 
-// A folder of its own under the temporary folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Byte positions inside a built book executable, for damaging a package on purpose.
-namespace offsets {
-size_t HeaderSizeField(const Bytes& file);
-size_t HeaderEntryCount(const Bytes& file);
-// The entry table's TableCount word: the table starts right after the launcher's bytes.
-size_t TableCount(const book::testing::TestBook& book);
-// The DataLength word of entry `index` (from 0) as the book lays its entries out.
-size_t EntryDataLength(const book::testing::TestBook& book, size_t index);
-}  // namespace offsets
+using ScratchFolder = testsupport::ScratchFolder;
 
 void PatchInt32(Bytes& file, size_t offset, int32_t value);
 

@@ -12,6 +12,7 @@
 
 #include "BookFiles.h"
 #include "LauncherUnderTest.h"
+#include "LayoutSizes.h"
 #include "Process.h"
 #include "TopWindows.h"
 
@@ -175,8 +176,8 @@ TEST_P(AtDensity, DialogAndWindowAreLaidOutForTheDisplay) {
     EXPECT_EQ(*awareness, 2) << "aware of each display's density";
   }
   const RECT client = ClientRectOf(dlg);
-  EXPECT_EQ(client.right, MulDiv(439, dpi, 96));
-  EXPECT_EQ(client.bottom, MulDiv(100, dpi, 96));
+  EXPECT_EQ(client.right, MulDiv(layouts::kProgressClientWidth, dpi, 96));
+  EXPECT_EQ(client.bottom, MulDiv(layouts::kProgressClientHeight, dpi, 96));
   ASSERT_NE(dialog->abort, nullptr);
   ASSERT_NE(dialog->bar, nullptr);
   EXPECT_EQ(Show(PlaceOf(dialog->abort)), Show(Scaled({352, 65, 427, 90}, dpi)));

@@ -16,11 +16,13 @@
 
 #include "BookFiles.h"
 #include "LauncherUnderTest.h"
+#include "PackageLayout.h"
 #include "RunFollower.h"
 
 namespace e2e {
 namespace {
 
+using book::testing::PackageLayout;
 using book::testing::TestBook;
 using book::testing::ToBytes;
 
@@ -54,14 +56,13 @@ TestBook SmallBook(const Bytes& launcher) {
 }
 
 // Where each entry's NameLength and DataLength words lie in the built file.
-std::vector<std::pair<std::string, size_t>> EntryWords(const TestBook& book) {
+std::vector<std::pair<std::string, size_t>> EntryWords(const Bytes& file) {
   std::vector<std::pair<std::string, size_t>> words;
-  size_t position = offsets::TableCount(book) + 4;
-  for (size_t i = 0; i < book.entries.size(); ++i) {
+  const PackageLayout layout(file);
+  for (size_t i = 0; i < layout.entries.size(); ++i) {
     const std::string entry = "entry" + std::to_string(i);
-    words.push_back({entry + ".NameLength", position});
-    words.push_back({entry + ".DataLength", position + 4 + book.entries[i].name.size()});
-    position += 8 + book.entries[i].name.size() + book.entries[i].data.size();
+    words.push_back({entry + ".NameLength", layout.entries[i].nameLengthWord});
+    words.push_back({entry + ".DataLength", layout.entries[i].dataLengthWord});
   }
   return words;
 }
@@ -82,8 +83,9 @@ std::vector<Variant> MakeVariants(const Bytes& launcher) {
   {
     const TestBook probe = SmallBook(launcher);
     const Bytes whole = probe.Build();
-    const size_t bodyStart = probe.prefix.size();
-    const size_t headerStart = book::testing::HeaderStart(whole);
+    const PackageLayout layout(whole);
+    const size_t bodyStart = layout.table;
+    const size_t headerStart = layout.header;
     for (size_t kept = 0; kept < headerStart - bodyStart; ++kept) {
       add("body cut to " + std::to_string(kept), [&](TestBook& book) {
         const Bytes file = book.Build();
@@ -100,19 +102,19 @@ std::vector<Variant> MakeVariants(const Bytes& launcher) {
     const TestBook probe = SmallBook(launcher);
     const Bytes whole = probe.Build();
     const auto size = static_cast<int32_t>(whole.size());
-    const size_t header = book::testing::HeaderStart(whole);
+    const PackageLayout layout(whole);
     struct Word {
       std::string name;
       size_t offset;
       bool positional;
     };
     std::vector<Word> words = {
-        {"EntryCount", header + offsetof(book::TBookHeader, EntryCount), false},
-        {"TableOffset", header + offsetof(book::TBookHeader, TableOffset), true},
-        {"TableEnd", header + offsetof(book::TBookHeader, TableEnd), true},
-        {"BuilderMark", header + offsetof(book::TBookHeader, BuilderMark), false},
+        {"EntryCount", layout.EntryCount(), false},
+        {"TableOffset", layout.TableOffset(), true},
+        {"TableEnd", layout.TableEnd(), true},
+        {"BuilderMark", layout.BuilderMark(), false},
     };
-    for (const auto& [name, offset] : EntryWords(probe)) words.push_back({name, offset, true});
+    for (const auto& [name, offset] : EntryWords(whole)) words.push_back({name, offset, true});
     for (const Word& word : words) {
       std::vector<int32_t> values = {0, -1, INT32_MIN, INT32_MAX};
       if (word.positional) values.insert(values.end(), {size + 1, size - 1});
@@ -129,11 +131,13 @@ std::vector<Variant> MakeVariants(const Bytes& launcher) {
   // Files cut before their trailer: all mean "no package". A sample of lengths from the
   // launcher's own end to one byte short.
   {
-    const TestBook probe = SmallBook(launcher);
-    const size_t full = probe.Build().size();
-    const size_t start = probe.prefix.size();
-    for (const size_t kept : {start, start + 1, start + 4, (start + full) / 2, full - 1053,
-                              full - 1052, full - 25, full - 24, full - 1}) {
+    const Bytes whole = SmallBook(launcher).Build();
+    const PackageLayout layout(whole);
+    const size_t full = whole.size();
+    const size_t start = layout.table;
+    // Around the header's first byte and the trailer's first byte.
+    for (const size_t kept : {start, start + 1, start + 4, (start + full) / 2, layout.header - 1,
+                              layout.header, layout.trailer - 1, layout.trailer, full - 1}) {
       add("file cut to " + std::to_string(kept), [kept](TestBook& book) {
         Bytes file = book.Build();
         file.resize(kept);

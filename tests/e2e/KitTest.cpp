@@ -2,6 +2,7 @@
 // points at the launcher and not at the way the test reads windows.
 #include <gtest/gtest.h>
 
+#include "LayoutSizes.h"
 #include "MessageBoxes.h"
 #include "Process.h"
 #include "TopWindows.h"
@@ -34,8 +35,8 @@ TEST(KitWindows, ReadsTheDialogAndClicksItsButton) {
       kBound);
   ASSERT_TRUE(dialog);
   const WindowLook look = LookOf(dialog->handle);
-  EXPECT_EQ(look.clientWidth, 439);
-  EXPECT_EQ(look.clientHeight, 100);
+  EXPECT_EQ(look.clientWidth, layouts::kProgressClientWidth);
+  EXPECT_EQ(look.clientHeight, layouts::kProgressClientHeight);
   EXPECT_FALSE(look.style & WS_SYSMENU);
   EXPECT_TRUE(look.exStyle & WS_EX_TOPMOST);
 

@@ -18,14 +18,18 @@
 #include "BookFiles.h"
 #include "FakeViewer.h"
 #include "LauncherUnderTest.h"
+#include "LayoutSizes.h"
 #include "MessageBoxes.h"
+#include "PackageLayout.h"
 #include "Process.h"
+#include "RegistryViews.h"
 #include "TopWindows.h"
 #include "ViewerRegistry.h"
 
 namespace e2e {
 namespace {
 
+using book::testing::PackageLayout;
 using book::testing::TestBook;
 using book::testing::ToBytes;
 
@@ -205,9 +209,7 @@ TEST_F(LauncherRun, RunDirectByteOtherThanOneCountsAsNotSet) {
 // The viewer's installer registers it in the 32-bit view of the registry. Whatever the launcher's
 // own build, it starts the viewer found there and never one found only in the 64-bit view.
 TEST_F(LauncherRun, TheViewerIsTheOneRegisteredInThe32BitView) {
-  BOOL underWow64 = FALSE;
-  IsWow64Process(GetCurrentProcess(), &underWow64);
-  const bool oneView = sizeof(void*) == 4 && !underWow64;
+  const bool oneView = !testsupport::HasTwoRegistryViews();
   const std::string viewer32 = scratch_.Path() + "\\viewer32.exe";
   const std::string viewer64 = scratch_.Path() + "\\viewer64.exe";
   ASSERT_TRUE(CopyFileA(QUIVO_E2E_FAKEVIEWER, viewer32.c_str(), FALSE));
@@ -274,9 +276,9 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {"HeaderSize1023",
-     [](TestBook&, Bytes& file) { PatchInt32(file, offsets::HeaderSizeField(file), 1023); }},
+     [](TestBook&, Bytes& file) { PatchInt32(file, PackageLayout(file).headerSizeWord, 1023); }},
     {"HeaderSize1025",
-     [](TestBook&, Bytes& file) { PatchInt32(file, offsets::HeaderSizeField(file), 1025); }},
+     [](TestBook&, Bytes& file) { PatchInt32(file, PackageLayout(file).headerSizeWord, 1025); }},
     {"BookIdDotDot", [](TestBook& book, Bytes& file) { book.id = ".."; file = book.Build(); }},
     {"BookIdWithBackslash",
      [](TestBook& book, Bytes& file) { book.id = "abc\\def"; file = book.Build(); }},
@@ -284,7 +286,7 @@ const Refusal kRefusals[] = {
      [](TestBook& book, Bytes& file) { book.mainFile = "..\\escape.html"; file = book.Build(); }},
     {"EntryCountAboveTableCount",
      [](TestBook& book, Bytes& file) {
-       PatchInt32(file, offsets::HeaderEntryCount(file),
+       PatchInt32(file, PackageLayout(file).EntryCount(),
                   static_cast<int32_t>(book.entries.size()) + 1);
      }},
 };
@@ -371,7 +373,7 @@ TEST_F(TopLevelReport, PackageCutInsideAnEntrysDataIsAReadError) {
                    {"big.bin", Bytes(5000, 0x42)}};
   Bytes file = book_.Build();
   // The last entry claims more bytes than the file holds after it.
-  PatchInt32(file, offsets::EntryDataLength(book_, 1), 50'000'000);
+  PatchInt32(file, PackageLayout(file).entries[1].dataLengthWord, 50'000'000);
   Write(file);
   ExpectReport(ReportText(), "EReadError", "Stream read error.");
   EXPECT_TRUE(FileExists(Folder() + "\\index.html")) << "entries before the cut stay";
@@ -413,8 +415,9 @@ TEST_F(TopLevelReport, BookFolderEveryAccountMayChangeIsRefused) {
 TEST_F(TopLevelReport, NegativeEntryCountIsOutOfTheBarsRange) {
   book_.entries.clear();
   Bytes file = book_.Build();
-  PatchInt32(file, offsets::HeaderEntryCount(file), -1);
-  PatchInt32(file, offsets::TableCount(book_), -1);
+  const PackageLayout layout(file);
+  PatchInt32(file, layout.EntryCount(), -1);
+  PatchInt32(file, layout.table, -1);
   Write(file);
   ExpectReport(ReportText(), "EInvalidOperation", "TProgressBar property out of range.");
   EXPECT_TRUE(FolderExists(Folder()));
@@ -449,8 +452,8 @@ TEST_F(ProgressDialog, LooksAsDesignedAndCountsTheEntries) {
   EXPECT_FALSE(look.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
   EXPECT_FALSE(look.style & WS_THICKFRAME) << "a fixed frame";
   EXPECT_TRUE(look.exStyle & WS_EX_TOPMOST);
-  EXPECT_EQ(look.clientWidth, 439);
-  EXPECT_EQ(look.clientHeight, 100);
+  EXPECT_EQ(look.clientWidth, layouts::kProgressClientWidth);
+  EXPECT_EQ(look.clientHeight, layouts::kProgressClientHeight);
 
   HWND bar = dialog->bar;
   ASSERT_NE(bar, nullptr);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LayoutSizes.h"
+
 namespace {
 
 constexpr int kAbortId = 2;
@@ -52,7 +54,8 @@ int ShowDialog(int count) {
   InitCommonControlsEx(&controls);
   DialogState state;
   HWND dialog = MakeWindow("StandInDialog", DialogProc, "Extracting Files...",
-                           WS_POPUP | WS_CAPTION | WS_BORDER, WS_EX_TOPMOST, 439, 100);
+                           WS_POPUP | WS_CAPTION | WS_BORDER, WS_EX_TOPMOST,
+                           layouts::kProgressClientWidth, layouts::kProgressClientHeight);
   SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 8, 33, 420, 16,
                              dialog, nullptr, nullptr, nullptr);

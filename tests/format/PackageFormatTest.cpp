@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MemoryPackage.h"
+#include "PackageLayout.h"
 #include "PackageWalk.h"
 
 namespace book::testing {
@@ -41,6 +42,8 @@ TEST(PackageRoundTrip, EmptyBookHasNoEntries) {
   EXPECT_TRUE(walk.entries.empty());
 }
 
+// The one test that spells the format's positions out as numbers, apart from its definitions:
+// the bytes the writer lays down, and the layout helper the other tests damage packages with.
 TEST(PackageLayout, BytesLandWhereTheFormatSays) {
   TestBook book;
   book.entries = {{"x", ToBytes("yz")}};
@@ -57,7 +60,17 @@ TEST(PackageLayout, BytesLandWhereTheFormatSays) {
             std::string(31, '0') + "1");
   EXPECT_EQ(LoadInt32(&file[tableEnd + 32]), static_cast<int32_t>(table + 4));
   const size_t header = tableEnd + kIndexRecordSize;
-  EXPECT_EQ(header, HeaderStart(file));
+  const PackageLayout layout(file);
+  EXPECT_EQ(layout.table, table);
+  EXPECT_EQ(layout.entries[0].nameLengthWord, table + 4);
+  EXPECT_EQ(layout.entries[0].dataLengthWord, table + 9);
+  EXPECT_EQ(layout.tableEnd, tableEnd);
+  EXPECT_EQ(layout.IndexEntryOffset(0), tableEnd + 32);
+  EXPECT_EQ(layout.header, header);
+  EXPECT_EQ(layout.EntryCount(), header + 36);
+  EXPECT_EQ(layout.TableOffset(), header + 40);
+  EXPECT_EQ(layout.headerSizeWord, header + 1024);
+  EXPECT_EQ(layout.trailer, header + 1028);
   EXPECT_EQ(LoadInt32(&file[header]), 1000);
   EXPECT_EQ(LoadInt32(&file[header + 36]), 1);
   EXPECT_EQ(LoadInt32(&file[header + 40]), static_cast<int32_t>(table));
@@ -80,14 +93,25 @@ struct LayoutCase {
   Walk::Outcome outcome;
 };
 
-void PutField(Bytes& file, size_t headerOffset, const void* bytes, size_t count) {
-  std::memcpy(&file[HeaderStart(file) + headerOffset], bytes, count);
-}
-void PutHeaderInt(Bytes& file, size_t headerOffset, int32_t value) {
-  PutField(file, headerOffset, &value, 4);
+// A word of the package, found by the layout helper: `at` picks it.
+template <class Pick>
+void PutWord(Bytes& file, Pick at, int32_t value) {
+  StoreInt32(&file[at(PackageLayout(file))], value);
 }
 void SetHeaderSize(Bytes& file, int32_t value) {
-  StoreInt32(&file[file.size() - kTrailerSize - 4], value);
+  PutWord(file, [](const PackageLayout& l) { return l.headerSizeWord; }, value);
+}
+void PutEntryCount(Bytes& file, int32_t value) {
+  PutWord(file, [](const PackageLayout& l) { return l.EntryCount(); }, value);
+}
+void PutTableOffset(Bytes& file, int32_t value) {
+  PutWord(file, [](const PackageLayout& l) { return l.TableOffset(); }, value);
+}
+void PutNameLength(Bytes& file, int32_t value) {
+  PutWord(file, [](const PackageLayout& l) { return l.entries[0].nameLengthWord; }, value);
+}
+void PutDataLength(Bytes& file, int32_t value) {
+  PutWord(file, [](const PackageLayout& l) { return l.entries[0].dataLengthWord; }, value);
 }
 
 const LayoutCase kLayoutCases[] = {
@@ -108,17 +132,18 @@ const LayoutCase kLayoutCases[] = {
     {"seven trailer words", nullptr, [](Bytes& f) { SetHeaderSize(f, kTrailerWord); },
      Walk::BadHeader},
     {"TableCount differs from EntryCount", nullptr,
-     [](Bytes& f) { PutHeaderInt(f, 36, 3); }, Walk::BadTable},
-    {"TableOffset before the file", nullptr, [](Bytes& f) { PutHeaderInt(f, 40, -4); },
+     [](Bytes& f) { PutEntryCount(f, 3); }, Walk::BadTable},
+    {"TableOffset before the file", nullptr, [](Bytes& f) { PutTableOffset(f, -4); },
      Walk::BadTable},
     {"TableOffset past the end", nullptr,
-     [](Bytes& f) { PutHeaderInt(f, 40, static_cast<int32_t>(f.size()) - 3); }, Walk::BadTable},
+     [](Bytes& f) { PutTableOffset(f, static_cast<int32_t>(f.size()) - 3); }, Walk::BadTable},
     {"no entry index", [](TestBook& b) { b.withIndex = false; }, nullptr, Walk::Complete},
     {"junk in front of the header",
      nullptr,
      [](Bytes& f) {
        // Replace the index with junk: the reader never looks there.
-       std::memset(&f[HeaderStart(f) - 2 * kIndexRecordSize], 0xEE, 2 * kIndexRecordSize);
+       const PackageLayout layout(f);
+       std::memset(&f[layout.tableEnd], 0xEE, layout.header - layout.tableEnd);
      },
      Walk::Complete},
     {"empty book id", [](TestBook& b) { b.id = ""; }, nullptr, Walk::BadHeader},
@@ -143,13 +168,13 @@ const LayoutCase kLayoutCases[] = {
     {"entry name rooted with a slash", [](TestBook& b) { b.entries[0].name = "/evil"; }, nullptr,
      Walk::BadEntry},
     {"negative NameLength", nullptr,
-     [](Bytes& f) { StoreInt32(&f[19 + 4], -1); }, Walk::BadEntry},
+     [](Bytes& f) { PutNameLength(f, -1); }, Walk::BadEntry},
     {"NameLength past the end", nullptr,
-     [](Bytes& f) { StoreInt32(&f[19 + 4], 0x7fffffff); }, Walk::CutShort},
+     [](Bytes& f) { PutNameLength(f, 0x7fffffff); }, Walk::CutShort},
     {"negative DataLength", nullptr,
-     [](Bytes& f) { StoreInt32(&f[19 + 8 + 10], -5); }, Walk::BadEntry},
+     [](Bytes& f) { PutDataLength(f, -5); }, Walk::BadEntry},
     {"DataLength past the end", nullptr,
-     [](Bytes& f) { StoreInt32(&f[19 + 8 + 10], 0x7ffffff0); }, Walk::CutShort},
+     [](Bytes& f) { PutDataLength(f, 0x7ffffff0); }, Walk::CutShort},
 };
 
 TEST(PackageLayout, EdgeCases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryPackage.h"
+#include "PackageLayout.h"
 #include "PackageWalk.h"
 
 namespace book::testing {
@@ -49,10 +50,11 @@ TEST(PackageTruncation, EveryPrefixIsReadWholeOrRefused) {
 
 TEST(PackageTruncation, EveryBodyCutKeepsReadsInsideTheFile) {
   const Bytes full = SmallBook().Build();
-  const size_t tailSize = kHeaderSize + kHeaderSizeField + kTrailerSize;
-  const Bytes tail(full.end() - static_cast<std::ptrdiff_t>(tailSize), full.end());
-  const size_t bodySize = full.size() - tailSize;
-  const size_t tableEnd = bodySize - SmallBook().entries.size() * kIndexRecordSize;
+  // The header, its size word and the trailer stay; the body in front of them is cut.
+  const PackageLayout layout(full);
+  const Bytes tail(full.begin() + static_cast<std::ptrdiff_t>(layout.header), full.end());
+  const size_t bodySize = layout.header;
+  const size_t tableEnd = layout.tableEnd;
   for (size_t length = 0; length < bodySize; ++length) {
     Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
     cut.insert(cut.end(), tail.begin(), tail.end());

@@ -76,9 +76,4 @@ struct TestBook {
   }
 };
 
-// Offsets inside a built package, counted from the end so that they survive a changed prefix.
-inline size_t HeaderStart(const Bytes& file, size_t suffixSize = 0) {
-  return file.size() - suffixSize - kTrailerSize - kHeaderSizeField - kHeaderSize;
-}
-
 }  // namespace book::testing

@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "ExpectedPackage.h"
+#include "PackageLayout.h"
 
 namespace bookpack::testing {
 namespace {
 
 const fs::path kTool = BOOKPACK_EXE;
+using book::testing::PackageLayout;
 using book::testing::TestBook;
 using book::testing::ToBytes;
 
@@ -23,8 +25,6 @@ TestBook GoodBook() {
   return book;
 }
 
-size_t TableOffset(const TestBook& book) { return book.prefix.size(); }
-
 TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
   struct Case {
     std::string label;
@@ -36,21 +36,17 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
        "error: package: no book trailer in the file's last 8000 bytes"},
       {"header size", [] {
          Bytes b = GoodBook().Build();
-         book::StoreInt32(&b[b.size() - 28], 1023);
+         book::StoreInt32(&b[PackageLayout(b).headerSizeWord], 1023);
          return b;
        }, "error: header: HeaderSize is 1023, not 1024"},
       {"length past the end", [] {
-         TestBook t = GoodBook();
-         Bytes b = t.Build();
-         // The second entry's DataLength: behind its NameLength word and 13 name bytes.
-         const size_t second = TableOffset(t) + 4 + 8 + 10 + t.entries[0].data.size();
-         book::StoreInt32(&b[second + 4 + 13], 1 << 20);
+         Bytes b = GoodBook().Build();
+         book::StoreInt32(&b[PackageLayout(b).entries[1].dataLengthWord], 1 << 20);
          return b;
        }, "error: entry 2 at offset"},
       {"zero length", [] {
-         TestBook t = GoodBook();
-         Bytes b = t.Build();
-         book::StoreInt32(&b[TableOffset(t) + 4 + 4 + 10], 0);
+         Bytes b = GoodBook().Build();
+         book::StoreInt32(&b[PackageLayout(b).entries[0].dataLengthWord], 0);
          return b;
        }, "(index.html): DataLength is 0"},
       {"name leaves the folder", [] {
@@ -69,15 +65,13 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
          return t.Build();
        }, "differs from \"pages\\p1.html\" only in letter case"},
       {"count mismatch", [] {
-         TestBook t = GoodBook();
-         Bytes b = t.Build();
-         book::StoreInt32(&b[TableOffset(t)], 3);
+         Bytes b = GoodBook().Build();
+         book::StoreInt32(&b[PackageLayout(b).table], 3);
          return b;
        }, "error: entry table: TableCount is 3 but the header's EntryCount is 2"},
       {"table outside", [] {
-         TestBook t = GoodBook();
-         Bytes b = t.Build();
-         book::StoreInt32(&b[book::testing::HeaderStart(b) + 40], 1 << 30);
+         Bytes b = GoodBook().Build();
+         book::StoreInt32(&b[PackageLayout(b).TableOffset()], 1 << 30);
          return b;
        }, "error: header: TableOffset 1073741824 lies outside the file"},
       {"main file missing", [] {
@@ -127,7 +121,7 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "");
   Bytes damaged = KeyedPackage(GoodBook());
-  damaged[TableOffset(GoodBook()) + 4 + 4 + 10 + 4] ^= 1;  // index.html's first data byte
+  damaged[PackageLayout(damaged).entries[0].data] ^= 1;  // index.html's first data byte
   WriteBytes(scratch / "damaged.exe", damaged);
   result = RunTool(kTool, {"verify", "-q", (scratch / "damaged.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
@@ -139,19 +133,19 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
 // verify hashes the data itself.
 TEST(VerifyTest, ChecksEveryEntrysBytesAgainstItsKey) {
   const TestBook t = GoodBook();
-  const size_t first = TableOffset(t) + 4;                     // index.html's NameLength
-  const size_t second = first + 8 + 10 + t.entries[0].data.size();  // pages\p1.html's
-  const size_t index = second + 8 + 13 + t.entries[1].data.size();  // the first key
+  const PackageLayout layout(KeyedPackage(t));
+  const book::testing::EntryRecord& first = layout.entries[0];   // index.html
+  const book::testing::EntryRecord& second = layout.entries[1];  // pages\p1.html
   struct Case {
     std::string label;
     size_t at;  // the byte to change
     std::string problem;
   };
   const std::vector<Case> cases = {
-      {"first data byte", first + 4 + 10 + 4, "entry 1 at offset"},
-      {"last data byte", second + 4 + 13 + 4 + t.entries[1].data.size() - 1, "entry 2 at offset"},
-      {"a name byte", second + 4 + 3, "entry 2 at offset"},
-      {"a stored key", index + 5, "entry 1 at offset"},
+      {"first data byte", first.data, "entry 1 at offset"},
+      {"last data byte", second.end - 1, "entry 2 at offset"},
+      {"a name byte", second.name + 3, "entry 2 at offset"},
+      {"a stored key", layout.IndexRecord(0) + 5, "entry 1 at offset"},
   };
   ScratchFolder scratch;
   for (const Case& c : cases) {
@@ -166,7 +160,7 @@ TEST(VerifyTest, ChecksEveryEntrysBytesAgainstItsKey) {
     EXPECT_NE(result.out.find("the entry key does not match", line), std::string::npos) << result.out;
   }
   Bytes moved = KeyedPackage(t);
-  book::StoreInt32(&moved[index + 32], 7);
+  book::StoreInt32(&moved[layout.IndexEntryOffset(0)], 7);
   WriteBytes(scratch / "book.exe", moved);
   const ToolResult result = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
@@ -277,22 +271,24 @@ TEST(ListTest, JsonHasTheDocumentedFields) {
   const auto json = nlohmann::json::parse(result.out);
   EXPECT_EQ(json["file"], (scratch / "book.exe").string());
   EXPECT_EQ(json["fileSize"], file.size());
-  EXPECT_EQ(json["trailerOffset"], file.size() - 24);
+  const PackageLayout layout(file);
+  EXPECT_EQ(json["trailerOffset"], layout.trailer);
   const auto& h = json["header"];
   EXPECT_EQ(h["bookId"], t.id);
   EXPECT_EQ(h["mainFile"], "index.html");
   EXPECT_EQ(h["runDirect"], 2);  // the byte as stored, not what it means
   EXPECT_EQ(h["entryCount"], 2);
   EXPECT_EQ(h["tableOffset"], t.prefix.size());
-  EXPECT_EQ(h["tableEnd"], file.size() - 24 - 4 - 1024 - 2 * 36);
+  EXPECT_EQ(h["tableEnd"], layout.tableEnd);
   EXPECT_EQ(h["builderMark"], 1000);
   ASSERT_EQ(json["entries"].size(), 2u);
   const auto& second = json["entries"][1];
   EXPECT_EQ(second["name"], "pages\\p1.html");
   EXPECT_EQ(second["size"], 10);
   const int64_t offset = second["offset"];
+  EXPECT_EQ(offset, layout.entries[1].nameLengthWord);
   EXPECT_EQ(book::LoadInt32(&file[static_cast<size_t>(offset)]), 13);  // its NameLength word
-  EXPECT_EQ(second["dataOffset"], offset + 4 + 13 + 4);
+  EXPECT_EQ(second["dataOffset"], layout.entries[1].data);
   EXPECT_EQ(json["signature"]["present"], false);
   EXPECT_EQ(json["signature"]["size"], 0);
 }

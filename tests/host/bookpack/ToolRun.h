@@ -1,6 +1,6 @@
-// Runs the bookpack executable as a publisher would, capturing its exit code and output, and
-// gives each test a scratch folder of its own. Shared by the Linux tests and the Windows
-// tests that run bookpack.exe under wine.
+// Runs the bookpack executable as a publisher would, capturing its exit code and output in the
+// test's scratch folder. Shared by the Linux tests and the Windows tests that run bookpack.exe
+// under wine.
 #pragma once
 
 #include <algorithm>
@@ -9,9 +9,10 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "ScratchFolder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -56,25 +57,7 @@ inline std::vector<std::string> Listing(const fs::path& folder) {
   return out;
 }
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("bookpack-test-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using ScratchFolder = testsupport::ScratchFolder;
 
 struct ToolResult {
   int exitCode = -1;

@@ -12,6 +12,8 @@
 #include "Component.h"
 #include "Exceptions.h"
 #include "FormStream.h"
+#include "LayoutSizes.h"
+#include "RaisesError.h"
 
 namespace {
 
@@ -88,8 +90,8 @@ TEST(FormStreamRoundTrip, ProgressLayoutHoldsItsStoredProperties) {
   const auto bytes = LoadCompiled("Progress.form");
   const TFormObject root = ReadFormStream(bytes.data(), bytes.size());
   EXPECT_EQ(root.ClassName, "TProgress");
-  EXPECT_EQ(Prop(root, "ClientWidth").Integer, 439);
-  EXPECT_EQ(Prop(root, "ClientHeight").Integer, 100);
+  EXPECT_EQ(Prop(root, "ClientWidth").Integer, layouts::kProgressClientWidth);
+  EXPECT_EQ(Prop(root, "ClientHeight").Integer, layouts::kProgressClientHeight);
   EXPECT_EQ(Prop(root, "OnCreate").Text, "FormCreate");
   ASSERT_EQ(root.Children.size(), 4u);
   EXPECT_EQ(Prop(root.Children[1], "Caption").Text, std::string(17, ' '));
@@ -191,12 +193,8 @@ TEST(StoredProperty, TypedReadsRefuseOtherTypes) {
   EXPECT_THROW(TStoredProperty(integer, methods).AsSet(), EReadFormError);
   EXPECT_THROW(TStoredProperty(big, methods).AsInteger(), EReadFormError);
   EXPECT_TRUE(static_cast<bool>(TStoredProperty(known, methods).AsEvent()));
-  try {
-    TStoredProperty(unknown, methods).AsEvent();
-    FAIL() << "an unknown handler name was accepted";
-  } catch (const EReadFormError& error) {
-    EXPECT_STREQ(error.what(), "Method Missing not found");
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EReadFormError>(
+      [&] { TStoredProperty(unknown, methods).AsEvent(); }, "Method Missing not found"));
 }
 
 }  // namespace

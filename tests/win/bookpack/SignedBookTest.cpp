@@ -1,14 +1,20 @@
 // A signed book under the real launcher: the signature behind the package leaves the trailer
 // within the launcher's reach, so the book opens as an unsigned one does; a signature too
 // large for that room leaves the launcher without a book, which is why verify fails it.
-// The books are made and signed on the host by signed-book-prepare.sh.
+// Also what bookpack.exe verify and list say of both books. The books are made and signed on
+// the host by signed-book-prepare.sh, the set-up fixture these tests require.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
 
 #include "BookFiles.h"
 #include "FileStreams.h"
 #include "PackageReader.h"
 #include "Process.h"
+#include "ToolRun.h"
 #include "TopWindows.h"
 
 namespace {
@@ -47,6 +53,38 @@ TEST(SignedBookTest, ASignatureBeyondTheRoomHidesTheBook) {
   EXPECT_EQ(run.exitCode, 0u);  // the launcher ends quietly when it finds no package
   for (const e2e::WindowInfo& w : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(w));
   EXPECT_EQ(Attributes(folder), INVALID_FILE_ATTRIBUTES);
+}
+
+// The build tree's Linux path of bookpack.exe, as the wine process sees it.
+std::filesystem::path BookpackExe() {
+  std::string path = BOOKPACK_EXE;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+TEST(SignedBookReport, VerifyAndListShowTheSignature) {
+  const testsupport::ScratchFolder scratch("signed-report");
+  const bookpack::testing::ToolResult verify =
+      bookpack::testing::RunTool(BookpackExe(), {"verify", kSigned}, scratch);
+  EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+  const std::regex signature(
+      "(^|\n)signature: [0-9]+ bytes at offset [0-9]+; [0-9]+ bytes follow the book trailer, "
+      "[0-9]+ % of the 7999");
+  EXPECT_TRUE(std::regex_search(verify.out, signature)) << verify.out;
+
+  const bookpack::testing::ToolResult list =
+      bookpack::testing::RunTool(BookpackExe(), {"list", kSigned, "--json"}, scratch);
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("\"present\": true"), std::string::npos) << list.out;
+}
+
+TEST(SignedBookReport, VerifyFailsASignatureThatHidesTheTrailerAndSaysWhy) {
+  const testsupport::ScratchFolder scratch("signed-report");
+  const bookpack::testing::ToolResult verify =
+      bookpack::testing::RunTool(BookpackExe(), {"verify", kTooBig}, scratch);
+  EXPECT_NE(verify.exitCode, 0) << verify.out;
+  EXPECT_NE(verify.out.find("more than the 7999 the launcher looks through"), std::string::npos)
+      << verify.out;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "BrowserHost.h"
 #include "Exceptions.h"
+#include "RaisesError.h"
 
 namespace {
 
@@ -224,22 +225,26 @@ TEST(BrowserHostLifetime, BalancesItsOleInitialisation) {
 }
 
 TEST(BrowserHostLifetime, CreationInAMultithreadedApartmentRaises) {
+  // The worker only records: the checks run on the test's own thread.
   HRESULT raised = S_OK;
   std::string message;
+  ::testing::AssertionResult result = ::testing::AssertionFailure() << "the worker did not run";
   std::thread worker([&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
       TContainerWindow container;
-      try {
-        TBrowserHost host(container.Handle());
-      } catch (const EOleSysError& error) {
-        raised = error.ErrorCode();
-        message = error.Message();
-      }
+      result = testsupport::RaisesError<EOleSysError>(
+          [&] { TBrowserHost host(container.Handle()); },
+          [&](const EOleSysError& error) {
+            raised = error.ErrorCode();
+            message = error.Message();
+            return message;  // whatever text the system has for the code; present, see below
+          });
     }
     CoUninitialize();
   });
   worker.join();
+  EXPECT_TRUE(result);
   EXPECT_EQ(RPC_E_CHANGED_MODE, raised);
   EXPECT_FALSE(message.empty());
 }
@@ -257,19 +262,19 @@ TEST(OleCheck, PassesSuccessAndRaisesFailureWithItsCodeAndText) {
       {static_cast<HRESULT>(0xA0041234), "OLE error A0041234"},
   };
   for (const Case& c : cases) {
-    try {
-      OleCheck(c.code);
-      ADD_FAILURE() << std::hex << c.code << " passed";
-    } catch (const EOleSysError& error) {
-      EXPECT_EQ(c.code, error.ErrorCode());
-      const std::string& text = error.Message();
-      ASSERT_FALSE(text.empty());
-      if (c.expected != nullptr) {
-        EXPECT_EQ(c.expected, text);
-      }
-      EXPECT_NE('\n', text.back());
-      EXPECT_NE('.', text.back());
-    }
+    SCOPED_TRACE(testing::Message() << std::hex << c.code);
+    EXPECT_TRUE(testsupport::RaisesError<EOleSysError>(
+        [&] { OleCheck(c.code); },
+        [&](const EOleSysError& error) {
+          EXPECT_EQ(c.code, error.ErrorCode());
+          const std::string& text = error.Message();
+          EXPECT_FALSE(text.empty());
+          if (!text.empty()) {
+            EXPECT_NE('\n', text.back());
+            EXPECT_NE('.', text.back());
+          }
+          return c.expected != nullptr ? std::string(c.expected) : text;
+        }));
   }
 }
 

@@ -15,38 +15,17 @@
 #include "ExtractBook.h"
 #include "FileSystem.h"
 #include "MemoryPackage.h"
-#include "TempFolder.h"
+#include "PackageLayout.h"
+#include "ScratchFolder.h"
+#include "TestFiles.h"
 
 namespace quivo_test {
 
 using book::testing::Bytes;
+using book::testing::PackageLayout;
 using book::testing::TestBook;
 using book::testing::TestEntry;
 using book::testing::ToBytes;
-
-// Offsets in a built package, for tests that damage one field.
-struct PackageLayout {
-  explicit PackageLayout(const Bytes& file, size_t suffixSize = 0)
-      : headerStart(book::testing::HeaderStart(file, suffixSize)),
-        headerSizeWord(headerStart + book::kHeaderSize),
-        tableOffset(static_cast<size_t>(book::LoadInt32(&file[headerStart + 40]))) {}
-
-  // Position of entry index's DataLength word (entries counted from 0).
-  size_t DataLengthWord(const Bytes& file, int index) const {
-    size_t pos = tableOffset + 4;
-    for (int i = 0;; ++i) {
-      const auto nameLength = static_cast<size_t>(book::LoadInt32(&file[pos]));
-      if (i == index) return pos + 4 + nameLength;
-      const auto dataLength =
-          static_cast<size_t>(book::LoadInt32(&file[pos + 4 + nameLength]));
-      pos += 8 + nameLength + dataLength;
-    }
-  }
-
-  size_t headerStart;
-  size_t headerSizeWord;
-  size_t tableOffset;
-};
 
 inline void Put32(Bytes& file, size_t pos, int32_t value) { book::StoreInt32(&file[pos], value); }
 
@@ -123,14 +102,14 @@ class BookTest : public ::testing::Test {
   }
   ~BookTest() override {
     ::SetCurrentDirectoryA(FSavedCurrentDir.c_str());
-    TempFolder::Remove(BookFolder());
+    testsupport::RemoveTree(BookFolder());
   }
 
   std::string BookFolder() const { return GetBookRootFolder() + "\\" + book.id; }
   std::string Target(const std::string& name) const { return BookFolder() + "\\" + name; }
 
   void WritePackage(const Bytes& bytes) const {
-    TempFolder::WriteFile(packagePath, std::string(bytes.begin(), bytes.end()));
+    testsupport::WriteFileText(packagePath, std::string(bytes.begin(), bytes.end()));
   }
   void WritePackage() const { WritePackage(book.Build()); }
 
@@ -150,7 +129,7 @@ class BookTest : public ::testing::Test {
 
   static std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-  TempFolder FTemp;
+  testsupport::ScratchFolder FTemp;
   TestBook book;
   std::string packagePath;
   std::string FSavedCurrentDir;

@@ -13,6 +13,7 @@
 
 #include "BookFixture.h"
 #include "Exceptions.h"
+#include "RaisesError.h"
 
 namespace quivo_test {
 namespace {
@@ -172,23 +173,19 @@ class BookFolderSecurityTest : public BookTest {
 
   // A book folder as an earlier run, or somebody else, left it: one file of its own.
   void MakeFoundFolder() {
-    TempFolder::Remove(BookFolder());
+    testsupport::RemoveTree(BookFolder());
     ForceDirectories(BookFolder());
-    TempFolder::WriteFile(Target("keep.txt"), "theirs");
+    testsupport::WriteFileText(Target("keep.txt"), "theirs");
   }
 
   // The extraction refused the folder before showing or writing anything, and left it alone.
   void ExpectRefused(TExtractBook& extractor, const std::string& named) {
     ProgressWatch watch;
-    try {
-      extractor.ExtractFrom(packagePath);
-      ADD_FAILURE() << "no error";
-    } catch (const EFCreateError& error) {
-      EXPECT_EQ(error.Message(), "Cannot create file " + named);
-    }
+    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
+        [&] { extractor.ExtractFrom(packagePath); }, "Cannot create file " + named));
     EXPECT_EQ(watch.rangesSet, 0) << "no progress dialog";
     EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
-    EXPECT_EQ(TempFolder::ReadFile(Target("keep.txt")), "theirs");
+    EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs");
     for (const std::string& path : fs.changes) {
       EXPECT_FALSE(SamePath(path.substr(0, BookFolder().size()), BookFolder())) << path;
     }
@@ -253,8 +250,8 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
     TExtractBook extractor(fs);
     if (c.used) {
       EXPECT_TRUE(extractor.ExtractFrom(packagePath));
-      EXPECT_EQ(TempFolder::ReadFile(Target("pages\\p1.html")), "<p>one</p>");
-      EXPECT_EQ(TempFolder::ReadFile(Target("keep.txt")), "theirs") << "reused as before";
+      EXPECT_EQ(testsupport::ReadFileText(Target("pages\\p1.html")), "<p>one</p>");
+      EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs") << "reused as before";
     } else {
       ExpectRefused(extractor, Target("index.html"));
     }
@@ -279,7 +276,7 @@ TEST_F(BookFolderSecurityTest, TheLauncherMakesTheFolderWithTheReadersAccessList
   EXPECT_EQ(fs.securedAs, expected);
   EXPECT_NE(std::find(fs.changes.begin(), fs.changes.end(), Target("pages\\deeper")),
             fs.changes.end());
-  EXPECT_EQ(TempFolder::ReadFile(Target("pages\\deeper\\p.html")), "p");
+  EXPECT_EQ(testsupport::ReadFileText(Target("pages\\deeper\\p.html")), "p");
 }
 
 TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedAsFound) {
@@ -294,7 +291,7 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder::Remove(BookFolder());
+    testsupport::RemoveTree(BookFolder());
     fs.madeFirst = true;
     fs.security = c.security;
     fs.securityReads = 0;
@@ -371,9 +368,9 @@ TEST_F(BookFolderSecurityTest, RealAccessLists) {
   // A folder made as earlier versions made it inherits the common folder's rights, which let
   // every user add files: it is refused, and a second run over the launcher's own is not.
   ASSERT_TRUE(extractor.ExtractFrom(packagePath));
-  TempFolder::Remove(BookFolder());
+  testsupport::RemoveTree(BookFolder());
   ASSERT_TRUE(::CreateDirectoryA(BookFolder().c_str(), nullptr));
-  TempFolder::WriteFile(Target("keep.txt"), "theirs");
+  testsupport::WriteFileText(Target("keep.txt"), "theirs");
   TExtractBook second;
   EXPECT_THROW(second.ExtractFrom(packagePath), EFCreateError);
   EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});

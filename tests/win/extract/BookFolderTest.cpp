@@ -4,6 +4,7 @@
 
 #include "BookFixture.h"
 #include "Exceptions.h"
+#include "RaisesError.h"
 
 namespace quivo_test {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(BookFolderTest, RemoveBookFolderDoesNothingWhenTheFolderIsGoneOrUnknown) 
   WritePackage();
   TExtractBook extractor;
   Extract(extractor, packagePath);
-  TempFolder::Remove(BookFolder());
+  testsupport::RemoveTree(BookFolder());
   EXPECT_NO_THROW(extractor.RemoveBookFolder());
   EXPECT_NO_THROW(extractor.RemoveBookFolder());
 }
@@ -55,9 +56,9 @@ TEST_F(BookFolderTest, ReadOnlyHiddenAndSystemFilesGoAndAHiddenSubfolderStays) {
     const std::string path = Target(item.name);
     if (item.folder) {
       ::CreateDirectoryA(path.c_str(), nullptr);
-      TempFolder::WriteFile(path + "\\inner.txt", "i");
+      testsupport::WriteFileText(path + "\\inner.txt", "i");
     } else {
-      TempFolder::WriteFile(path, "x");
+      testsupport::WriteFileText(path, "x");
     }
     ASSERT_TRUE(::SetFileAttributesA(path.c_str(), item.attributes));
   }
@@ -93,20 +94,19 @@ TEST_F(BookFolderTest, ACurrentDirectoryElsewhereIsRestored) {
 
 TEST_F(BookFolderTest, AParentThatCannotBeEnteredRaisesTheIoError) {
   const std::string before = GetCurrentDir();
-  try {
-    DeleteFolderTree(FTemp / "missing\\book");
-    FAIL() << "no error";
-  } catch (const EInOutError& error) {
-    EXPECT_TRUE(error.ErrorCode() == 2 || error.ErrorCode() == 3) << error.ErrorCode();
-    EXPECT_EQ(error.Message(), IoErrorText(error.ErrorCode()));
-  }
+  ASSERT_TRUE(testsupport::RaisesError<EInOutError>(
+      [&] { DeleteFolderTree(FTemp / "missing\\book"); },
+      [](const EInOutError& error) {
+        EXPECT_TRUE(error.ErrorCode() == 2 || error.ErrorCode() == 3) << error.ErrorCode();
+        return IoErrorText(error.ErrorCode());
+      }));
   EXPECT_EQ(GetCurrentDir(), before);
 }
 
 TEST(ClearFileAttributeTest, ClearsTheMaskOnlyWhenAllOfItIsSet) {
-  TempFolder temp("clearattr");
+  testsupport::ScratchFolder temp("clearattr");
   const std::string path = temp / "f.txt";
-  TempFolder::WriteFile(path, "x");
+  testsupport::WriteFileText(path, "x");
   struct Case {
     DWORD before;
     uint16_t mask;

@@ -6,6 +6,7 @@
 
 #include "BookFixture.h"
 #include "Exceptions.h"
+#include "RaisesError.h"
 
 namespace quivo_test {
 namespace {
@@ -21,7 +22,7 @@ TEST_F(ExtractTest, WritesEveryEntryAndAnswersTheLaunchQuestions) {
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(packagePath));
   for (const TestEntry& entry : book.entries) {
-    EXPECT_EQ(TempFolder::ReadFile(Target(entry.name)), Text(entry.data)) << entry.name;
+    EXPECT_EQ(testsupport::ReadFileText(Target(entry.name)), Text(entry.data)) << entry.name;
   }
   EXPECT_EQ(extractor.GetMainFilePath(), BookFolder() + "\\index.html");
   EXPECT_FALSE(extractor.FRunDirect);
@@ -97,7 +98,7 @@ TEST_F(ExtractTest, AbortBeforeEntryKRemovesTheWholeBookFolder) {
   WritePackage();
   // Left by an earlier run: goes with the folder.
   ForceDirectories(BookFolder());
-  TempFolder::WriteFile(Target("old.txt"), "old");
+  testsupport::WriteFileText(Target("old.txt"), "old");
 
   ProgressWatch watch;
   bool firstWritten = false;
@@ -119,18 +120,18 @@ TEST_F(ExtractTest, TwoEntriesOfOneNameLeaveTheLaterData) {
   WritePackage();
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(packagePath));
-  EXPECT_EQ(TempFolder::ReadFile(Target("same.txt")), "second");
+  EXPECT_EQ(testsupport::ReadFileText(Target("same.txt")), "second");
 }
 
 TEST_F(ExtractTest, AnExistingBookFolderIsReused) {
   ForceDirectories(BookFolder());
-  TempFolder::WriteFile(Target("index.html"), "stale page that is longer than the new one");
-  TempFolder::WriteFile(Target("other.txt"), "kept");
+  testsupport::WriteFileText(Target("index.html"), "stale page that is longer than the new one");
+  testsupport::WriteFileText(Target("other.txt"), "kept");
   WritePackage();
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(packagePath));
-  EXPECT_EQ(TempFolder::ReadFile(Target("index.html")), Text(book.entries[0].data));
-  EXPECT_EQ(TempFolder::ReadFile(Target("other.txt")), "kept");
+  EXPECT_EQ(testsupport::ReadFileText(Target("index.html")), Text(book.entries[0].data));
+  EXPECT_EQ(testsupport::ReadFileText(Target("other.txt")), "kept");
 }
 
 TEST_F(ExtractTest, LargeEntriesAreCopiedWhole) {
@@ -140,8 +141,8 @@ TEST_F(ExtractTest, LargeEntriesAreCopiedWhole) {
   WritePackage();
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(packagePath));
-  EXPECT_EQ(TempFolder::ReadFile(Target("big.bin")), Text(big));
-  EXPECT_EQ(TempFolder::ReadFile(Target("small.txt")), "s");
+  EXPECT_EQ(testsupport::ReadFileText(Target("big.bin")), Text(big));
+  EXPECT_EQ(testsupport::ReadFileText(Target("small.txt")), "s");
 }
 
 // --- Refusals before anything is created -------------------------------------------------
@@ -168,11 +169,10 @@ TEST_F(ExtractTest, RefusedPackagesCreateNothing) {
       {"main file with a drive", [](TestBook& b) { b.mainFile = "C:evil.html"; }, nullptr},
       {"TableCount differs", nullptr,
        [](Bytes& f) {
-         const PackageLayout layout(f);
-         Put32(f, layout.tableOffset, 3);
+         Put32(f, PackageLayout(f).table, 3);
        }},
       {"TableOffset past the end", nullptr,
-       [](Bytes& f) { Put32(f, PackageLayout(f).headerStart + 40, 0x7FFFFFF0); }},
+       [](Bytes& f) { Put32(f, PackageLayout(f).TableOffset(), 0x7FFFFFF0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,7 +213,7 @@ TEST_F(ExtractTest, ARefusedEntryStopsTheExtractionAndKeepsWhatWasWritten) {
     TestBook variant = book;
     variant.entries = {{"one.txt", ToBytes("1")}, c.second, {"three.txt", ToBytes("3")}};
     Bytes bytes = variant.Build();
-    if (c.dataLength != 1) Put32(bytes, PackageLayout(bytes).DataLengthWord(bytes, 1), c.dataLength);
+    if (c.dataLength != 1) Put32(bytes, PackageLayout(bytes).entries[1].dataLengthWord, c.dataLength);
     WritePackage(bytes);
     ProgressWatch watch;
     TExtractBook extractor;
@@ -221,7 +221,7 @@ TEST_F(ExtractTest, ARefusedEntryStopsTheExtractionAndKeepsWhatWasWritten) {
     EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"one.txt"});
     EXPECT_FALSE(FileExists(GetBookRootFolder() + "\\two.txt"));
     EXPECT_FALSE(::IsWindow(watch.dialog));
-    TempFolder::Remove(BookFolder());
+    testsupport::RemoveTree(BookFolder());
   }
 }
 
@@ -229,12 +229,9 @@ TEST_F(ExtractTest, ARefusedEntryStopsTheExtractionAndKeepsWhatWasWritten) {
 
 TEST_F(ExtractTest, AMissingPackageRaisesTheOpenErrorWithItsPath) {
   TExtractBook extractor;
-  try {
-    extractor.ExtractFrom(packagePath + ".missing");
-    FAIL() << "no error";
-  } catch (const EFOpenError& error) {
-    EXPECT_EQ(error.Message(), "Cannot open file " + packagePath + ".missing");
-  }
+  ASSERT_TRUE(testsupport::RaisesError<EFOpenError>(
+      [&] { extractor.ExtractFrom(packagePath + ".missing"); },
+      "Cannot open file " + packagePath + ".missing"));
 }
 
 TEST_F(ExtractTest, AHeaderCutShortRaisesTheReadError) {
@@ -248,24 +245,20 @@ TEST_F(ExtractTest, AHeaderCutShortRaisesTheReadError) {
   }
   WritePackage(bytes);
   TExtractBook extractor;
-  try {
-    extractor.ExtractFrom(packagePath);
-    FAIL() << "no error";
-  } catch (const EReadError& error) {
-    EXPECT_EQ(error.Message(), "Stream read error");
-  }
+  ASSERT_TRUE(testsupport::RaisesError<EReadError>([&] { extractor.ExtractFrom(packagePath); },
+                                                   "Stream read error"));
   EXPECT_FALSE(DirectoryExists(BookFolder()));
 }
 
 TEST_F(ExtractTest, DataCutShortRaisesTheReadErrorAndKeepsTheEarlierEntries) {
   book.entries = {{"one.txt", ToBytes("1")}, {"two.txt", ToBytes("22")}};
   Bytes bytes = book.Build();
-  Put32(bytes, PackageLayout(bytes).DataLengthWord(bytes, 1), 0x7FFFFF00);
+  Put32(bytes, PackageLayout(bytes).entries[1].dataLengthWord, 0x7FFFFF00);
   WritePackage(bytes);
   ProgressWatch watch;
   TExtractBook extractor;
   EXPECT_THROW(extractor.ExtractFrom(packagePath), EReadError);
-  EXPECT_EQ(TempFolder::ReadFile(Target("one.txt")), "1");
+  EXPECT_EQ(testsupport::ReadFileText(Target("one.txt")), "1");
   EXPECT_FALSE(::IsWindow(watch.dialog)) << "the dialog is released on the way out";
   // The file is not held open any more: the package can be replaced.
   EXPECT_TRUE(::DeleteFileA(packagePath.c_str()));
@@ -275,28 +268,20 @@ TEST_F(ExtractTest, AFolderInTheWayRaisesTheCreateErrorWithTheTargetPath) {
   ForceDirectories(Target("index.html"));
   WritePackage();
   TExtractBook extractor;
-  try {
-    extractor.ExtractFrom(packagePath);
-    FAIL() << "no error";
-  } catch (const EFCreateError& error) {
-    EXPECT_EQ(error.Message(), "Cannot create file " + Target("index.html"));
-  }
+  ASSERT_TRUE(testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
+                                                      "Cannot create file " + Target("index.html")));
 }
 
 TEST_F(ExtractTest, ANegativeCountOnWhichBothAgreeRaisesFromTheProgressBar) {
   Bytes bytes = book.Build();
   const PackageLayout layout(bytes);
-  Put32(bytes, layout.headerStart + 36, -1);
-  Put32(bytes, layout.tableOffset, -1);
+  Put32(bytes, layout.EntryCount(), -1);
+  Put32(bytes, layout.table, -1);
   WritePackage(bytes);
   ProgressWatch watch;
   TExtractBook extractor;
-  try {
-    extractor.ExtractFrom(packagePath);
-    FAIL() << "no error";
-  } catch (const EInvalidOperation& error) {
-    EXPECT_EQ(error.Message(), "TProgressBar property out of range");
-  }
+  ASSERT_TRUE(testsupport::RaisesError<EInvalidOperation>(
+      [&] { extractor.ExtractFrom(packagePath); }, "TProgressBar property out of range"));
   EXPECT_TRUE(DirectoryExists(BookFolder()));
   EXPECT_TRUE(Listing(BookFolder()).empty());
   EXPECT_FALSE(::IsWindow(watch.dialog));

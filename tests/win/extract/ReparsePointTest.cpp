@@ -9,6 +9,7 @@
 
 #include "BookFixture.h"
 #include "Exceptions.h"
+#include "RaisesError.h"
 
 namespace quivo_test {
 namespace {
@@ -130,11 +131,11 @@ class ReparsePointTest : public BookTest {
   void MakeBookFolder() {
     ForceDirectories(Target("link"));
     ForceDirectories(Target("plain"));
-    TempFolder::WriteFile(Target("index.html"), "x");
-    TempFolder::WriteFile(Target("plain\\p.txt"), "p");
-    TempFolder::WriteFile(Target("link\\target.txt"), "keep me");
+    testsupport::WriteFileText(Target("index.html"), "x");
+    testsupport::WriteFileText(Target("plain\\p.txt"), "p");
+    testsupport::WriteFileText(Target("link\\target.txt"), "keep me");
     ::SetFileAttributesA(Target("link\\target.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    TempFolder::WriteFile(Target("filelink.txt"), "link");
+    testsupport::WriteFileText(Target("filelink.txt"), "link");
   }
   std::string LinkTarget() const { return FTemp / "link-target"; }
 };
@@ -149,7 +150,7 @@ TEST_F(ReparsePointTest, DeleteFolderTreeRemovesLinksWithoutFollowingThem) {
 
   EXPECT_FALSE(fs.Touched(Target("link"))) << "nothing inside the link was listed or changed";
   EXPECT_EQ(std::count(fs.removed.begin(), fs.removed.end(), Target("link")), 1);
-  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\target.txt"), "keep me");
+  EXPECT_EQ(testsupport::ReadFileText(LinkTarget() + "\\target.txt"), "keep me");
   EXPECT_TRUE(::GetFileAttributesA((LinkTarget() + "\\target.txt").c_str()) &
               FILE_ATTRIBUTE_READONLY)
       << "the target's attributes stay";
@@ -158,7 +159,7 @@ TEST_F(ReparsePointTest, DeleteFolderTreeRemovesLinksWithoutFollowingThem) {
       << "a link's attributes would be its target's";
   EXPECT_EQ(std::count(fs.deleted.begin(), fs.deleted.end(), Target("filelink.txt")), 1);
   EXPECT_FALSE(DirectoryExists(BookFolder())) << "everything else went as usual";
-  TempFolder::Remove(LinkTarget());
+  testsupport::RemoveTree(LinkTarget());
 }
 
 TEST_F(ReparsePointTest, ABookFolderThatIsALinkLosesOnlyTheLink) {
@@ -173,9 +174,9 @@ TEST_F(ReparsePointTest, ABookFolderThatIsALinkLosesOnlyTheLink) {
   EXPECT_TRUE(fs.deleted.empty());
   EXPECT_TRUE(fs.attributesSet.empty());
   EXPECT_EQ(fs.removed, std::vector<std::string>{BookFolder()});
-  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\plain\\p.txt"), "p");
+  EXPECT_EQ(testsupport::ReadFileText(LinkTarget() + "\\plain\\p.txt"), "p");
   EXPECT_EQ(GetCurrentDir(), before) << "the current directory rules still hold";
-  TempFolder::Remove(LinkTarget());
+  testsupport::RemoveTree(LinkTarget());
 }
 
 TEST_F(ReparsePointTest, RemoveBookFolderGoesThroughTheSameRule) {
@@ -184,14 +185,14 @@ TEST_F(ReparsePointTest, RemoveBookFolderGoesThroughTheSameRule) {
   TExtractBook extractor(fs);
   ASSERT_TRUE(extractor.ExtractFrom(packagePath));
   ForceDirectories(Target("link"));
-  TempFolder::WriteFile(Target("link\\target.txt"), "keep me");
+  testsupport::WriteFileText(Target("link\\target.txt"), "keep me");
   fs.AddLink(Target("link"), true, LinkTarget());
 
   extractor.RemoveBookFolder();
 
   EXPECT_FALSE(DirectoryExists(BookFolder()));
-  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\target.txt"), "keep me");
-  TempFolder::Remove(LinkTarget());
+  EXPECT_EQ(testsupport::ReadFileText(LinkTarget() + "\\target.txt"), "keep me");
+  testsupport::RemoveTree(LinkTarget());
 }
 
 TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
@@ -214,7 +215,7 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder::Remove(BookFolder());
+    testsupport::RemoveTree(BookFolder());
     book.entries = {{"index.html", ToBytes("i")}, {c.failedEntry, ToBytes("b")}};
     if (c.failedEntry == "index.html") book.entries.pop_back();
     WritePackage();
@@ -224,21 +225,17 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
     // it is.
     if (!c.folder) {
       ForceDirectories(ExtractFileDir(c.link));
-      TempFolder::WriteFile(c.link, "link");
+      testsupport::WriteFileText(c.link, "link");
     }
     ProgressWatch watch;
     TExtractBook extractor(fs);
-    try {
-      extractor.ExtractFrom(packagePath);
-      ADD_FAILURE() << "no error";
-    } catch (const EFCreateError& error) {
-      EXPECT_EQ(error.Message(), "Cannot create file " + Target(c.failedEntry));
-    }
+    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
+                                                        "Cannot create file " + Target(c.failedEntry)));
     EXPECT_FALSE(fs.Touched(c.link)) << "nothing created below the link";
     if (c.folder)
       EXPECT_FALSE(FileExists(Target(c.failedEntry)));
     else
-      EXPECT_EQ(TempFolder::ReadFile(c.link), "link");
+      EXPECT_EQ(testsupport::ReadFileText(c.link), "link");
     EXPECT_FALSE(::IsWindow(watch.dialog));
   }
 }
@@ -262,14 +259,14 @@ TEST_F(ReparsePointTest, FoldersAreCheckedAndCreatedOncePerExtraction) {
     EXPECT_EQ(creations, folder == GetBookRootFolder() ? creations : 1);
     EXPECT_LE(creations, 1);
   }
-  EXPECT_EQ(TempFolder::ReadFile(Target("a\\b\\f29.txt")), "x");
+  EXPECT_EQ(testsupport::ReadFileText(Target("a\\b\\f29.txt")), "x");
 }
 
 // A real directory symbolic link, where the system can make one.
 TEST_F(ReparsePointTest, RealDirectoryLink) {
   ForceDirectories(BookFolder());
   ForceDirectories(LinkTarget());
-  TempFolder::WriteFile(LinkTarget() + "\\target.txt", "keep me");
+  testsupport::WriteFileText(LinkTarget() + "\\target.txt", "keep me");
   const std::string link = Target("sub");
   constexpr DWORD kUnprivileged = 0x2;  // allowed without rights in developer mode
   const bool made = ::CreateSymbolicLinkA(link.c_str(), LinkTarget().c_str(),
@@ -278,7 +275,7 @@ TEST_F(ReparsePointTest, RealDirectoryLink) {
                                           SYMBOLIC_LINK_FLAG_DIRECTORY);
   if (!made || !IsReparsePoint(::GetFileAttributesA(link.c_str()))) {
     ::RemoveDirectoryA(link.c_str());
-    TempFolder::Remove(LinkTarget());
+    testsupport::RemoveTree(LinkTarget());
     GTEST_SKIP() << "this system cannot make a directory symbolic link";
   }
 
@@ -290,8 +287,8 @@ TEST_F(ReparsePointTest, RealDirectoryLink) {
 
   extractor.RemoveBookFolder();
   EXPECT_FALSE(DirectoryExists(BookFolder()));
-  EXPECT_EQ(TempFolder::ReadFile(LinkTarget() + "\\target.txt"), "keep me");
-  TempFolder::Remove(LinkTarget());
+  EXPECT_EQ(testsupport::ReadFileText(LinkTarget() + "\\target.txt"), "keep me");
+  testsupport::RemoveTree(LinkTarget());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "BookFixture.h"
 #include "Exceptions.h"
 #include "ExtractBook.h"
+#include "RaisesError.h"
 
 namespace quivo_test {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
     }
     EXPECT_EQ(DirectoryExists(BookFolder()), c.extracts);
     EXPECT_EQ(watch.dialog != nullptr, c.extracts) << "the dialog comes only with extraction";
-    TempFolder::Remove(BookFolder());
+    testsupport::RemoveTree(BookFolder());
   }
 }
 
@@ -191,7 +192,7 @@ TEST_P(FileInUseTest, KeptOnlyWhenItHoldsTheEntrysBytes) {
   Bytes existing = data;
   if (c.change) c.change(existing);
   ForceDirectories(Target("bin"));
-  TempFolder::WriteFile(Target("bin\\program.exe"), Text(existing));
+  testsupport::WriteFileText(Target("bin\\program.exe"), Text(existing));
   Handle holder(::CreateFileA(Target("bin\\program.exe").c_str(), GENERIC_READ, c.holderSharing,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
@@ -200,19 +201,16 @@ TEST_P(FileInUseTest, KeptOnlyWhenItHoldsTheEntrysBytes) {
   if (c.kept) {
     EXPECT_TRUE(extractor.ExtractFrom(packagePath));
     // The package was read past the kept entry's data: the next entry is whole.
-    EXPECT_EQ(TempFolder::ReadFile(Target("after.txt")), "after");
+    EXPECT_EQ(testsupport::ReadFileText(Target("after.txt")), "after");
   } else {
-    try {
-      extractor.ExtractFrom(packagePath);
-      ADD_FAILURE() << "no error";
-    } catch (const EFCreateError& error) {
-      EXPECT_EQ(error.Message(), "Cannot create file " + Target("bin\\program.exe"));
-    }
+    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
+        [&] { extractor.ExtractFrom(packagePath); },
+        "Cannot create file " + Target("bin\\program.exe")));
     EXPECT_FALSE(FileExists(Target("after.txt")));
   }
-  EXPECT_EQ(TempFolder::ReadFile(Target("before.txt")), "before");
+  EXPECT_EQ(testsupport::ReadFileText(Target("before.txt")), "before");
   holder.reset();
-  EXPECT_EQ(TempFolder::ReadFile(Target("bin\\program.exe")), Text(existing))
+  EXPECT_EQ(testsupport::ReadFileText(Target("bin\\program.exe")), Text(existing))
       << "the file in use is never touched";
 }
 
@@ -229,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileInUseTest, ::testing::ValuesIn(kInUseCases),
 TEST_F(BookTest, AFileInUseAndDataCutShortGiveTheReadError) {
   book.entries = {{"program.exe", Pattern(5000)}};
   Bytes bytes = book.Build();
-  const size_t lengthWord = PackageLayout(bytes).DataLengthWord(bytes, 0);
+  const size_t lengthWord = PackageLayout(bytes).entries[0].dataLengthWord;
   const size_t dataStart = lengthWord + 4;
   // The data runs 100 bytes past the end of the file; the file in use holds what the package
   // has from there on, and 100 bytes more.
@@ -239,7 +237,7 @@ TEST_F(BookTest, AFileInUseAndDataCutShortGiveTheReadError) {
   Bytes existing(bytes.begin() + static_cast<ptrdiff_t>(dataStart), bytes.end());
   existing.resize(claimed);
   ForceDirectories(BookFolder());
-  TempFolder::WriteFile(Target("program.exe"), Text(existing));
+  testsupport::WriteFileText(Target("program.exe"), Text(existing));
   Handle holder(::CreateFileA(Target("program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);

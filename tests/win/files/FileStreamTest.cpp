@@ -9,7 +9,9 @@
 #include <string>
 
 #include "Exceptions.h"
-#include "TempFolder.h"
+#include "RaisesError.h"
+#include "ScratchFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -21,18 +23,17 @@ std::string Pattern(size_t size) {
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  TempFolder temp{"stream"};
+  testsupport::ScratchFolder temp{"stream"};
 };
 
 TEST_F(FileStreamTest, OpenMissingFileRaisesOpenErrorWithPath) {
   const std::string path = temp / "missing.bin";
-  try {
-    TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-    FAIL() << "opened a missing file";
-  } catch (const EFOpenError& error) {
-    EXPECT_EQ(error.Message(), "Cannot open file " + path);
-    EXPECT_STREQ(error.ClassName(), "EFOpenError");
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EFOpenError>(
+      [&] { TFileStream stream(path, fmOpenRead | fmShareDenyNone); },
+      [&](const EFOpenError& error) {
+        EXPECT_STREQ(error.ClassName(), "EFOpenError");
+        return "Cannot open file " + path;
+      }));
 }
 
 // The mode bits the system keeps for an open file (FILE_SEQUENTIAL_ONLY among them).
@@ -72,39 +73,31 @@ TEST_F(FileStreamTest, CreateNewTakesOnlyANameNotYetTaken) {
     EXPECT_EQ(stream->Position(), 3);
     EXPECT_EQ(TFileStream::CreateNew(fresh), nullptr) << "taken while still open";
   }
-  EXPECT_EQ(TempFolder::ReadFile(fresh), "new");
+  EXPECT_EQ(testsupport::ReadFileText(fresh), "new");
 
   const std::string plain = temp / "plain.txt";
   const std::string readOnly = temp / "read-only.txt";
   const std::string folder = temp / "folder";
-  TempFolder::WriteFile(plain, "plain");
-  TempFolder::WriteFile(readOnly, "read-only");
+  testsupport::WriteFileText(plain, "plain");
+  testsupport::WriteFileText(readOnly, "read-only");
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   for (const std::string& taken : {plain, readOnly, folder}) {
     EXPECT_EQ(TFileStream::CreateNew(taken), nullptr) << taken;
   }
-  EXPECT_EQ(TempFolder::ReadFile(plain), "plain");
-  EXPECT_EQ(TempFolder::ReadFile(readOnly), "read-only");
+  EXPECT_EQ(testsupport::ReadFileText(plain), "plain");
+  EXPECT_EQ(testsupport::ReadFileText(readOnly), "read-only");
   EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
   const std::string nowhere = temp / "no-such-folder\\file.bin";
-  try {
-    TFileStream::CreateNew(nowhere);
-    FAIL() << "created a file in a missing folder";
-  } catch (const EFCreateError& error) {
-    EXPECT_EQ(error.Message(), "Cannot create file " + nowhere);
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { TFileStream::CreateNew(nowhere); },
+                                                      "Cannot create file " + nowhere));
 }
 
 TEST_F(FileStreamTest, CreateInMissingFolderRaisesCreateErrorWithPath) {
   const std::string path = temp / "no-such-folder\\file.bin";
-  try {
-    TFileStream stream(path, fmCreate);
-    FAIL() << "created a file in a missing folder";
-  } catch (const EFCreateError& error) {
-    EXPECT_EQ(error.Message(), "Cannot create file " + path);
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { TFileStream stream(path, fmCreate); },
+                                                      "Cannot create file " + path));
 }
 
 TEST_F(FileStreamTest, CreateOverAFolderRaisesCreateError) {
@@ -115,7 +108,7 @@ TEST_F(FileStreamTest, CreateOverAFolderRaisesCreateError) {
 
 TEST_F(FileStreamTest, ReadingSharesWithWritersButACreatedFileIsNotShared) {
   const std::string path = temp / "shared.bin";
-  TempFolder::WriteFile(path, "abc");
+  testsupport::WriteFileText(path, "abc");
   HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                 nullptr);
@@ -133,7 +126,7 @@ TEST_F(FileStreamTest, ReadingSharesWithWritersButACreatedFileIsNotShared) {
 
 TEST_F(FileStreamTest, SizePositionSeekAndRead) {
   const std::string path = temp / "data.bin";
-  TempFolder::WriteFile(path, "0123456789");
+  testsupport::WriteFileText(path, "0123456789");
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
   EXPECT_EQ(stream.Size(), 10);
   EXPECT_EQ(stream.Position(), 0);
@@ -161,29 +154,21 @@ TEST_F(FileStreamTest, SizePositionSeekAndRead) {
 
 TEST_F(FileStreamTest, ReadBufferIsExact) {
   const std::string path = temp / "exact.bin";
-  TempFolder::WriteFile(path, "0123456789");
+  testsupport::WriteFileText(path, "0123456789");
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
   char buffer[16] = {};
   stream.ReadBuffer(buffer, 6);
   EXPECT_EQ(std::string(buffer, 6), "012345");
-  try {
-    stream.ReadBuffer(buffer, 5);
-    FAIL() << "read past the end";
-  } catch (const EReadError& error) {
-    EXPECT_EQ(error.Message(), "Stream read error");
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EReadError>([&] { stream.ReadBuffer(buffer, 5); },
+                                                   "Stream read error"));
 }
 
 TEST_F(FileStreamTest, WriteBufferOnAStreamThatCannotWriteRaisesWriteError) {
   const std::string path = temp / "readonly.bin";
-  TempFolder::WriteFile(path, "x");
+  testsupport::WriteFileText(path, "x");
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  try {
-    stream.WriteBuffer("abc", 3);
-    FAIL() << "wrote through a read-only stream";
-  } catch (const EWriteError& error) {
-    EXPECT_EQ(error.Message(), "Stream write error");
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EWriteError>([&] { stream.WriteBuffer("abc", 3); },
+                                                    "Stream write error"));
 }
 
 TEST_F(FileStreamTest, WriteBufferWritesAndAdvances) {
@@ -195,7 +180,7 @@ TEST_F(FileStreamTest, WriteBufferWritesAndAdvances) {
     EXPECT_EQ(stream.Position(), 11);
     EXPECT_EQ(stream.Size(), 11);
   }
-  EXPECT_EQ(TempFolder::ReadFile(path), "hello world");
+  EXPECT_EQ(testsupport::ReadFileText(path), "hello world");
 }
 
 // Copies of exact counts from the source's position, across the buffer's size.
@@ -203,7 +188,7 @@ TEST_F(FileStreamTest, CopyFromCopiesExactCountsFromTheSourcePosition) {
   constexpr int32_t kBuffer = TFileStream::kCopyBufferSize;
   const std::string content = Pattern(3 * kBuffer + 100);
   const std::string sourcePath = temp / "source.bin";
-  TempFolder::WriteFile(sourcePath, content);
+  testsupport::WriteFileText(sourcePath, content);
 
   struct Case {
     int32_t start;
@@ -222,38 +207,30 @@ TEST_F(FileStreamTest, CopyFromCopiesExactCountsFromTheSourcePosition) {
       EXPECT_EQ(target.Position(), c.count);
     }
     EXPECT_EQ(source.Position(), c.start + c.count) << "the source stands behind the copy";
-    EXPECT_EQ(TempFolder::ReadFile(targetPath),
+    EXPECT_EQ(testsupport::ReadFileText(targetPath),
               content.substr(static_cast<size_t>(c.start), static_cast<size_t>(c.count)));
   }
 }
 
 TEST_F(FileStreamTest, CopyFromAShortSourceRaisesReadError) {
   const std::string sourcePath = temp / "short.bin";
-  TempFolder::WriteFile(sourcePath, Pattern(TFileStream::kCopyBufferSize + 10));
+  testsupport::WriteFileText(sourcePath, Pattern(TFileStream::kCopyBufferSize + 10));
   TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
   TFileStream target(temp / "target.bin", fmCreate);
-  try {
-    target.CopyFrom(source, TFileStream::kCopyBufferSize + 11);
-    FAIL() << "copied more bytes than the source has";
-  } catch (const EReadError& error) {
-    EXPECT_EQ(error.Message(), "Stream read error");
-  }
+  ASSERT_TRUE(testsupport::RaisesError<EReadError>(
+      [&] { target.CopyFrom(source, TFileStream::kCopyBufferSize + 11); }, "Stream read error"));
   EXPECT_EQ(target.Size(), TFileStream::kCopyBufferSize) << "whole buffers went out before";
 }
 
 TEST_F(FileStreamTest, CopyFromIntoAStreamThatCannotWriteRaisesWriteError) {
   const std::string sourcePath = temp / "source.bin";
-  TempFolder::WriteFile(sourcePath, Pattern(100));
+  testsupport::WriteFileText(sourcePath, Pattern(100));
   const std::string targetPath = temp / "target.bin";
-  TempFolder::WriteFile(targetPath, "");
+  testsupport::WriteFileText(targetPath, "");
   TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
   TFileStream target(targetPath, fmOpenRead | fmShareDenyNone);
-  try {
-    target.CopyFrom(source, 100);
-    FAIL() << "wrote through a read-only stream";
-  } catch (const EWriteError& error) {
-    EXPECT_EQ(error.Message(), "Stream write error");
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EWriteError>([&] { target.CopyFrom(source, 100); },
+                                                    "Stream write error"));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Exceptions.h"
-#include "TempFolder.h"
+#include "RaisesError.h"
+#include "ScratchFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -81,9 +83,9 @@ TEST(SameTextTest, ComparesWholeTextsIgnoringCase) {
 // --- Files and folders --------------------------------------------------------------------
 
 TEST(PathTestsTest, FileAndFolderTests) {
-  TempFolder temp("pathtests");
-  TempFolder::WriteFile(temp / "file.txt", "x");
-  ::CreateDirectoryA((temp / "folder").c_str(), nullptr);
+  testsupport::ScratchFolder temp("pathtests");
+  testsupport::WriteFileText(temp / "file.txt", "x");
+  ::CreateDirectoryA((temp / "folder").string().c_str(), nullptr);
 
   EXPECT_TRUE(FileExists(temp / "file.txt"));
   EXPECT_FALSE(FileExists(temp / "folder"));
@@ -96,13 +98,13 @@ TEST(PathTestsTest, FileAndFolderTests) {
 }
 
 TEST(FolderOperationsTest, CreateRemoveDeleteAndAttributes) {
-  TempFolder temp("folderops");
+  testsupport::ScratchFolder temp("folderops");
   TFileSystem& fs = DefaultFileSystem();
   EXPECT_TRUE(fs.CreateDir(temp / "one"));
   EXPECT_FALSE(fs.CreateDir(temp / "one")) << "exists already";
   EXPECT_FALSE(fs.CreateDir(temp / "a\\b")) << "one level only";
 
-  TempFolder::WriteFile(temp / "one\\f.txt", "x");
+  testsupport::WriteFileText(temp / "one\\f.txt", "x");
   EXPECT_FALSE(fs.RemoveDir(temp / "one")) << "not empty";
   const std::string file = temp / "one\\f.txt";
   EXPECT_TRUE(fs.SetAttributes(file, FILE_ATTRIBUTE_READONLY));
@@ -127,7 +129,7 @@ class RecordingFileSystem : public TWin32FileSystem {
 };
 
 TEST(ForceDirectoriesTest, CreatesMissingLevelsFromTheTopDown) {
-  TempFolder temp("force");
+  testsupport::ScratchFolder temp("force");
   RecordingFileSystem fs;
   EXPECT_TRUE(ForceDirectories(temp / "a\\b\\c", fs));
   EXPECT_EQ(fs.created,
@@ -144,22 +146,18 @@ TEST(ForceDirectoriesTest, CreatesMissingLevelsFromTheTopDown) {
 }
 
 TEST(ForceDirectoriesTest, AFileInTheWayFails) {
-  TempFolder temp("forcefile");
-  TempFolder::WriteFile(temp / "blocker", "x");
+  testsupport::ScratchFolder temp("forcefile");
+  testsupport::WriteFileText(temp / "blocker", "x");
   EXPECT_FALSE(ForceDirectories(temp / "blocker\\inner"));
   EXPECT_FALSE(DirectoryExists(temp / "blocker\\inner"));
 }
 
 TEST(ForceDirectoriesTest, AnEmptyPathRaises) {
-  try {
-    ForceDirectories("");
-    FAIL() << "accepted an empty path";
-  } catch (const EInOutError&) {
-    FAIL() << "wrong class";
-  } catch (const Exception& error) {
-    EXPECT_STREQ(error.ClassName(), "Exception");
-    EXPECT_EQ(error.Message(), "Unable to create directory");
-  }
+  EXPECT_TRUE(testsupport::RaisesError<Exception>([] { ForceDirectories(""); },
+                                                  [](const Exception& error) {
+                                                    EXPECT_STREQ(error.ClassName(), "Exception");
+                                                    return "Unable to create directory";
+                                                  }));
 }
 
 // --- Directory search ---------------------------------------------------------------------
@@ -265,7 +263,7 @@ TEST(FileSearchTest, TheSearchEndsAtTheFirstFailureAndIsClosed) {
 
 // The same rule over real files, for each attribute the file system here can keep.
 TEST(FileSearchTest, RealFilesFollowTheMaskRule) {
-  TempFolder temp("search");
+  testsupport::ScratchFolder temp("search");
   struct Item {
     const char* name;
     DWORD attributes;
@@ -283,14 +281,14 @@ TEST(FileSearchTest, RealFilesFollowTheMaskRule) {
     if (item.folder) {
       ::CreateDirectoryA(path.c_str(), nullptr);
     } else {
-      TempFolder::WriteFile(path, "x");
+      testsupport::WriteFileText(path, "x");
     }
     ::SetFileAttributesA(path.c_str(), item.attributes);
     const DWORD kept = ::GetFileAttributesA(path.c_str());
     const DWORD wanted = item.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     if ((kept & wanted) != wanted) {
       std::printf("note: %s cannot keep attributes 0x%lx here; left out\n", item.name, wanted);
-      TempFolder::Remove(path);
+      testsupport::RemoveTree(path);
       continue;
     }
     made.emplace_back(item.name, kept);
@@ -308,13 +306,13 @@ TEST(FileSearchTest, RealFilesFollowTheMaskRule) {
     const std::vector<std::string> found = Search(temp / "*.*", mask, DefaultFileSystem());
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
   }
-  for (const auto& [name, attributes] : made) ::SetFileAttributesA((temp / name).c_str(), 0);
+  for (const auto& [name, attributes] : made) ::SetFileAttributesA((temp / name).string().c_str(), 0);
 }
 
 // --- Current directory --------------------------------------------------------------------
 
 TEST(CurrentDirectoryTest, ChangesAndReadsTheCurrentDirectory) {
-  TempFolder temp("cwd");
+  testsupport::ScratchFolder temp("cwd");
   const std::string before = GetCurrentDir();
   ChDir(temp.Path());
   EXPECT_TRUE(SameText(GetCurrentDir(), temp.Path()));
@@ -323,19 +321,17 @@ TEST(CurrentDirectoryTest, ChangesAndReadsTheCurrentDirectory) {
 }
 
 TEST(CurrentDirectoryTest, AFolderThatCannotBeEnteredRaisesTheIoErrorOfItsCode) {
-  TempFolder temp("cwdfail");
+  testsupport::ScratchFolder temp("cwdfail");
   const std::string before = GetCurrentDir();
-  TempFolder::WriteFile(temp / "file.txt", "x");
+  testsupport::WriteFileText(temp / "file.txt", "x");
   const std::string targets[] = {temp / "missing", temp / "missing\\deeper", temp / "file.txt"};
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    try {
-      ChDir(target);
-      FAIL() << "entered " << target;
-    } catch (const EInOutError& error) {
-      EXPECT_NE(error.ErrorCode(), 0);
-      EXPECT_EQ(error.Message(), IoErrorText(error.ErrorCode()));
-    }
+    ASSERT_TRUE(testsupport::RaisesError<EInOutError>([&] { ChDir(target); },
+                                                      [](const EInOutError& error) {
+                                                        EXPECT_NE(error.ErrorCode(), 0);
+                                                        return IoErrorText(error.ErrorCode());
+                                                      }));
     EXPECT_EQ(GetCurrentDir(), before);
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Exceptions.h"
+#include "RaisesError.h"
+#include "RegistryViews.h"
 
 namespace {
 
@@ -71,12 +73,8 @@ TEST_F(RegistryTest, ReadStringFollowsTheValueRules) {
 
   for (const char* name : {"Number", "Bytes"}) {
     SCOPED_TRACE(name);
-    try {
-      registry.ReadString(name);
-      FAIL() << "read a value that is not text";
-    } catch (const ERegistryException& error) {
-      EXPECT_EQ(error.Message(), std::string("Invalid data type for '") + name + "'");
-    }
+    ASSERT_TRUE(testsupport::RaisesError<ERegistryException>(
+        [&] { registry.ReadString(name); }, std::string("Invalid data type for '") + name + "'"));
   }
 }
 
@@ -94,9 +92,7 @@ TEST_F(RegistryTest, OpenKeyReadOnlyRefusesMissingKeysAndCloseKeyForgets) {
 // The registry view chosen in the access governs both the test-open and the read-only open, so
 // that one lookup never mixes the two views of HKEY_LOCAL_MACHINE\Software.
 TEST(RegistryViewTest, TheViewInTheAccessAppliesToEveryOpen) {
-  BOOL underWow64 = FALSE;
-  ::IsWow64Process(::GetCurrentProcess(), &underWow64);
-  if (sizeof(void*) == 4 && !underWow64) GTEST_SKIP() << "a 32-bit system has one view only";
+  if (!testsupport::HasTwoRegistryViews()) GTEST_SKIP() << "a 32-bit system has one view only";
   const std::string key = "Software\\QuivoTest\\View" + std::to_string(::GetCurrentProcessId());
   HKEY created = nullptr;
   ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FormsTestSupport.h"
 #include "ProgressDlg.h"
+#include "RaisesError.h"
 #include "Timer.h"
 
 namespace {
@@ -50,12 +51,8 @@ TEST_F(ApplicationObject, CreateFormMakesTheMainFormWithItsWindowHidden) {
 
 TEST_F(ApplicationObject, CreateFormLeavesTheReferenceEmptyWhenConstructionFails) {
   std::unique_ptr<TXyz> form;
-  try {
-    Application().CreateForm(form);
-    FAIL() << "a form without layout was created";
-  } catch (const EResNotFound& error) {
-    EXPECT_STREQ(error.what(), "Resource TXyz not found");
-  }
+  ASSERT_TRUE(testsupport::RaisesError<EResNotFound>([&] { Application().CreateForm(form); },
+                                                     "Resource TXyz not found"));
   EXPECT_EQ(form, nullptr);
   EXPECT_EQ(Application().MainForm(), nullptr);
 }

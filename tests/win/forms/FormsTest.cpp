@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "FormsTestSupport.h"
 #include "Label.h"
+#include "RaisesError.h"
 #include "Timer.h"
 
 namespace {
@@ -145,12 +146,8 @@ TEST_F(FormLoading, ErrorInTheCreationHandlerIsReportedAndConstructionGoesOn) {
 }
 
 TEST_F(FormLoading, UnknownClassIsRefused) {
-  try {
-    TBadClass form(&Application());
-    FAIL() << "a layout with an unknown class was loaded";
-  } catch (const EReadFormError& error) {
-    EXPECT_STREQ(error.what(), "Class TNoSuchControl not found");
-  }
+  EXPECT_TRUE(testsupport::RaisesError<EReadFormError>([] { TBadClass form(&Application()); },
+                                                       "Class TNoSuchControl not found"));
 }
 
 TEST_F(FormLoading, LauncherLayoutLoadsAndTheBrowserFillsTheWindow) {

@@ -7,7 +7,9 @@
 #include "Exceptions.h"
 #include "FormsTestSupport.h"
 #include "InfoDef.h"
+#include "LayoutSizes.h"
 #include "ProgressDlg.h"
+#include "RaisesError.h"
 #include "WindowPixels.h"
 
 namespace {
@@ -49,8 +51,8 @@ TEST_F(ProgressDialog, IsBuiltFromItsStoredLayout) {
   EXPECT_EQ(GetWindowLongPtrA(dlg->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   RECT client{};
   GetClientRect(dlg->Handle(), &client);
-  EXPECT_EQ(client.right, 439);
-  EXPECT_EQ(client.bottom, 100);
+  EXPECT_EQ(client.right, layouts::kProgressClientWidth);
+  EXPECT_EQ(client.bottom, layouts::kProgressClientHeight);
   RECT bar{};
   GetWindowRect(dlg->pbTotalProgress->Handle(), &bar);
   EXPECT_EQ(bar.right - bar.left, 420);
@@ -70,8 +72,8 @@ TEST_F(ProgressDialog, ShowsAsTheExtractorSetsItUp) {
   EXPECT_NE(GetWindowLongPtrA(dlg->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   RECT client{};
   GetClientRect(dlg->Handle(), &client);
-  EXPECT_EQ(client.right, 439);
-  EXPECT_EQ(client.bottom, 100);
+  EXPECT_EQ(client.right, layouts::kProgressClientWidth);
+  EXPECT_EQ(client.bottom, layouts::kProgressClientHeight);
   RECT frame{};
   GetWindowRect(dlg->Handle(), &frame);
   EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
@@ -134,9 +136,11 @@ TEST_F(ProgressDialog, ScalesItsLayoutToTheDisplaysDensity) {
     RECT button;
     RECT bar;
   };
+  constexpr LONG kWidth = layouts::kProgressClientWidth;
+  constexpr LONG kHeight = layouts::kProgressClientHeight;
   const Case cases[] = {
-      {96, {439, 100}, -11, {352, 65, 427, 90}, {8, 33, 428, 49}},
-      {120, {549, 125}, -14, {440, 81, 534, 113}, {10, 41, 535, 61}},
+      {96, {kWidth, kHeight}, -11, {352, 65, 427, 90}, {8, 33, 428, 49}},
+      {120, {MulDiv(kWidth, 120, 96), MulDiv(kHeight, 120, 96)}, -14, {440, 81, 534, 113}, {10, 41, 535, 61}},
       {144, {659, 150}, -17, {528, 98, 641, 135}, {12, 50, 642, 74}},
       {192, {878, 200}, -22, {704, 130, 854, 180}, {16, 66, 856, 98}},
   };
@@ -207,12 +211,8 @@ TEST_F(ProgressDialog, BarRefusesARangeTurnedInsideOut) {
       {"lowest maximum", [&] { bar->SetMax(INT32_MIN); }},
   };
   for (const Case& c : refused) {
-    try {
-      c.set();
-      ADD_FAILURE() << c.what << " was accepted";
-    } catch (const EInvalidOperation& error) {
-      EXPECT_STREQ(error.what(), "TProgressBar property out of range") << c.what;
-    }
+    EXPECT_TRUE(testsupport::RaisesError<EInvalidOperation>(c.set, "TProgressBar property out of range"))
+        << c.what;
     EXPECT_EQ(bar->Min(), 0) << c.what;
     EXPECT_EQ(bar->Max(), 100) << c.what;
     EXPECT_EQ(ControlRange(bar), std::make_pair(0, 100)) << c.what;

@@ -16,6 +16,9 @@
 #include "Exceptions.h"
 #include "FakeViewer.h"
 #include "Launcher.h"
+#include "RaisesError.h"
+#include "ScratchFolder.h"
+#include "TestFiles.h"
 #include "ViewerRegistry.h"
 #include "WindowPixels.h"
 
@@ -59,51 +62,31 @@ RECT WindowOnScreen(HWND window) {
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-// A folder for books (and viewer copies) with a space in its name; removed with its files.
-class TScratchFolder {
+// Books and viewer copies in a scratch folder with a space in its name, as readers' folders
+// have; the scratch folder takes them all away.
+class TBookFiles {
  public:
-  TScratchFolder() {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    FPath = std::string(temp) + "quivo launcher " + std::to_string(GetCurrentProcessId());
-    Folder("");
-  }
-  ~TScratchFolder() {
-    for (auto file = FFiles.rbegin(); file != FFiles.rend(); ++file) DeleteFileA(file->c_str());
-    for (auto folder = FFolders.rbegin(); folder != FFolders.rend(); ++folder) RemoveDirectoryA(folder->c_str());
-  }
-  TScratchFolder(const TScratchFolder&) = delete;
-  TScratchFolder& operator=(const TScratchFolder&) = delete;
-
   // A folder below the scratch folder (relative path; "" for the scratch folder itself).
   std::string Folder(const std::string& relative) {
-    const std::string path = relative.empty() ? FPath : FPath + "\\" + relative;
+    const std::string path = relative.empty() ? FScratch.Path() : std::string(FScratch / relative);
     CreateDirectoryA(path.c_str(), nullptr);
-    FFolders.push_back(path);
     return path;
   }
   // A small file below the scratch folder; its folders must exist.
   std::string File(const std::string& relative) {
-    const std::string path = FPath + "\\" + relative;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_NE(INVALID_HANDLE_VALUE, file) << path;
-    DWORD written = 0;
-    WriteFile(file, "<html>book</html>", 17, &written, nullptr);
-    CloseHandle(file);
-    FFiles.push_back(path);
+    const std::string path = FScratch / relative;
+    testsupport::WriteFileText(path, "<html>book</html>");
+    EXPECT_EQ(testsupport::ReadFileText(path), "<html>book</html>") << path;
     return path;
   }
   std::string CopyOf(const std::string& source, const std::string& relative) {
-    const std::string path = FPath + "\\" + relative;
+    const std::string path = FScratch / relative;
     EXPECT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE)) << path;
-    FFiles.push_back(path);
     return path;
   }
 
  private:
-  std::string FPath;
-  std::vector<std::string> FFiles;
-  std::vector<std::string> FFolders;
+  testsupport::ScratchFolder FScratch{"launcher window"};
 };
 
 // Watches the launcher window from another thread while ShowBook runs on the GUI thread:
@@ -184,7 +167,7 @@ class LauncherTest : public ::testing::Test {
 
   TViewerRegistration FRegistry;
   TFakeViewerLog FLog;
-  TScratchFolder FScratch;
+  TBookFiles FScratch;
 };
 
 TEST_F(LauncherTest, CreationCoversTheWorkAreaWithTheBrowserFillingIt) {
@@ -383,12 +366,8 @@ TEST_F(LauncherTest, AppPathOfAnotherTypeRaisesTheRegistryError) {
   FRegistry.SetDword(1);
   const std::string book = FScratch.File("book.opf");
   const auto launcher = CreateLauncher();
-  try {
-    launcher->ShowBook(book);
-    ADD_FAILURE() << "ShowBook returned";
-  } catch (const ERegistryException& error) {
-    EXPECT_EQ("Invalid data type for 'AppPath'", error.Message());
-  }
+  EXPECT_TRUE(testsupport::RaisesError<ERegistryException>([&] { launcher->ShowBook(book); },
+                                                           "Invalid data type for 'AppPath'"));
   EXPECT_FALSE(launcher->Visible());
   EXPECT_TRUE(FLog.Starts().empty());
 }
