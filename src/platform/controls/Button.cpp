@@ -18,7 +18,7 @@ void TButton::SetCaption(const std::string& value) {
 
 void TButton::Click() {
   // The button's own modal result (often mrNone) always reaches the form first.
-  if (TCustomForm* form = ParentForm()) form->SetModalResult(FModalResult);
+  if (Parent()) Parent()->ChildModalResult(FModalResult);
   if (FOnClick) FOnClick(this);
 }
 

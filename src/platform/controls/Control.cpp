@@ -236,10 +236,8 @@ int TWinControl::ClientHeight() {
   return rect.bottom - rect.top;
 }
 
-TCustomForm* TWinControl::ParentForm() {
-  for (TWinControl* control = this; control; control = control->Parent())
-    if (auto* form = dynamic_cast<TCustomForm*>(control)) return form;
-  return nullptr;
+void TWinControl::ChildModalResult(TModalResult value) {
+  if (Parent()) Parent()->ChildModalResult(value);
 }
 
 bool TWinControl::PreTranslateMessage(MSG& msg) {

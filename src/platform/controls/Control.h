@@ -19,7 +19,6 @@ constexpr TModalResult mrOk = 1;
 constexpr TModalResult mrCancel = 2;
 
 class TWinControl;
-class TCustomForm;
 
 class TControl : public TComponent {
  public:
@@ -98,8 +97,10 @@ class TWinControl : public TControl {
 
   int ClientWidth();
   int ClientHeight();
-  // The form this control sits on, or nullptr.
-  TCustomForm* ParentForm();
+  // A control inside this one ends the modal showing it is part of: a form takes the result,
+  // any other container hands it up. Controls reach their form this way without knowing the
+  // form class, which is built on them.
+  virtual void ChildModalResult(TModalResult value);
 
   // The message loop offers each message to the focused control and its parents before it is
   // translated and dispatched; a control that consumes it returns true.
@@ -147,12 +148,4 @@ class TWinControl : public TControl {
   std::vector<TControl*> FControls;
   bool FTabStop = false;
   bool FOwnClass = false;
-};
-
-// A form as the controls on it see it: a control can end the form's modal showing without
-// this layer knowing the form class, which is built on the controls.
-class TCustomForm : public TWinControl {
- public:
-  using TWinControl::TWinControl;
-  virtual void SetModalResult(TModalResult value) = 0;
 };

@@ -65,7 +65,7 @@ TBorderIcons BorderIconsNamed(const std::vector<std::string>& names) {
 
 }  // namespace
 
-TForm::TForm(TComponent* AOwner, std::string className) : TCustomForm(AOwner), FClassName(std::move(className)) {
+TForm::TForm(TComponent* AOwner, std::string className) : TWinControl(AOwner), FClassName(std::move(className)) {
   // Only the flag: the window is not created yet and must not be by this.
   TControl::SetVisible(false);  // NOLINT(bugprone-parent-virtual-call)
 }

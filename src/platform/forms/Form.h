@@ -20,7 +20,7 @@ enum TPosition { poDesigned, poScreenCenter };
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 using TBorderIcons = unsigned;  // a set of TBorderIcon bits
 
-class TForm : public TCustomForm {
+class TForm : public TWinControl {
  public:
   // className is the form's class as the layout names it, such as "TProgress"; its layout
   // resource is that name in capitals.
@@ -65,7 +65,8 @@ class TForm : public TCustomForm {
   // ModalResult is set or the application terminates (mrCancel); hides it again and returns.
   TModalResult ShowModal();
   TModalResult ModalResult() const { return FModalResult; }
-  void SetModalResult(TModalResult value) override { FModalResult = value; }
+  void SetModalResult(TModalResult value) { FModalResult = value; }
+  void ChildModalResult(TModalResult value) override { FModalResult = value; }
 
   bool ReadProperty(const TStoredProperty& property) override;
 
