@@ -72,12 +72,16 @@ function(quivo_win_test name)
   endif()
   # BOOK_ROOT: the test writes below the common application data folder, and so runs alone
   # among such tests (some of them compare that whole folder before and after a run).
-  cmake_parse_arguments(T "BOOK_ROOT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # BUILD_ONLY: the program is built here and registered by the caller, with arguments.
+  cmake_parse_arguments(T "BOOK_ROOT;BUILD_ONLY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  if(T_BUILD_ONLY)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine LABELS wine TIMEOUT ${T_TIMEOUT})
   if(T_BOOK_ROOT)

@@ -1,9 +1,11 @@
-// A disk that fills up during extraction. The test runs in two steps: Prepare writes the book
-// executable, then Write runs it inside a process whose file-size limit (set by the ctest
-// wrapper with `ulimit -f`, which Wine turns into a failing write) stands in for a full disk.
+// A disk that fills up during extraction. It takes two processes: one without a limit writes
+// the book executable (`--write-book`, the ctest fixture's set-up), then the test runs it inside
+// a process whose file-size limit (set by the ctest wrapper with `ulimit -f`, which Wine turns
+// into a failing write) stands in for a full disk.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "BookFiles.h"
 #include "LauncherUnderTest.h"
@@ -29,7 +31,7 @@ TestBook FullDiskBook() {
   return book;
 }
 
-TEST(FullDisk, Prepare) {
+void WriteBook() {
   TestBook book = FullDiskBook();
   book.prefix = LauncherBytes();
   WriteWholeFile(kBookExe, book.Build());
@@ -38,7 +40,7 @@ TEST(FullDisk, Prepare) {
 
 TEST(FullDisk, WriteFailsWithTheStreamWriteReport) {
   const char* limit = std::getenv("QUIVO_FILE_SIZE_LIMIT");
-  if (!limit || !*limit) GTEST_SKIP() << "runs only under a file-size limit (see CMakeLists)";
+  ASSERT_TRUE(limit && *limit) << "runs only under a file-size limit (see CMakeLists)";
   const RunOutcome run = FollowToEnd(Process::Start(kBookExe), 60000);
   const std::string folder = BookFolder(kBookId);
   ASSERT_EQ(run.exitCode, 1u) << run.Describe();
@@ -57,3 +59,12 @@ TEST(FullDisk, WriteFailsWithTheStreamWriteReport) {
 
 }  // namespace
 }  // namespace e2e
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--write-book") {
+    e2e::WriteBook();
+    return 0;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -69,7 +69,6 @@ class PackageReader {
   const BookHeaderFields& Header() const { return header_; }
   const TBookHeader& RawHeader() const { return raw_; }
   int64_t Cursor() const { return cursor_; }
-  PackageSource& Source() { return source_; }
 
  private:
   bool ReadExact(int64_t pos, void* buffer, size_t count);

@@ -13,7 +13,6 @@ class TButton : public TWinControl {
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult value) { FModalResult = value; }
   const TNotifyEvent& OnClick() const { return FOnClick; }
-  void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
 
   void Click();
 

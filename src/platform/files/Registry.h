@@ -16,7 +16,6 @@ class TRegistry {
 
   REGSAM Access() const { return FAccess; }
   void SetAccess(REGSAM access) { FAccess = access; }
-  HKEY RootKey() const { return FRootKey; }
   // Closes the open key, which belonged to the old root.
   void SetRootKey(HKEY rootKey);
   HKEY CurrentKey() const { return FCurrentKey.Get(); }

@@ -52,7 +52,6 @@ class TForm : public TWinControl {
   void ScaleTo(int pixelsPerInch);
   int FontHeight() const { return FFontHeight; }
   const TNotifyEvent& OnCreate() const { return FOnCreate; }
-  void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
 
   void Show();
   void Hide();
