@@ -7,28 +7,24 @@
 #include <random>
 #include <stdexcept>
 
+#include "Handles.h"
 #include "Process.h"
 
 namespace e2e {
 namespace {
 
-struct FindCloser {
-  void operator()(HANDLE handle) const { FindClose(handle); }
-};
-
 void Collect(const std::string& folder, const std::string& prefix,
              std::vector<std::string>& names) {
   WIN32_FIND_DATAA found;
-  HANDLE first = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (first == INVALID_HANDLE_VALUE) return;
-  std::unique_ptr<void, FindCloser> search(first);
+  const TFindHandle search(FindFirstFileA((folder + "\\*").c_str(), &found));
+  if (!search) return;
   do {
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
     names.push_back(prefix + name);
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       Collect(folder + "\\" + name, prefix + name + "\\", names);
-  } while (FindNextFileA(search.get(), &found));
+  } while (FindNextFileA(search.Get(), &found));
 }
 
 void CheckRegistry(LSTATUS status, const std::string& what) {
@@ -37,14 +33,13 @@ void CheckRegistry(LSTATUS status, const std::string& what) {
 }
 
 void SetDefaultValue(HKEY root, const std::string& key, const std::string& value) {
-  HKEY opened = nullptr;
+  TRegistryKey opened;
   CheckRegistry(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                nullptr, &opened, nullptr),
+                                nullptr, opened.Receive(), nullptr),
                 "creating " + key);
-  const LSTATUS status =
-      RegSetValueExA(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(opened);
+  const LSTATUS status = RegSetValueExA(opened.Get(), nullptr, 0, REG_SZ,
+                                        reinterpret_cast<const BYTE*>(value.c_str()),
+                                        static_cast<DWORD>(value.size() + 1));
   CheckRegistry(status, "setting " + key);
 }
 
@@ -95,7 +90,7 @@ Bytes ReadWholeFile(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
-  UniqueHandle owner(file);
+  const TKernelHandle owner(file);
   LARGE_INTEGER size{};
   GetFileSizeEx(file, &size);
   Bytes bytes(static_cast<size_t>(size.QuadPart));
@@ -111,7 +106,7 @@ void WriteWholeFile(const std::string& path, const Bytes& bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path);
-  UniqueHandle owner(file);
+  const TKernelHandle owner(file);
   DWORD written = 0;
   if (!bytes.empty() &&
       (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -137,12 +132,10 @@ MarkerFileType::MarkerFileType(const std::string& extension)
     SetDefaultValue(root, "Software\\Classes\\" + progId_ + "\\shell\\open\\command", command);
     // Windows merges the user's classes into HKEY_CLASSES_ROOT; Wine reads the machine's
     // alone, where a test may write.
-    HKEY merged = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, extension_.c_str(), 0, KEY_READ, &merged) ==
-        ERROR_SUCCESS) {
-      RegCloseKey(merged);
+    TRegistryKey merged;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, extension_.c_str(), 0, KEY_READ, merged.Receive()) ==
+        ERROR_SUCCESS)
       break;
-    }
   }
   // Tell the shell that associations changed, as an installer would.
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BookFiles.h"
+#include "Handles.h"
 #include "LauncherUnderTest.h"
 #include "LayoutSizes.h"
 #include "Process.h"
@@ -28,23 +29,22 @@ class TScopedDword {
  public:
   TScopedDword(HKEY root, std::string key, std::string name, DWORD value)
       : root_(root), key_(std::move(key)), name_(std::move(name)) {
-    HKEY open = nullptr;
-    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &open, nullptr) !=
-        ERROR_SUCCESS)
+    TRegistryKey open;
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                        open.Receive(), nullptr) != ERROR_SUCCESS)
       throw std::runtime_error("cannot open " + key_);
     DWORD old = 0, type = 0, size = sizeof old;
-    if (RegQueryValueExA(open, name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&old), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(open.Get(), name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&old), &size) ==
+            ERROR_SUCCESS &&
         type == REG_DWORD)
       old_ = old;
-    RegSetValueExA(open, name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(open);
+    RegSetValueExA(open.Get(), name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   }
   ~TScopedDword() {
-    HKEY open = nullptr;
-    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, &open) != ERROR_SUCCESS) return;
-    if (old_) RegSetValueExA(open, name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*old_), sizeof *old_);
-    else RegDeleteValueA(open, name_.c_str());
-    RegCloseKey(open);
+    TRegistryKey open;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, open.Receive()) != ERROR_SUCCESS) return;
+    if (old_) RegSetValueExA(open.Get(), name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*old_), sizeof *old_);
+    else RegDeleteValueA(open.Get(), name_.c_str());
   }
   TScopedDword(const TScopedDword&) = delete;
   TScopedDword& operator=(const TScopedDword&) = delete;
@@ -68,16 +68,16 @@ struct TScopedLogPixels {
 
 // The launcher's font at a density: its height in pixels and the size a text takes in it.
 SIZE TextSize(int dpi, const std::string& text) {
-  HFONT font = CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           "MS Sans Serif");
-  HDC dc = GetDC(nullptr);
-  const HGDIOBJ previous = SelectObject(dc, font);
+  const TFontHandle font(CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                    "MS Sans Serif"));
+  const TWindowDC screen(nullptr);
+  const HDC dc = screen.Get();
+  const HGDIOBJ previous = SelectObject(dc, font.Get());
   SIZE size{};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  // The font leaves the context before the screen's context is handed back and the font deleted.
   SelectObject(dc, previous);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(font);
   return size;
 }
 

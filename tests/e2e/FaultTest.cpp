@@ -45,9 +45,9 @@ TEST_F(Fault, EntryHeldOpenWithoutSharingIsACreateErrorAndEarlierEntriesStay) {
   ASSERT_TRUE(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr) == ERROR_SUCCESS);
   const std::string held = Folder() + "\\held.txt";
   WriteWholeFile(held, ToBytes("someone else's"));
-  UniqueHandle holder(CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+  TKernelHandle holder(CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
   Write();
 
   const RunOutcome run = Run();
@@ -55,7 +55,7 @@ TEST_F(Fault, EntryHeldOpenWithoutSharingIsACreateErrorAndEarlierEntriesStay) {
   EXPECT_EQ(run.ReportClass(kBookExe), "EFCreateError") << run.Describe();
   const auto text = run.ReportText().value_or("");
   EXPECT_TRUE(text.ends_with("\nCannot create file " + held + ".")) << text;
-  holder.reset();
+  holder.Close();
   EXPECT_EQ(ReadWholeFile(Folder() + "\\first.txt"), ToBytes("one"));
   EXPECT_EQ(ReadWholeFile(held), ToBytes("someone else's")) << "the held file is not touched";
 }

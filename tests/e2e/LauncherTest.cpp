@@ -16,6 +16,7 @@
 #include <regex>
 
 #include "BookFiles.h"
+#include "Handles.h"
 #include "FakeViewer.h"
 #include "LauncherUnderTest.h"
 #include "LayoutSizes.h"
@@ -397,7 +398,7 @@ TEST_F(TopLevelReport, BookFolderEveryAccountMayChangeIsRefused) {
   PSECURITY_DESCRIPTOR open = nullptr;
   ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;OICI;FA;;;WD)",
                                                                    SDDL_REVISION_1, &open, nullptr));
-  const std::unique_ptr<void, decltype(&LocalFree)> openHolder(open, &LocalFree);
+  const TLocalMemory openHolder(open);
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL list = nullptr;

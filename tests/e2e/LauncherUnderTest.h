@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BookFiles.h"
+#include "Handles.h"
 #include "Process.h"
 #include "TopWindows.h"
 
@@ -30,12 +31,9 @@ inline constexpr REGSAM kViewerView = KEY_WOW64_32KEY;
 // Whether this machine names a desktop book viewer. Tests of ".opf" books that rely on the
 // launcher finding none skip themselves where one is registered.
 inline bool ViewerRegistered() {
-  HKEY viewer = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ | kViewerView,
-                    &viewer) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(viewer);
-  return true;
+  TRegistryKey viewer;
+  return RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix\\Pagorin", 0, KEY_READ | kViewerView,
+                       viewer.Receive()) == ERROR_SUCCESS;
 }
 
 // The launcher's progress dialog once shown, with the two controls the tests read and click

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "BookFiles.h"
+#include "Handles.h"
 #include "LauncherUnderTest.h"
 #include "RunFollower.h"
 #include "TopWindows.h"
@@ -25,15 +26,14 @@ class PreferNativeFor {
  public:
   PreferNativeFor(const std::string& exeName, const std::string& dll) {
     key_ = "Software\\Wine\\AppDefaults\\" + exeName;
-    HKEY opened = nullptr;
+    TRegistryKey opened;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, (key_ + "\\DllOverrides").c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS)
+                        KEY_SET_VALUE, nullptr, opened.Receive(), nullptr) != ERROR_SUCCESS)
       return;
     const std::string name = dll.substr(0, dll.find('.'));
     static constexpr char kNativeFirst[] = "native,builtin";
-    RegSetValueExA(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kNativeFirst),
-                   sizeof kNativeFirst);
-    RegCloseKey(opened);
+    RegSetValueExA(opened.Get(), name.c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(kNativeFirst), sizeof kNativeFirst);
   }
   ~PreferNativeFor() { RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str()); }
   PreferNativeFor(const PreferNativeFor&) = delete;

@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "Handles.h"
+
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(self, path, MAX_PATH);
     const std::string marker = std::string(path) + ".loaded";
-    HANDLE file = CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    // Only the file's being there counts: it is closed again at once.
+    const TKernelHandle file(CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   return TRUE;
 }

@@ -33,23 +33,24 @@ Process Process::Start(const std::string& exe, const std::string& arguments) {
                  static_cast<unsigned long>(error));
     Sleep(200);
   }
-  CloseHandle(info.hThread);
-  return Process(UniqueHandle(info.hProcess), info.dwProcessId);
+  // Only the process is waited for: its thread's handle goes at once.
+  const TKernelHandle thread(info.hThread);
+  return Process(TKernelHandle(info.hProcess), info.dwProcessId);
 }
 
 Process::~Process() {
   if (process_ && Running()) {
-    TerminateProcess(process_.get(), 0xDEAD);
-    WaitForSingleObject(process_.get(), 5000);
+    TerminateProcess(process_.Get(), 0xDEAD);
+    WaitForSingleObject(process_.Get(), 5000);
   }
 }
 
-bool Process::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+bool Process::Running() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
 
 std::optional<DWORD> Process::Wait(DWORD timeoutMs) const {
-  if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  if (WaitForSingleObject(process_.Get(), timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
   DWORD code = 0;
-  if (!GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
+  if (!GetExitCodeProcess(process_.Get(), &code)) return std::nullopt;
   return code;
 }
 

@@ -4,16 +4,13 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "Handles.h"
 
 namespace e2e {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 class Process {
  public:
@@ -31,9 +28,9 @@ class Process {
   std::optional<DWORD> Wait(DWORD timeoutMs) const;
 
  private:
-  Process(UniqueHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
+  Process(TKernelHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
 
-  UniqueHandle process_;
+  TKernelHandle process_;
   DWORD id_ = 0;
 };
 

@@ -6,19 +6,22 @@
 
 #include <string>
 
+#include "Handles.h"
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   char log[MAX_PATH] = {};
   char stop[MAX_PATH] = {};
   if (!GetEnvironmentVariableA("QUIVO_E2E_RESIDENT_LOG", log, sizeof log) ||
       !GetEnvironmentVariableA("QUIVO_E2E_RESIDENT_STOP", stop, sizeof stop))
     return 2;
-  HANDLE stopEvent = OpenEventA(SYNCHRONIZE, FALSE, stop);
+  const TKernelHandle stopEvent(OpenEventA(SYNCHRONIZE, FALSE, stop));
   if (!stopEvent) return 3;
   const std::string marker = std::string(log) + "\\started-" + std::to_string(GetCurrentProcessId());
-  HANDLE file = CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  WaitForSingleObject(stopEvent, 120000);
-  CloseHandle(stopEvent);
+  {
+    // The marker is closed before the wait, so that the test can read and remove it.
+    const TKernelHandle file(CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  WaitForSingleObject(stopEvent.Get(), 120000);
   return 0;
 }

@@ -121,11 +121,11 @@ BigBook WriteBigBook(const std::string& exe, const Bytes& launcher, const std::s
   big.dataLength = static_cast<int32_t>(fileSize - tail - big.dataOffset);
   big.marks = {{0, 'A'}, {big.dataLength / 2, 'M'}, {big.dataLength - 1, 'Z'}};
 
-  UniqueHandle file(CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + exe);
+  TKernelHandle file(CreateFileA(exe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + exe);
   DWORD ignored = 0;
-  DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  DeviceIoControl(file.Get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
   Bytes head = launcher;
   auto word = [&head](int32_t value) {
     unsigned char bytes[4];
@@ -136,8 +136,8 @@ BigBook WriteBigBook(const std::string& exe, const Bytes& launcher, const std::s
   word(static_cast<int32_t>(name.size()));
   head.insert(head.end(), name.begin(), name.end());
   word(big.dataLength);
-  WriteAt(file.get(), 0, head.data(), static_cast<DWORD>(head.size()));
-  for (const auto& [at, mark] : big.marks) WriteAt(file.get(), big.dataOffset + at, &mark, 1);
+  WriteAt(file.Get(), 0, head.data(), static_cast<DWORD>(head.size()));
+  for (const auto& [at, mark] : big.marks) WriteAt(file.Get(), big.dataOffset + at, &mark, 1);
 
   Bytes end(static_cast<size_t>(tail), 0);
   book::TBookHeader header{};
@@ -151,7 +151,7 @@ BigBook WriteBigBook(const std::string& exe, const Bytes& launcher, const std::s
   book::StoreInt32(end.data() + book::kHeaderSize, book::kHeaderSize);
   for (int i = 0; i < book::kTrailerWordCount; ++i)
     book::StoreInt32(end.data() + book::kHeaderSize + 4 + 4 * i, book::kTrailerWord);
-  WriteAt(file.get(), fileSize - tail, end.data(), static_cast<DWORD>(end.size()));
+  WriteAt(file.Get(), fileSize - tail, end.data(), static_cast<DWORD>(end.size()));
   return big;
 }
 
@@ -173,25 +173,25 @@ TEST(Scale, EntryJustUnderTwoGigabytesExtractsExactly) {
   const std::string folder = BookFolder(big.id);
   EXPECT_EQ(run.exitCode, 0u) << run.Describe();
   const std::string target = folder + "\\big.bin";
-  UniqueHandle file(CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_NE(file.get(), INVALID_HANDLE_VALUE) << target;
+  TKernelHandle file(CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(file.Get(), INVALID_HANDLE_VALUE) << target;
   LARGE_INTEGER size{};
-  GetFileSizeEx(file.get(), &size);
+  GetFileSizeEx(file.Get(), &size);
   EXPECT_EQ(size.QuadPart, big.dataLength);
   for (const auto& [at, mark] : big.marks) {
     LARGE_INTEGER to{};
     to.QuadPart = at;
     char seen[2] = {};
     DWORD read = 0;
-    SetFilePointerEx(file.get(), to, nullptr, FILE_BEGIN);
-    ReadFile(file.get(), seen, at + 1 < big.dataLength ? 2 : 1, &read, nullptr);
+    SetFilePointerEx(file.Get(), to, nullptr, FILE_BEGIN);
+    ReadFile(file.Get(), seen, at + 1 < big.dataLength ? 2 : 1, &read, nullptr);
     EXPECT_EQ(seen[0], mark) << "at " << at;
     if (read == 2) {
       EXPECT_EQ(seen[1], 0) << "after " << at;
     }
   }
-  file.reset();
+  file.Close();
   const ULONGLONG removeStart = GetTickCount64();
   RemoveTree(folder);
   std::cout << "[ figures  ] one entry of " << big.dataLength << " bytes (file ends at "

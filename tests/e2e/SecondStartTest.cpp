@@ -85,13 +85,13 @@ class BookOnDisk {
 class ForegroundProbe {
  public:
   ForegroundProbe() {
-    ready_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    thread_.reset(CreateThread(nullptr, 0, &ForegroundProbe::Run, this, 0, &threadId_));
-    WaitForSingleObject(ready_.get(), kBound);
+    ready_.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    thread_.Reset(CreateThread(nullptr, 0, &ForegroundProbe::Run, this, 0, &threadId_));
+    WaitForSingleObject(ready_.Get(), kBound);
   }
   ~ForegroundProbe() {
     PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-    WaitForSingleObject(thread_.get(), kBound);
+    WaitForSingleObject(thread_.Get(), kBound);
   }
   ForegroundProbe(const ForegroundProbe&) = delete;
   ForegroundProbe& operator=(const ForegroundProbe&) = delete;
@@ -116,14 +116,14 @@ class ForegroundProbe {
                                     nullptr, windowClass.hInstance, nullptr);
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
-    SetEvent(self->ready_.get());
+    SetEvent(self->ready_.Get());
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
     DestroyWindow(self->window_);
     return 0;
   }
 
-  UniqueHandle ready_;
-  UniqueHandle thread_;
+  TKernelHandle ready_;
+  TKernelHandle thread_;
   DWORD threadId_ = 0;
   HWND window_ = nullptr;
 };
@@ -233,13 +233,13 @@ TEST_F(SecondStart, ALauncherKilledDuringExtractionDoesNotKeepTheBookShut) {
     BookOnDisk book(scratch_, "Book.exe", kPages / 2);
     book.Write();
     // Outlives the killed launcher when the case asks for it, so that its mutex stays, abandoned.
-    UniqueHandle keptOpen;
+    TKernelHandle keptOpen;
     {
       const Process killed = book.Start();
       const auto dialog = WaitForProgressDialog(killed, kBound);
       ASSERT_TRUE(dialog) << Summary(TopWindowsOf(killed.Id()));
-      UniqueHandle lock(OpenMutexA(SYNCHRONIZE, FALSE, book.Lock().c_str()));
-      ASSERT_NE(lock.get(), nullptr) << "the launcher holds " << book.Lock();
+      TKernelHandle lock(OpenMutexA(SYNCHRONIZE, FALSE, book.Lock().c_str()));
+      ASSERT_NE(lock.Get(), nullptr) << "the launcher holds " << book.Lock();
       if (objectKeptOpen) keptOpen = std::move(lock);
       const auto position = BarPosition(dialog->bar, 2000);
       ASSERT_TRUE(position && *position < static_cast<int>(book.Book().entries.size()));
@@ -264,7 +264,7 @@ TEST_F(SecondStart, ALauncherKilledDuringExtractionDoesNotKeepTheBookShut) {
 class Residents {
  public:
   Residents() : stopName_("Local\\QuivoE2EResidentStop." + std::to_string(GetCurrentProcessId())) {
-    stop_.reset(CreateEventA(nullptr, TRUE, FALSE, stopName_.c_str()));
+    stop_.Reset(CreateEventA(nullptr, TRUE, FALSE, stopName_.c_str()));
     SetEnvironmentVariableA("QUIVO_E2E_RESIDENT_LOG", log_.Path().c_str());
     SetEnvironmentVariableA("QUIVO_E2E_RESIDENT_STOP", stopName_.c_str());
   }
@@ -287,17 +287,17 @@ class Residents {
     }
   }
   void StopAll() {
-    SetEvent(stop_.get());
+    SetEvent(stop_.Get());
     for (DWORD id : Started()) {
-      UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
-      if (process) WaitForSingleObject(process.get(), kBound);
+      TKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+      if (process) WaitForSingleObject(process.Get(), kBound);
     }
   }
 
  private:
   ScratchFolder log_;
   std::string stopName_;
-  UniqueHandle stop_;
+  TKernelHandle stop_;
 };
 
 struct RunDirectAgain {

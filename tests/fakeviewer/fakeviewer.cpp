@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Handles.h"
+
 namespace {
 
 std::string Environment(const char* name) {
@@ -43,12 +45,12 @@ std::string OwnPath() {
 void Record(const std::string& logPath) {
   // Appending in one write keeps the lines of a parent and its child whole.
   const std::string line = std::to_string(GetCurrentProcessId()) + "\t" + GetCommandLineA() + "\r\n";
-  HANDLE log = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (log == INVALID_HANDLE_VALUE) return;
+  const TKernelHandle log(CreateFileA(logPath.c_str(), FILE_APPEND_DATA,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!log) return;
   DWORD written = 0;
-  WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(log);
+  WriteFile(log.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 // Starts a copy of this program that stays for childMs and logs to the same file; the book
@@ -60,12 +62,9 @@ void StartChild(const std::string& logPath, unsigned long childMs, const std::st
   commandLine.append("\" \"").append(book).append("\"");
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  TProcessInformation process;
+  CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                 &startup, &process);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "Handles.h"
+
 class TWindowPixels {
  public:
   // The rectangle is in the window's client coordinates.
@@ -18,8 +20,8 @@ class TWindowPixels {
     if (FWidth == 0 || FHeight == 0) return;
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
-    HDC source = GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
+    const TWindowDC source(window);
+    const TMemoryDC memory(CreateCompatibleDC(source.Get()));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = FWidth;
@@ -28,16 +30,15 @@ class TWindowPixels {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, FWidth, FHeight, source, area.left, area.top, SRCCOPY);
+    const TBitmapHandle bitmap(
+        CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(memory.Get(), bitmap.Get());
+    BitBlt(memory.Get(), 0, 0, FWidth, FHeight, source.Get(), area.left, area.top, SRCCOPY);
     GdiFlush();
     const auto* pixels = static_cast<const uint32_t*>(bits);
     FPixels.assign(pixels, pixels + static_cast<size_t>(FWidth) * FHeight);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, source);
+    // The bitmap leaves the context before its owner deletes it.
+    SelectObject(memory.Get(), previous);
   }
 
   int Width() const { return FWidth; }

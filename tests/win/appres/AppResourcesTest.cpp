@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppResourceIds.h"
+#include "Handles.h"
 
 namespace {
 
@@ -98,17 +99,17 @@ TEST(AppIcon, IsTheFirstGroupWithSixPalettisedSizes) {
 
 TEST(AppIcon, LoadsAtEverySize) {
   for (int size : {256, 128, 96, 48, 32, 16}) {
-    HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(QUIVO_APP_ICON_ID),
-                             IMAGE_ICON, size, size, 0);
-    ASSERT_NE(icon, nullptr) << size;
+    const TIconHandle icon(static_cast<HICON>(LoadImageA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(QUIVO_APP_ICON_ID), IMAGE_ICON, size, size, 0)));
+    ASSERT_NE(icon.Get(), nullptr) << size;
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &info));
+    ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
+    // The icon's information comes with copies of its two bitmaps, the caller's to delete.
+    const TBitmapHandle colourBitmap(info.hbmColor);
+    const TBitmapHandle maskBitmap(info.hbmMask);
     BITMAP mask{};
     GetObjectA(info.hbmMask, sizeof mask, &mask);
     EXPECT_EQ(mask.bmWidth, size);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    DestroyIcon(static_cast<HICON>(icon));
   }
 }
 

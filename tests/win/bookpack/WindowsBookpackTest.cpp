@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpectedPackage.h"
+#include "Handles.h"
 
 namespace bookpack::testing {
 namespace {
@@ -140,9 +141,11 @@ TEST_F(WindowsBookpackTest, ExtractsNamesAsTheLauncherWould) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   fs::create_directories(scratch_ / "reference");
   const std::string reference = (scratch_ / "reference").string() + "\\" + name;
-  HANDLE file = CreateFileA(reference.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  CloseHandle(file);
+  {
+    const TKernelHandle file(
+        CreateFileA(reference.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_NE(file.Get(), INVALID_HANDLE_VALUE);
+  }
   const std::wstring expected = fs::directory_iterator(scratch_ / "reference")->path().filename().wstring();
   EXPECT_TRUE(fs::exists(scratch_ / "dir" / expected));
   EXPECT_EQ(Listing(scratch_ / "dir").size(), 2u);

@@ -9,6 +9,7 @@
 
 #include "BrowserHost.h"
 #include "Exceptions.h"
+#include "Handles.h"
 #include "RaisesError.h"
 
 namespace {
@@ -70,11 +71,9 @@ void ExpectFillsClientArea(HWND control, HWND container) {
 }
 
 std::wstring LocationUrl(IWebBrowser2* browser) {
-  BSTR url = nullptr;
-  EXPECT_EQ(S_OK, browser->get_LocationURL(&url));
-  std::wstring text = url != nullptr ? url : L"";
-  SysFreeString(url);
-  return text;
+  TComString url;
+  EXPECT_EQ(S_OK, browser->get_LocationURL(url.Receive()));
+  return url ? url.Get() : L"";
 }
 
 class BrowserHostTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "WebBrowser.h"
 
 namespace {
@@ -112,10 +113,9 @@ TEST_F(WebBrowserTest, TakesItsStoredProperties) {
 TEST_F(WebBrowserTest, NavigateAndFocusReachTheControl) {
   const std::wstring path = L"C:\\users\\Public\\a book\\index.html";
   FBrowser->Navigate(path);
-  BSTR url = nullptr;
-  ASSERT_EQ(S_OK, FBrowser->DefaultInterface()->get_LocationURL(&url));
-  EXPECT_EQ(L"file://" + path, std::wstring(url != nullptr ? url : L""));
-  SysFreeString(url);
+  TComString url;
+  ASSERT_EQ(S_OK, FBrowser->DefaultInterface()->get_LocationURL(url.Receive()));
+  EXPECT_EQ(L"file://" + path, std::wstring(url ? url.Get() : L""));
 
   SetFocus(FBrowser->Handle());
   const HWND focus = GetFocus();

@@ -14,6 +14,7 @@
 
 #include "ExtractBook.h"
 #include "FileSystem.h"
+#include "Handles.h"
 #include "MemoryPackage.h"
 #include "PackageLayout.h"
 #include "ScratchFolder.h"
@@ -117,13 +118,12 @@ class BookTest : public ::testing::Test {
   static std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
-    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    const TFindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &data));
+    if (!find) return names;
     do {
       const std::string name = data.cFileName;
       if (name != "." && name != "..") names.push_back(name);
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
+    } while (::FindNextFileA(find.Get(), &data));
     return names;
   }
 

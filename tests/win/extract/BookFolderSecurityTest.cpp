@@ -13,6 +13,7 @@
 
 #include "BookFixture.h"
 #include "Exceptions.h"
+#include "Handles.h"
 #include "RaisesError.h"
 
 namespace quivo_test {
@@ -21,19 +22,17 @@ namespace {
 std::string SidText(PSID sid) {
   char* text = nullptr;
   if (!::ConvertSidToStringSidA(sid, &text)) return "<unreadable sid>";
-  std::string result = text;
-  ::LocalFree(text);
-  return result;
+  const TLocalMemory held(text);
+  return text;
 }
 
 // The account the tests run as, read here rather than through the code under test.
 std::string CurrentUser() {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return "<no token>";
+  TKernelHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return "<no token>";
   alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   DWORD length = 0;
-  const bool read = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length);
-  ::CloseHandle(token);
+  const bool read = ::GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &length);
   return read ? SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : "<no user>";
 }
 

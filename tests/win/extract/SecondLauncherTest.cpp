@@ -10,6 +10,7 @@
 #include "BookFixture.h"
 #include "Exceptions.h"
 #include "ExtractBook.h"
+#include "Handles.h"
 #include "RaisesError.h"
 
 namespace quivo_test {
@@ -21,26 +22,21 @@ std::string LockName(const std::string& bookId) {
   return "Local\\PagorinQuivo.Book." + id;
 }
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
 // A mutex of that name owned by a thread of its own (a mutex is owned per thread, so this
 // thread taking it would not keep the extractor out). The thread lets it go on Release, or
 // ends without releasing it, which leaves it abandoned.
 class OtherHolder {
  public:
   explicit OtherHolder(const std::string& name) : FStop(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    Handle taken(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    FThread = std::thread([this, name, signal = taken.get()] {
-      Handle mutex(::CreateMutexA(nullptr, TRUE, name.c_str()));
+    TKernelHandle taken(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    FThread = std::thread([this, name, signal = taken.Get()] {
+      TKernelHandle mutex(::CreateMutexA(nullptr, TRUE, name.c_str()));
       FOwned = mutex && ::GetLastError() != ERROR_ALREADY_EXISTS;
       ::SetEvent(signal);
-      ::WaitForSingleObject(FStop.get(), INFINITE);
-      if (FRelease) ::ReleaseMutex(mutex.get());
+      ::WaitForSingleObject(FStop.Get(), INFINITE);
+      if (FRelease) ::ReleaseMutex(mutex.Get());
     });
-    ::WaitForSingleObject(taken.get(), INFINITE);
+    ::WaitForSingleObject(taken.Get(), INFINITE);
   }
   ~OtherHolder() { End(true); }
   OtherHolder(const OtherHolder&) = delete;
@@ -50,12 +46,12 @@ class OtherHolder {
   void End(bool release) {
     if (!FThread.joinable()) return;
     FRelease = release;
-    ::SetEvent(FStop.get());
+    ::SetEvent(FStop.Get());
     FThread.join();
   }
 
  private:
-  Handle FStop;
+  TKernelHandle FStop;
   std::thread FThread;
   bool FOwned = false;
   bool FRelease = true;
@@ -65,10 +61,10 @@ class OtherHolder {
 bool FreeForAnotherThread(const std::string& name) {
   bool free = false;
   std::thread([&] {
-    Handle mutex(::CreateMutexA(nullptr, FALSE, name.c_str()));
-    const DWORD wait = ::WaitForSingleObject(mutex.get(), 0);
+    TKernelHandle mutex(::CreateMutexA(nullptr, FALSE, name.c_str()));
+    const DWORD wait = ::WaitForSingleObject(mutex.Get(), 0);
     free = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    if (free) ::ReleaseMutex(mutex.get());
+    if (free) ::ReleaseMutex(mutex.Get());
   }).join();
   return free;
 }
@@ -193,9 +189,10 @@ TEST_P(FileInUseTest, KeptOnlyWhenItHoldsTheEntrysBytes) {
   if (c.change) c.change(existing);
   ForceDirectories(Target("bin"));
   testsupport::WriteFileText(Target("bin\\program.exe"), Text(existing));
-  Handle holder(::CreateFileA(Target("bin\\program.exe").c_str(), GENERIC_READ, c.holderSharing,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+  TKernelHandle holder(::CreateFileA(Target("bin\\program.exe").c_str(), GENERIC_READ,
+                                     c.holderSharing, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
 
   TExtractBook extractor;
   if (c.kept) {
@@ -209,7 +206,7 @@ TEST_P(FileInUseTest, KeptOnlyWhenItHoldsTheEntrysBytes) {
     EXPECT_FALSE(FileExists(Target("after.txt")));
   }
   EXPECT_EQ(testsupport::ReadFileText(Target("before.txt")), "before");
-  holder.reset();
+  holder.Close();
   EXPECT_EQ(testsupport::ReadFileText(Target("bin\\program.exe")), Text(existing))
       << "the file in use is never touched";
 }
@@ -238,9 +235,10 @@ TEST_F(BookTest, AFileInUseAndDataCutShortGiveTheReadError) {
   existing.resize(claimed);
   ForceDirectories(BookFolder());
   testsupport::WriteFileText(Target("program.exe"), Text(existing));
-  Handle holder(::CreateFileA(Target("program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+  TKernelHandle holder(::CreateFileA(Target("program.exe").c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
   TExtractBook extractor;
   EXPECT_THROW(extractor.ExtractFrom(packagePath), EReadError);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "RaisesError.h"
 #include "ScratchFolder.h"
 #include "TestFiles.h"
@@ -109,15 +110,16 @@ TEST_F(FileStreamTest, CreateOverAFolderRaisesCreateError) {
 TEST_F(FileStreamTest, ReadingSharesWithWritersButACreatedFileIsNotShared) {
   const std::string path = temp / "shared.bin";
   testsupport::WriteFileText(path, "abc");
-  HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  TKernelHandle writer(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     0, nullptr));
+  ASSERT_NE(writer.Get(), INVALID_HANDLE_VALUE);
   {
     TFileStream reader(path, fmOpenRead | fmShareDenyNone);
     EXPECT_EQ(reader.Size(), 3);
   }
-  ::CloseHandle(writer);
+  // The writer goes before the create, which must find nobody else holding the file.
+  writer.Close();
 
   TFileStream created(path, fmCreate);
   EXPECT_EQ(created.Size(), 0) << "an existing file is replaced";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Exceptions.h"
+#include "Handles.h"
 #include "RaisesError.h"
 #include "RegistryViews.h"
 
@@ -16,7 +17,7 @@ class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &FKey, nullptr),
+                                nullptr, FKey.Receive(), nullptr),
               ERROR_SUCCESS);
     Set("Text", REG_SZ, std::string("C:\\Viewer\\viewer.exe") + '\0');
     Set("Expand", REG_EXPAND_SZ, std::string("%SystemRoot%\\viewer.exe") + '\0');
@@ -27,16 +28,16 @@ class RegistryTest : public ::testing::Test {
     Set("Bytes", REG_BINARY, "xyz");
   }
   void TearDown() override {
-    ::RegCloseKey(FKey);
+    FKey.Close();
     ::RegDeleteKeyA(HKEY_CURRENT_USER, kKey.c_str());
   }
   void Set(const char* name, DWORD type, const std::string& data) {
-    ::RegSetValueExA(FKey, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+    ::RegSetValueExA(FKey.Get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
                      static_cast<DWORD>(data.size()));
   }
 
   const std::string kKey = "Software\\QuivoTest\\Registry" + std::to_string(::GetCurrentProcessId());
-  HKEY FKey = nullptr;
+  TRegistryKey FKey;
 };
 
 TEST_F(RegistryTest, KeyExistsOpensWithTheAccessAndClosesAgain) {
@@ -94,14 +95,17 @@ TEST_F(RegistryTest, OpenKeyReadOnlyRefusesMissingKeysAndCloseKeyForgets) {
 TEST(RegistryViewTest, TheViewInTheAccessAppliesToEveryOpen) {
   if (!testsupport::HasTwoRegistryViews()) GTEST_SKIP() << "a 32-bit system has one view only";
   const std::string key = "Software\\QuivoTest\\View" + std::to_string(::GetCurrentProcessId());
-  HKEY created = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &created, nullptr),
-            ERROR_SUCCESS);
   const std::string text = "only in the 32-bit view";
-  ::RegSetValueExA(created, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>(text.size() + 1));
-  ::RegCloseKey(created);
+  {
+    TRegistryKey created;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, created.Receive(),
+                                nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExA(created.Get(), "Text", 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>(text.size() + 1));
+  }
 
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 
 #include "Button.h"
 #include "FormsTestSupport.h"
+#include "Handles.h"
 #include "Label.h"
 
 namespace {
@@ -51,7 +52,8 @@ TEST_F(Labels, StayBeneathEveryWindowedControlWhicheverWasMadeFirst) {
 
 // The size that the label's font gives a text: the widest line, and one line height per line.
 SIZE TextSize(HWND label, const std::vector<std::string>& lines) {
-  HDC dc = GetDC(label);
+  const TWindowDC context(label);
+  const HDC dc = context.Get();
   const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
   TEXTMETRICA metrics{};
   GetTextMetricsA(dc, &metrics);
@@ -63,7 +65,6 @@ SIZE TextSize(HWND label, const std::vector<std::string>& lines) {
     size.cy += metrics.tmHeight;
   }
   SelectObject(dc, previous);
-  ReleaseDC(label, dc);
   return size;
 }
 

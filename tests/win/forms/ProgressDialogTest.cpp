@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "FormsTestSupport.h"
+#include "Handles.h"
 #include "InfoDef.h"
 #include "LayoutSizes.h"
 #include "ProgressDlg.h"
@@ -98,13 +99,15 @@ TEST_F(ProgressDialog, ShowsTheWholeProcessingLabel) {
   dlg->Show();
   Application().ProcessMessages();
   const HWND label = dlg->lbProcess->Handle();
-  HDC dc = GetDC(label);
-  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
   SIZE word{}, whole{};
-  GetTextExtentPoint32A(dc, "Processing", 10, &word);
-  GetTextExtentPoint32A(dc, "Processing:", 11, &whole);
-  SelectObject(dc, previous);
-  ReleaseDC(label, dc);
+  {
+    const TWindowDC context(label);
+    const HDC dc = context.Get();
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32A(dc, "Processing", 10, &word);
+    GetTextExtentPoint32A(dc, "Processing:", 11, &whole);
+    SelectObject(dc, previous);
+  }
   ASSERT_GT(whole.cx, word.cx);
 
   EXPECT_EQ(dlg->lbProcess->Width(), whole.cx);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Handles.h"
+
 struct TViewerStart {
   DWORD ProcessId = 0;
   std::string CommandLine;
@@ -88,18 +90,16 @@ class TFakeViewerLog {
 
 // Whether the process with that id has ended (or is gone).
 inline bool ProcessEnded(DWORD processId) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-  if (process == nullptr) return true;
-  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-  CloseHandle(process);
+  const TKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  if (!process) return true;
+  const bool ended = WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
   return ended;
 }
 
 // Waits until the process with that id has ended, at most the given time.
 inline bool WaitForProcessEnd(DWORD processId, DWORD milliseconds) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-  if (process == nullptr) return true;
-  const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
-  CloseHandle(process);
+  const TKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  if (!process) return true;
+  const bool ended = WaitForSingleObject(process.Get(), milliseconds) == WAIT_OBJECT_0;
   return ended;
 }

@@ -15,6 +15,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "FakeViewer.h"
+#include "Handles.h"
 #include "Launcher.h"
 #include "RaisesError.h"
 #include "ScratchFolder.h"
@@ -390,10 +391,9 @@ TEST_F(LauncherTest, OtherBooksAreShownInTheBrowserUntilTheWindowCloses) {
     EXPECT_TRUE(SameRect(WorkArea(), watch.Window)) << Describe(watch.Window);
     EXPECT_TRUE(SameRect(watch.Client, watch.Control)) << Describe(watch.Control) << " in " << Describe(watch.Client);
     EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
-    BSTR url = nullptr;
-    ASSERT_EQ(S_OK, launcher->WebBrowser->DefaultInterface()->get_LocationURL(&url));
-    EXPECT_EQ(L"file://" + Widen(book), std::wstring(url != nullptr ? url : L""));
-    SysFreeString(url);
+    TComString url;
+    ASSERT_EQ(S_OK, launcher->WebBrowser->DefaultInterface()->get_LocationURL(url.Receive()));
+    EXPECT_EQ(L"file://" + Widen(book), std::wstring(url ? url.Get() : L""));
     EXPECT_TRUE(FLog.Starts().empty());
   }
 }
@@ -410,23 +410,24 @@ TEST(IsProcessRunning, TellsARunningProcessFromAnEndedOne) {
     PROCESS_INFORMATION process{};
     EXPECT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &process));
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    // Only the process is watched: its thread's handle goes at once.
+    const TKernelHandle thread(process.hThread);
+    return TKernelHandle(process.hProcess);
   };
   EXPECT_FALSE(IsProcessRunning(nullptr));
 
-  const HANDLE running = start("--live-ms=20000");
-  EXPECT_TRUE(IsProcessRunning(running));
-  TerminateProcess(running, 0);
-  WaitForSingleObject(running, 5000);
-  EXPECT_FALSE(IsProcessRunning(running));
-  CloseHandle(running);
+  {
+    const TKernelHandle running = start("--live-ms=20000");
+    EXPECT_TRUE(IsProcessRunning(running.Get()));
+    TerminateProcess(running.Get(), 0);
+    WaitForSingleObject(running.Get(), 5000);
+    EXPECT_FALSE(IsProcessRunning(running.Get()));
+  }
 
   for (const char* exitCode : {"0", "3", "259"}) {
-    const HANDLE ended = start(std::string("--exit-code=") + exitCode);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ended, 10000));
-    EXPECT_FALSE(IsProcessRunning(ended)) << "exit code " << exitCode;
-    CloseHandle(ended);
+    const TKernelHandle ended = start(std::string("--exit-code=") + exitCode);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ended.Get(), 10000));
+    EXPECT_FALSE(IsProcessRunning(ended.Get())) << "exit code " << exitCode;
   }
 }
 

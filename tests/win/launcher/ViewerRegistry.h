@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Handles.h"
+
 class TViewerRegistration {
  public:
   static constexpr char Key[] = "Software\\Lumbrix\\Pagorin";
@@ -27,10 +29,11 @@ class TViewerRegistration {
   void SetDword(DWORD number) { Set(REG_DWORD, &number, sizeof number); }
   // Leaves the key in place without the value.
   void RemoveValue() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Key, 0, KEY_SET_VALUE | FView, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, Value);
-    RegCloseKey(key);
+    TRegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Key, 0, KEY_SET_VALUE | FView, key.Receive()) !=
+        ERROR_SUCCESS)
+      return;
+    RegDeleteValueA(key.Get(), Value);
   }
   // Removes "Pagorin", and "Lumbrix" with it when nothing else is left there.
   void RemoveKey() {
@@ -40,12 +43,11 @@ class TViewerRegistration {
 
  private:
   void Set(DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
+    TRegistryKey key;
     LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, 0, KEY_SET_VALUE | FView,
-                                  nullptr, &key, nullptr);
+                                  nullptr, key.Receive(), nullptr);
     if (result != ERROR_SUCCESS) throw std::runtime_error("cannot create the viewer's key");
-    result = RegSetValueExA(key, Value, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
+    result = RegSetValueExA(key.Get(), Value, 0, type, static_cast<const BYTE*>(data), size);
     if (result != ERROR_SUCCESS) throw std::runtime_error("cannot set the viewer's value");
   }
 
