@@ -23,6 +23,10 @@ namespace {
 using book::testing::ToBytes;
 
 constexpr DWORD kBound = 60000;
+// The launcher passes through states on its way from one window to the next (the application
+// window shown a moment before the dialog, say): a few milliseconds natively, up to some hundred
+// under emulation on a busy machine. What a reader can see lasts longer than this.
+constexpr ULONGLONG kSteadyMs = 300;
 constexpr char kMarkedExtension[] = ".qvbar";
 
 // One look at the launcher's top-level windows.
@@ -32,6 +36,12 @@ struct Sample {
   bool window = false;  // the launcher window is shown
   bool operator==(const Sample&) const = default;
   bool AnyForm() const { return dialog || window; }
+};
+
+// A state that lasted: the sample and for how long it was seen unchanged.
+struct Steady {
+  Sample state;
+  ULONGLONG ms = 0;
 };
 
 Sample Look(DWORD processId) {
@@ -57,36 +67,41 @@ class TaskbarButton : public ::testing::Test {
   TaskbarButton() {
     book_.id = NewBookId();
     book_.prefix = LauncherBytes();
-    // Enough entries to keep the dialog up for a while.
-    for (int i = 0; i < 1500; ++i) book_.entries.push_back({"pad\\" + std::to_string(i) + ".txt", Bytes(256, 'p')});
+    // Enough entries to keep the dialog up well beyond kSteadyMs.
+    for (int i = 0; i < 3000; ++i) book_.entries.push_back({"pad\\" + std::to_string(i) + ".txt", Bytes(256, 'p')});
   }
   ~TaskbarButton() override { RemoveTree(BookFolder(book_.id)); }
 
   // Runs the book, looking at its windows until it ends; `act` may act on a sample (close the
-  // window, say). Keeps the samples that a window change did not straddle: a sample equal to the
-  // ones before and after it.
-  std::vector<Sample> Run(const std::function<void(const Sample&, const Process&)>& act = {}) {
+  // window, say). Keeps each state that lasted at least kSteadyMs.
+  std::vector<Steady> Run(const std::function<void(const Sample&, const Process&)>& act = {}) {
     const std::string exe = scratch_.Path() + "\\QuivoBook.exe";
     WriteWholeFile(exe, book_.Build());
     const Process process = Process::Start(exe);
     std::vector<Sample> all;
+    std::vector<ULONGLONG> taken;
     const ULONGLONG deadline = GetTickCount64() + kBound;
     while (process.Running() && GetTickCount64() < deadline) {
       all.push_back(Look(process.Id()));
+      taken.push_back(GetTickCount64());
       if (act) act(all.back(), process);
       Sleep(5);
     }
     EXPECT_EQ(process.Wait(kBound), 0u);
-    std::vector<Sample> steady;
-    for (size_t i = 1; i + 1 < all.size(); ++i)
-      if (all[i] == all[i - 1] && all[i] == all[i + 1]) steady.push_back(all[i]);
+    std::vector<Steady> steady;
+    for (size_t first = 0, next = 0; first < all.size(); first = next) {
+      while (next < all.size() && all[next] == all[first]) ++next;
+      const ULONGLONG lasted = taken[next - 1] - taken[first];
+      if (lasted >= kSteadyMs) steady.push_back({all[first], lasted});
+    }
     return steady;
   }
 
   // The button is on exactly while a form is shown, in every steady sample.
-  static void ExpectButtonFollowsTheForms(const std::vector<Sample>& samples) {
-    for (const Sample& s : samples) EXPECT_EQ(s.button, s.AnyForm()) << Describe(s);
-    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.dialog; }))
+  static void ExpectButtonFollowsTheForms(const std::vector<Steady>& states) {
+    for (const Steady& s : states)
+      EXPECT_EQ(s.state.button, s.state.AnyForm()) << Describe(s.state) << " for " << s.ms << " ms";
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const Steady& s) { return s.state.dialog; }))
         << "the progress dialog was seen";
   }
 
@@ -99,25 +114,27 @@ TEST_F(TaskbarButton, ShellRouteShowsItWithTheDialogOnly) {
   book_.mainFile = std::string("book") + kMarkedExtension;
   book_.entries.push_back({book_.mainFile, ToBytes("a book to open")});
   book_.runDirect = 1;
-  const std::vector<Sample> samples = Run();
-  ExpectButtonFollowsTheForms(samples);
-  for (const Sample& s : samples) EXPECT_FALSE(s.window);
+  const std::vector<Steady> states = Run();
+  ExpectButtonFollowsTheForms(states);
+  for (const Steady& s : states) EXPECT_FALSE(s.state.window);
 }
 
 TEST_F(TaskbarButton, BrowserRouteShowsItWithTheWindowAndTakesItAwayWhenClosed) {
   bool closed = false;
-  int windowLooks = 0;
-  const std::vector<Sample> samples = Run([&](const Sample& s, const Process& process) {
+  ULONGLONG windowSince = 0;
+  const std::vector<Steady> states = Run([&](const Sample& s, const Process& process) {
     // Look a while before the reader closes the window.
-    if (s.window && !closed && ++windowLooks > 40) {
+    if (s.window && !windowSince) windowSince = GetTickCount64();
+    if (s.window && !closed && GetTickCount64() - windowSince > 2 * kSteadyMs) {
       for (const WindowInfo& w : TopWindowsOf(process.Id()))
         if (w.Shown() && w.caption == "Pagorin Quivo") PostClose(w.handle);
       closed = true;
     }
   });
   EXPECT_TRUE(closed) << "the launcher window was seen";
-  ExpectButtonFollowsTheForms(samples);
-  EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.window && s.button; }));
+  ExpectButtonFollowsTheForms(states);
+  EXPECT_TRUE(std::any_of(states.begin(), states.end(),
+                          [](const Steady& s) { return s.state.window && s.state.button; }));
 }
 
 TEST_F(TaskbarButton, ViewerRouteTakesItAwayForTheWholeWait) {
@@ -127,10 +144,12 @@ TEST_F(TaskbarButton, ViewerRouteTakesItAwayForTheWholeWait) {
   const TFakeViewerLog log;
   book_.mainFile = "book.opf";
   book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
-  const std::vector<Sample> samples = Run();
-  ExpectButtonFollowsTheForms(samples);
-  const auto waiting = std::count_if(samples.begin(), samples.end(), [](const Sample& s) { return !s.AnyForm(); });
-  EXPECT_GT(waiting, 20) << "the wait for the viewer was seen";
+  const std::vector<Steady> states = Run();
+  ExpectButtonFollowsTheForms(states);
+  ULONGLONG waited = 0;
+  for (const Steady& s : states)
+    if (!s.state.AnyForm()) waited += s.ms;
+  EXPECT_GE(waited, 1000u) << "the wait for the 1.5 s viewer was seen";
   EXPECT_EQ(log.Starts().size(), 1u);
 }
 
