@@ -54,15 +54,22 @@ for _ in $(seq 1 2400); do
     if [ -n "$window" ]; then
       # A small book is extracted within a second or two, and the dialog paints its controls
       # only between entries: pictures of the dialog alone, one after another while it is
-      # there, and the last whole one kept.
+      # there, and the last painted one kept (a frame taken before the first paint is one
+      # colour only, black on a new prefix).
       dialog=$((SECONDS - started))
       frames=$(mktemp -d)
-      for _ in $(seq 1 300); do
-        xwd -silent -id "$window" >"$frames/next.xwd" 2>/dev/null || break
-        mv "$frames/next.xwd" "$frames/last.xwd"
+      taken=0
+      for n in $(seq 1 300); do
+        xwd -silent -id "$window" >"$frames/$n.xwd" 2>/dev/null || { rm -f "$frames/$n.xwd"; break; }
+        taken=$n
       done
-      if [ -f "$frames/last.xwd" ]; then
-        /usr/bin/convert "xwd:$frames/last.xwd" "$shots-dialog.png"
+      kept=""
+      for ((n = taken; n > 0; n--)); do
+        spread=$(/usr/bin/convert "xwd:$frames/$n.xwd" -format '%[fx:standard_deviation]' info: 2>/dev/null) || continue
+        if [ "$spread" != 0 ]; then kept=$n; break; fi
+      done
+      if [ -n "$kept" ]; then
+        /usr/bin/convert "xwd:$frames/$kept.xwd" "$shots-dialog.png"
       else
         dialog=""
       fi
