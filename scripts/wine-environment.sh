@@ -12,6 +12,8 @@
 #   DISPLAY           the display recorded in STATE_DIR/display, unless DISPLAY is set already
 #                     (a test may set another on purpose)
 # It also sets QUIVO_WINE64 and QUIVO_WINESERVER, the system's wine64 loader and server.
+#   quivo_wine_run COMMAND [ARGS...]
+# runs a Windows program in that environment (see below for why not simply exec).
 QUIVO_WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 QUIVO_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 
@@ -31,4 +33,35 @@ quivo_wine_environment() {
     DISPLAY=$(cat "$state/display")
     export DISPLAY
   fi
+}
+
+# Runs a Windows program to its end, passing on its output as it comes and returning its exit
+# code. The first program of a Wine session starts the session's own processes (the services,
+# the desktop process), and they inherit its output: they live as long as the session, or as
+# long as any program has the desktop, so a reader of a pipe handed to Wine directly (ctest, a
+# command substitution) would wait for them too, long after the program ended. Unless the
+# output is a terminal, the program writes into files that are shown from here instead.
+#   quivo_wine_run COMMAND [ARGS...]
+quivo_wine_run() {
+  if [ -t 1 ] && [ -t 2 ]; then "$@"; return; fi
+  local out err program code=0
+  out=$(mktemp "${TMPDIR:-/tmp}/quivo-wine-out.XXXXXX")
+  err=$(mktemp "${TMPDIR:-/tmp}/quivo-wine-err.XXXXXX")
+  # One file when both go to the same place, so that their order is kept.
+  if [ /proc/self/fd/1 -ef /proc/self/fd/2 ]; then
+    "$@" <&0 >"$out" 2>&1 &
+  else
+    "$@" <&0 >"$out" 2>"$err" &
+  fi
+  program=$!
+  # A killed runner (a test's time-out) takes the program with it, as exec would.
+  trap 'kill "$program" 2>/dev/null' TERM INT HUP
+  tail -s 0.1 --pid="$program" -f -n +1 "$out" &
+  local shown_out=$!
+  tail -s 0.1 --pid="$program" -f -n +1 "$err" >&2 &
+  local shown_err=$!
+  wait "$program" || code=$?
+  wait "$shown_out" "$shown_err" || true
+  rm -f "$out" "$err"
+  return "$code"
 }

@@ -6,4 +6,4 @@ set -euo pipefail
 state=$1; shift
 . "$(dirname "$0")/wine-environment.sh"
 quivo_wine_environment "$state" win64
-exec "$QUIVO_WINE64" "$@"
+quivo_wine_run "$QUIVO_WINE64" "$@"

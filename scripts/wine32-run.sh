@@ -8,4 +8,4 @@ state=$(cd "$1" && pwd); shift
 world=$(cat "$state/world")
 . "$(dirname "$0")/wine-environment.sh"
 quivo_wine_environment "$state" win32
-exec "$world/root/usr/bin/qemu-i386" -L "$world/root" "$world/root/usr/lib/wine/wine" "$@"
+quivo_wine_run "$world/root/usr/bin/qemu-i386" -L "$world/root" "$world/root/usr/lib/wine/wine" "$@"
