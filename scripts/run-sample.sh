@@ -43,48 +43,65 @@ rm -f "$shots-dialog.png" "$shots.png"
 shot() { xwd -silent -root | /usr/bin/convert xwd:- "$1"; }
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 
-run "$exe" &
-pid=$!
-started=$SECONDS
-route="none" dialog=""
-# Poll often: the dialog stays up only while the book is extracted.
-for _ in $(seq 1 2400); do
-  if [ -z "$dialog" ]; then
-    window=$(visible '^Extracting Files\.\.\.$') || true
-    if [ -n "$window" ]; then
-      # A small book is extracted within a second or two, and the dialog paints its controls
-      # only between entries: pictures of the dialog alone, one after another while it is
-      # there, and the last painted one kept (a frame taken before the first paint is one
-      # colour only, black on a new prefix).
-      dialog=$((SECONDS - started))
-      frames=$(mktemp -d)
+# The dialog is up only while the book is extracted, a fraction of a second on a warm prefix,
+# too short to be found by looking now and then. Wine shows each of its windows as a child of
+# the display's root window (no window manager runs here), so a watcher of the root's map
+# events meets the dialog the moment it is shown, and takes pictures of it alone while it is
+# there. It keeps the last painted one: a frame taken before the first paint is one colour.
+watch_dialog() {
+  local line window taken n spread
+  while read -r line; do
+    case $line in
+    *MapNotify*)
+      read -r line || return 0
+      [[ $line =~ window\ (0x[0-9a-f]+) ]] || continue
+      window=${BASH_REMATCH[1]}
+      [[ $(xprop -id "$window" WM_NAME 2>/dev/null) == *'"Extracting Files..."' ]] || continue
+      echo $((SECONDS - started)) >"$frames_dir/seen"
       taken=0
       for n in $(seq 1 300); do
-        xwd -silent -id "$window" >"$frames/$n.xwd" 2>/dev/null || { rm -f "$frames/$n.xwd"; break; }
+        xwd -silent -id "$window" >"$frames_dir/$n.xwd" 2>/dev/null || { rm -f "$frames_dir/$n.xwd"; break; }
         taken=$n
       done
-      kept=""
       for ((n = taken; n > 0; n--)); do
-        spread=$(/usr/bin/convert "xwd:$frames/$n.xwd" -format '%[fx:standard_deviation]' info: 2>/dev/null) || continue
-        if [ "$spread" != 0 ]; then kept=$n; break; fi
+        spread=$(/usr/bin/convert "xwd:$frames_dir/$n.xwd" -format '%[fx:standard_deviation]' info: 2>/dev/null) || continue
+        if [ "$spread" != 0 ]; then
+          /usr/bin/convert "xwd:$frames_dir/$n.xwd" "$shots-dialog.png"
+          break
+        fi
       done
-      if [ -n "$kept" ]; then
-        /usr/bin/convert "xwd:$frames/$kept.xwd" "$shots-dialog.png"
-      else
-        dialog=""
-      fi
-      rm -rf "$frames"
-    fi
-  fi
+      return 0
+      ;;
+    esac
+  done
+}
+frames_dir=$(mktemp -d)
+started=$SECONDS
+exec {events}< <(exec stdbuf -oL xev -root -event substructure)
+xev=$!
+watch_dialog <&"$events" &
+watcher=$!
+exec {events}<&-
+
+run "$exe" &
+pid=$!
+route="none"
+for _ in $(seq 1 2400); do
   if [ -n "$(visible '^Pagorin Quivo$')" ]; then route="launcher window"; break; fi
   kill -0 $pid 2>/dev/null || break
   sleep 0.05
 done
-if [ -n "$dialog" ]; then
-  echo "progress dialog shown after ${dialog} s; screenshot: $shots-dialog.png"
+# The watcher ends after its look at the dialog, or here when the dialog never came.
+kill "$xev" 2>/dev/null || true
+wait "$watcher" 2>/dev/null || true
+if [ -f "$shots-dialog.png" ]; then
+  echo "progress dialog shown after $(cat "$frames_dir/seen") s; screenshot: $shots-dialog.png"
+elif [ -f "$frames_dir/seen" ]; then
+  echo "progress dialog shown, but gone before it was painted (the book was extracted at once)"
 else
-  echo "progress dialog not caught on screen (the extraction was over before a look could be had)"
+  echo "progress dialog never reached the screen (the book was extracted before it was drawn)"
 fi
+rm -rf "$frames_dir"
 if [ "$route" = "launcher window" ]; then
   echo "launcher window shown after $((SECONDS - started)) s"
   sleep 5  # its page is laid out after the window appears
