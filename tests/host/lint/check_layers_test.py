@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
 """The layer check against small trees that break each rule once, and one that keeps them."""
 
-import importlib.util
 import os
+import runpy
 import sys
 import tempfile
+import types
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
                       "check-layers.py")
-spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+# The script's name has a hyphen, so it is loaded by path rather than imported.
+check_layers = types.SimpleNamespace(**runpy.run_path(SCRIPT))
 
 
 def write_tree(root, files):
