@@ -99,7 +99,7 @@ int64_t PackageSize(int64_t stubSize, const std::vector<BookFile>& files) {
 
 std::string ReadWhole(const BookFile& file) {
   InputFile in(file.path);
-  std::string text(static_cast<size_t>(file.size), '\0');
+  std::string text(static_cast<size_t>(std::min<int64_t>(file.size, int64_t{kPageReadLimit})), '\0');
   text.resize(in.Read(text.data(), text.size()));
   return text;
 }

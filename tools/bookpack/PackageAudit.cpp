@@ -167,7 +167,7 @@ std::vector<PageFinding> AuditPages(book::PackageSource& source, const PackageAu
   for (const book::EntryHead& e : audit.entries) names.push_back(e.Name);
   return CheckPages(names, [&](size_t i) {
     const book::EntryHead& e = audit.entries[i];
-    std::string text(static_cast<size_t>(e.DataLength), '\0');
+    std::string text(static_cast<size_t>(std::min<int64_t>(e.DataLength, int64_t{kPageReadLimit})), '\0');
     text.resize(source.ReadAt(e.DataOffset, text.data(), text.size()));
     return text;
   });

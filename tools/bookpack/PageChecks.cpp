@@ -4,7 +4,6 @@
 // publisher's machine is found before it ships.
 #include "PageChecks.h"
 
-#include <array>
 #include <set>
 #include <tuple>
 #include <unordered_map>

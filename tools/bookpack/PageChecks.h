@@ -45,7 +45,11 @@ bool IsStyleSheet(std::string_view name);
 // The document mode of one page; nothing when the page asks for the newest mode in time.
 std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::string_view page);
 
-// The text of the book file names[index].
+// How much of one page or style sheet the checks read: far more than any real page, and a
+// bound on memory for a book that names a huge file ".html".
+inline constexpr size_t kPageReadLimit = size_t{16} * 1024 * 1024;
+
+// The text of the book file names[index], up to kPageReadLimit bytes.
 using BookFileReader = std::function<std::string(size_t index)>;
 
 // Every page's document mode and every reference of the book's pages and style sheets, the
