@@ -4,8 +4,9 @@
 # dozen references), built once as it is and once as a twin whose pages and style sheets are
 # renamed so that no check reads them (same file count, same bytes). Prints seconds for each,
 # best of RUNS, with a non-sanitized bookpack.
-# Usage: bench/bookpack-pages.sh [BUILD_DIR] [FILES] [RUNS]
-#   BUILD_DIR defaults to build-bench/host (the bench-host preset); FILES to 20000; RUNS to 3.
+# Usage: [STUB=launcher.exe] bench/bookpack-pages.sh [BUILD_DIR] [FILES] [RUNS]
+#   BUILD_DIR defaults to build-bench/host (the bench-host preset); FILES to 20000; RUNS to 3;
+#   STUB, a launcher built in a Windows tree, to build/win64/launcher.exe.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench/host}")
@@ -15,10 +16,11 @@ runs=${3:-3}
 (cd "$root" && cmake --preset bench-host -B "$build" >/dev/null)
 cmake --build "$build" --target bookpack -j 2 >/dev/null
 bookpack=$build/tools/bookpack/bookpack
+stub=$(realpath -m "${STUB:-$root/build/win64/launcher.exe}")
+[ -f "$stub" ] || { echo "no launcher stub at $stub: build one (cmake --build --preset win64 --target launcher) or set STUB"; exit 1; }
 
 work=$(mktemp -d /tmp/bookpack-pages.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-printf 'MZ benchmark stub' > "$work/stub.exe"
 
 python3 - "$work" "$files" <<'PY'
 import os, random, sys
@@ -58,7 +60,7 @@ best() {  # best wall-clock seconds of $runs runs of the command
   local best=""
   for _ in $(seq 1 "$runs"); do
     local start end
-    start=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s.%N)
+    start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N)
     best=$(python3 -c "import sys; t=float(sys.argv[2])-float(sys.argv[1]); b=sys.argv[3]; print(f'{t:.3f}' if not b or t < float(b) else b)" "$start" "$end" "$best")
   done
   echo "$best"
@@ -69,9 +71,9 @@ for twin in checked unchecked; do
   n=$(find "$work/$twin" -type f | wc -l)
   pages=$(find "$work/$twin" -type f -name '*.html' | wc -l)
   sheets=$(find "$work/$twin" -type f -name '*.css' | wc -l)
-  b=$(best "$bookpack" build "$work/$twin" --main index.html --launcher "$work/stub.exe" -o "$work/$twin.exe" --quiet)
+  b=$(best "$bookpack" build "$work/$twin" --main index.html --launcher "$stub" -o "$work/$twin.exe" --quiet)
   v=$(best "$bookpack" verify "$work/$twin.exe" --quiet)
   printf '%-10s %8s %8s %8s %10s %10s\n' "$twin" "$n" "$pages" "$sheets" "$b" "$v"
 done
-"$bookpack" build "$work/checked" --main index.html --launcher "$work/stub.exe" -o "$work/check.exe" 2>&1 \
+"$bookpack" build "$work/checked" --main index.html --launcher "$stub" -o "$work/check.exe" 2>&1 \
   | grep -c 'warning:' | sed 's/^/warnings on the checked book (expected 0): /' || true
