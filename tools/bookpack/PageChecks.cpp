@@ -26,6 +26,24 @@ std::string_view Trimmed(std::string_view text) {
 
 bool IsBlank(std::string_view text) { return Trimmed(text).empty(); }
 
+// The page as the tokenizer reads it: without a UTF-8 byte order mark, which the browser
+// drops (an editor on Windows often writes one), and a UTF-16 page narrowed to its ASCII
+// characters, which are all that tags, attributes and file names use.
+std::string Narrowed(std::string_view raw) {
+  const bool little = raw.starts_with("\xFF\xFE");
+  if (!little && !raw.starts_with("\xFE\xFF")) {
+    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+    return std::string(raw);
+  }
+  std::string out;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(raw[little ? i : i + 1]);
+    const auto high = static_cast<unsigned char>(raw[little ? i + 1 : i]);
+    out += (high == 0 && low < 0x80) ? static_cast<char>(low) : '?';
+  }
+  return out;
+}
+
 // ---- document mode ----
 
 constexpr std::string_view kOldModeEffect =
@@ -380,7 +398,8 @@ bool IsPage(std::string_view name) {
 
 bool IsStyleSheet(std::string_view name) { return LowerExtension(name) == ".css"; }
 
-std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::string_view page) {
+std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::string_view raw) {
+  const std::string page = Narrowed(raw);
   HtmlTokenizer tokenizer(page);
   HtmlToken token;
   std::optional<std::string> blocker;
@@ -430,7 +449,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names, const Bo
   for (size_t i = 0; i < names.size(); ++i) {
     const bool page = IsPage(names[i]);
     if (!page && !IsStyleSheet(names[i])) continue;
-    const std::string text = read(i);
+    const std::string text = Narrowed(read(i));
     PageChecker checker(book, names[i], out);
     if (page) {
       if (auto mode = CheckDocumentMode(names[i], text)) out.push_back(std::move(*mode));

@@ -43,6 +43,7 @@ bool IsPage(std::string_view name);
 bool IsStyleSheet(std::string_view name);
 
 // The document mode of one page; nothing when the page asks for the newest mode in time.
+// A page may begin with a byte order mark, and may be UTF-16.
 std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::string_view page);
 
 // How much of one page or style sheet the checks read: far more than any real page, and a

@@ -92,6 +92,14 @@ TEST(CssReferencesTest, FindsUrlsAndImportsOutsideCommentsAndStrings) {
   }
 }
 
+std::string Utf16(std::string_view mark, std::string_view ascii, bool bigEndian) {
+  std::string out(mark);
+  for (char c : ascii) {
+    out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return out;
+}
+
 TEST(DocumentModeTest, TheTagMustStandFirstInTheHeadAndAskForTheNewestMode) {
   const std::string tag = "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">";
   struct Case {
@@ -110,6 +118,10 @@ TEST(DocumentModeTest, TheTagMustStandFirstInTheHeadAndAskForTheNewestMode) {
       {"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=8; IE=9\">", {}, ""},
       {"<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\">", {}, ""},
       {"<!-- " + tag + " -->" + tag, {}, ""},
+      {"\xEF\xBB\xBF" + tag, {}, ""},  // a UTF-8 byte order mark is no text
+      {Utf16("\xFF\xFE", "<head><title>t</title>" + tag, false), {}, ""},
+      {Utf16("\xFE\xFF", tag, true), {}, ""},
+      {Utf16("\xFF\xFE", "<script></script>" + tag, false), PageProblem::ModeTagTooLate, ""},
       {"<html><head><title>old</title></head><body></body></html>", PageProblem::NoModeTag,
        "has no X-UA-Compatible meta tag, so the embedded browser shows it in an old document mode; "
        "add this line to its <head>: " + tag},
