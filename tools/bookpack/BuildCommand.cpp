@@ -13,6 +13,7 @@
 #include "LauncherStub.h"
 #include "NameRules.h"
 #include "PackageWriter.h"
+#include "PageChecks.h"
 #include "PendingOutput.h"
 #include "ProgressBar.h"
 #include "Refusal.h"
@@ -96,9 +97,9 @@ int64_t PackageSize(int64_t stubSize, const std::vector<BookFile>& files) {
   return size + book::kHeaderSize + book::kHeaderSizeField + book::kTrailerSize;
 }
 
-std::string ReadPageStart(const fs::path& path) {
-  InputFile in(path);
-  std::string text(kPageStartSize, '\0');
+std::string ReadWhole(const BookFile& file) {
+  InputFile in(file.path);
+  std::string text(static_cast<size_t>(std::min<int64_t>(file.size, int64_t{kPageReadLimit})), '\0');
   text.resize(in.Read(text.data(), text.size()));
   return text;
 }
@@ -117,9 +118,10 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
   if (main == scan.files.end()) {
     findings.push_back({Severity::Error, mainFile, "the main file is not among the book's files"});
   } else {
-    for (Finding& f : CheckMainFile(mainFile, runDirect, ReadPageStart(main->path))) {
-      findings.push_back(std::move(f));
-    }
+    for (Finding& f : CheckMainFile(mainFile, runDirect)) findings.push_back(std::move(f));
+  }
+  for (const PageFinding& f : CheckPages(names, [&](size_t i) { return ReadWhole(scan.files[i]); })) {
+    findings.push_back(AsWarning(f));
   }
   if (mainFile.size() > book::kMainFileNameSize) {
     findings.push_back({Severity::Error, mainFile,
@@ -165,12 +167,16 @@ int RunBuild(const BuildOptions& options) {
   }
   const Findings findings = CheckBook(scan, mainFile, options.runDirect);
   for (const Finding& f : findings) {
-    if (!options.quiet || f.severity == Severity::Error) {
+    if (!options.quiet || options.strict || f.severity == Severity::Error) {
       std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
     }
   }
   if (HasErrors(findings)) {
     throw Refusal("the book was refused; nothing was written");
+  }
+  if (options.strict && !findings.empty()) {
+    throw Refusal("--strict: the book drew " + std::to_string(findings.size()) +
+                  " warnings; nothing was written");
   }
   InputFile stubFile(stub);
   const int64_t stubSize = stubFile.Size();

@@ -18,6 +18,7 @@ struct BuildOptions {
   bool quiet = false;  // errors only
   std::vector<std::string> excludes;  // glob patterns on the relative path
   bool includeHidden = false;
+  bool strict = false;  // a warning refuses the book, as an error does
 };
 
 // Returns the exit code; refusals are thrown as Refusal, interruptions as Interrupted.

@@ -37,7 +37,8 @@ void PrintText(const PackageAudit& p, const BookReport& report) {
 
 }  // namespace
 
-std::string ListJson(const std::filesystem::path& file, const BookReport& report) {
+std::string ListJson(const std::filesystem::path& file, const BookReport& report,
+                     const std::vector<PageFinding>& pages) {
   const PackageAudit& p = report.audit;
   const book::BookHeaderFields& h = *p.header;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
@@ -46,6 +47,13 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
                        {"size", e.DataLength},
                        {"offset", e.Offset},
                        {"dataOffset", e.DataOffset}});
+  }
+  nlohmann::ordered_json pageWarnings = nlohmann::ordered_json::array();
+  for (const PageFinding& f : pages) {
+    pageWarnings.push_back({{"page", f.page},
+                            {"problem", ProblemName(f.problem)},
+                            {"reference", f.reference},
+                            {"message", f.message}});
   }
   const nlohmann::ordered_json document = {
       {"file", Shown(file)},
@@ -65,6 +73,7 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
         {"offset", report.signature ? report.signature->offset : 0},
         {"size", report.signature ? report.signature->size : 0},
         {"bytesAfterTrailer", report.bytesAfterTrailer}}},
+      {"pageWarnings", pageWarnings},
   };
   // Names are bytes in the reader's code page; bytes that are not UTF-8 become U+FFFD.
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -76,7 +85,10 @@ int RunList(const std::filesystem::path& file, bool json) {
   const PackageAudit& inspection = report.audit;
   if (inspection.header && inspection.trailerOffset) {
     if (json) {
-      std::cout << ListJson(file, report) << '\n';
+      book::PackageSource& book = report.beforeSignature
+                                      ? static_cast<book::PackageSource&>(*report.beforeSignature)
+                                      : source;
+      std::cout << ListJson(file, report, AuditPages(book, inspection)) << '\n';
     } else {
       PrintText(inspection, report);
     }

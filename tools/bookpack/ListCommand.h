@@ -3,14 +3,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BookReport.h"
+#include "PageChecks.h"
 
 namespace bookpack {
 
 int RunList(const std::filesystem::path& file, bool json);
 
 // The JSON document that `list --json` prints (schema in README.md).
-std::string ListJson(const std::filesystem::path& file, const BookReport& report);
+std::string ListJson(const std::filesystem::path& file, const BookReport& report,
+                     const std::vector<PageFinding>& pages);
 
 }  // namespace bookpack

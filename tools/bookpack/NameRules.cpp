@@ -173,17 +173,9 @@ std::string LowerExtension(std::string_view name) {
   return Lower(name.substr(dot));
 }
 
-Findings CheckMainFile(std::string_view mainName, bool runDirect, std::string_view pageStart) {
+Findings CheckMainFile(std::string_view mainName, bool runDirect) {
   Findings out;
   const std::string extension = LowerExtension(mainName);
-  if (extension == ".htm" || extension == ".html" || extension == ".xhtml") {
-    if (Lower(pageStart).find("x-ua-compatible") == std::string::npos) {
-      out.push_back(Warning(mainName,
-                            "has no X-UA-Compatible meta tag, so the embedded browser shows it in "
-                            "an old document mode; add this line to its <head>: " +
-                                std::string(kCompatibleMetaTag)));
-    }
-  }
   if (extension == ".opf" && runDirect) {
     out.push_back(Warning(mainName,
                           "is an .opf book: the launcher always hands it to the desktop viewer, "

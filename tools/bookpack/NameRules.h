@@ -24,9 +24,6 @@ inline constexpr std::string_view kAllowedCharacters =
     "digits, spaces and punctuation other than < > : \" / \\ | ? * (the launcher's names "
     "are single-byte, so accented letters and other scripts cannot be carried)";
 
-inline constexpr std::string_view kCompatibleMetaTag =
-    "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">";
-
 // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 in any case, with or without an extension.
 bool IsReservedDeviceName(std::string_view component);
 
@@ -44,11 +41,8 @@ Findings CheckCollisions(std::span<const std::string> names);
 // The part from the last "." after the last "\" and ":", lowercased; empty without one.
 std::string LowerExtension(std::string_view name);
 
-// Warnings about the main file: an HTML page without the X-UA-Compatible meta tag (judged on
-// the first bytes of the page, where its head lies), or an ".opf" book with run-direct set.
-Findings CheckMainFile(std::string_view mainName, bool runDirect, std::string_view pageStart);
-
-// How many bytes of an HTML main file are read to look for the meta tag.
-inline constexpr size_t kPageStartSize = size_t{64} * 1024;
+// A warning about the main file: an ".opf" book with run-direct set. Pages, the main one
+// among them, are read by the page checks.
+Findings CheckMainFile(std::string_view mainName, bool runDirect);
 
 }  // namespace bookpack

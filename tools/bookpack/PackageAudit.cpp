@@ -84,13 +84,7 @@ bool InspectEntry(book::PackageReader& reader, size_t index, PackageAudit& resul
   return true;
 }
 
-std::string ReadEntryStart(book::PackageSource& source, const book::EntryHead& head) {
-  std::string text(std::min<size_t>(kPageStartSize, static_cast<size_t>(head.DataLength)), '\0');
-  text.resize(source.ReadAt(head.DataOffset, text.data(), text.size()));
-  return text;
-}
-
-void InspectBookAsWhole(book::PackageSource& source, PackageAudit& result, bool portability) {
+void InspectBookAsWhole(PackageAudit& result, bool portability) {
   const book::BookHeaderFields& h = *result.header;
   std::vector<std::string> names;
   for (const book::EntryHead& e : result.entries) names.push_back(e.Name);
@@ -103,7 +97,7 @@ void InspectBookAsWhole(book::PackageSource& source, PackageAudit& result, bool 
   if (!portability) return;
   for (Finding& f : CheckCollisions(names)) result.findings.push_back(std::move(f));
   if (main != result.entries.end()) {
-    for (Finding& f : CheckMainFile(h.MainFileName, h.RunDirect, ReadEntryStart(source, *main))) {
+    for (Finding& f : CheckMainFile(h.MainFileName, h.RunDirect)) {
       result.findings.push_back(std::move(f));
     }
   }
@@ -167,6 +161,18 @@ Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit) 
   return out;
 }
 
+std::vector<PageFinding> AuditPages(book::PackageSource& source, const PackageAudit& audit) {
+  if (!audit.tableComplete) return {};
+  std::vector<std::string> names;
+  for (const book::EntryHead& e : audit.entries) names.push_back(e.Name);
+  return CheckPages(names, [&](size_t i) {
+    const book::EntryHead& e = audit.entries[i];
+    std::string text(static_cast<size_t>(std::min<int64_t>(e.DataLength, int64_t{kPageReadLimit})), '\0');
+    text.resize(source.ReadAt(e.DataOffset, text.data(), text.size()));
+    return text;
+  });
+}
+
 PackageAudit AuditPackage(book::PackageSource& source, bool portability) {
   PackageAudit result;
   book::PackageReader reader(source);
@@ -218,7 +224,7 @@ PackageAudit AuditPackage(book::PackageSource& source, bool portability) {
       break;
     }
   }
-  if (result.tableComplete) InspectBookAsWhole(source, result, portability);
+  if (result.tableComplete) InspectBookAsWhole(result, portability);
   return result;
 }
 

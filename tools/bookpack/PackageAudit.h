@@ -8,6 +8,7 @@
 
 #include "Findings.h"
 #include "PackageReader.h"
+#include "PageChecks.h"
 
 namespace bookpack {
 
@@ -27,5 +28,9 @@ PackageAudit AuditPackage(book::PackageSource& source, bool portability);
 // stored for it in the entry index, so that a changed byte anywhere in the book is found.
 // Needs a complete table; returns the findings.
 Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit);
+
+// Reads the pages and style sheets of a package with a complete table as the embedded browser
+// will: their document mode and the files they refer to.
+std::vector<PageFinding> AuditPages(book::PackageSource& source, const PackageAudit& audit);
 
 }  // namespace bookpack

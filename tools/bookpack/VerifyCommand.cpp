@@ -16,6 +16,7 @@ int RunVerify(const std::filesystem::path& file, bool quiet) {
   book::PackageSource& book =
       report.beforeSignature ? static_cast<book::PackageSource&>(*report.beforeSignature) : source;
   for (Finding& f : AuditEntryData(book, report.audit)) findings.push_back(std::move(f));
+  for (const PageFinding& f : AuditPages(book, report.audit)) findings.push_back(AsWarning(f));
   for (const Finding& f : report.findings) findings.push_back(f);
   size_t errors = 0;
   for (const Finding& f : findings) {

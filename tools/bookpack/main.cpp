@@ -122,6 +122,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   buildCommand->add_flag("--include-hidden", build.includeHidden,
                          "Pack hidden files and folders (names beginning with \".\") too; "
                          "version-control folders and system junk stay out");
+  buildCommand->add_flag("--strict", build.strict,
+                         "Refuse the book on any warning (a page in an old document mode, a "
+                         "reference to a missing file or to the web, ...): exit 1, nothing written");
   buildCommand->add_flag("-q,--quiet", build.quiet, "Print nothing but errors");
   buildCommand->footer(
       "Left out by default: .git .svn .hg .bzr CVS _darcs .gitignore .gitattributes "

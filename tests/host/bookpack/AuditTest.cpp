@@ -20,7 +20,8 @@ using book::testing::ToBytes;
 TestBook GoodBook() {
   TestBook book;
   book.entries = {{"index.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">")},
-                  {"pages\\p1.html", ToBytes("<p>one</p>")}};
+                  {"pages\\p1.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+                                              "<p>one</p><a href=\"../index.html\">back</a>")}};
   book.prefix = MinimalLauncher();
   return book;
 }
@@ -284,13 +285,55 @@ TEST(ListTest, JsonHasTheDocumentedFields) {
   ASSERT_EQ(json["entries"].size(), 2u);
   const auto& second = json["entries"][1];
   EXPECT_EQ(second["name"], "pages\\p1.html");
-  EXPECT_EQ(second["size"], 10);
+  EXPECT_EQ(second["size"], t.entries[1].data.size());
   const int64_t offset = second["offset"];
   EXPECT_EQ(offset, layout.entries[1].nameLengthWord);
   EXPECT_EQ(book::LoadInt32(&file[static_cast<size_t>(offset)]), 13);  // its NameLength word
   EXPECT_EQ(second["dataOffset"], layout.entries[1].data);
   EXPECT_EQ(json["signature"]["present"], false);
   EXPECT_EQ(json["signature"]["size"], 0);
+}
+
+// The pages of a package are read as the engine will read them on the reader's machine; each
+// finding is one warning line in verify and one object in list --json.
+TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
+  ScratchFolder scratch;
+  TestBook t = GoodBook();
+  t.entries[0].data = ToBytes(
+      "<head><script src=\"http://cdn.example/turn.js\"></script>"
+      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"></head><img src=\"Pages/P1.html\">");
+  t.entries.push_back({"style\\book.css", ToBytes("body { background: url(../images/paper.png) }")});
+  WriteBytes(scratch / "book.exe", KeyedPackage(t));
+  const ToolResult verify = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
+  EXPECT_EQ(verify.exitCode, 0) << verify.out;
+  for (const char* line :
+       {"warning: index.html: has its X-UA-Compatible meta tag after <script>, where the engine ignores it",
+        "warning: index.html: <script src=\"http://cdn.example/turn.js\"> is fetched from the web",
+        "warning: index.html: <img src=\"Pages/P1.html\"> names \"Pages\\P1.html\", which differs only in "
+        "letter case from the book's \"pages\\p1.html\"",
+        "warning: style\\book.css: url(../images/paper.png) names \"images\\paper.png\", which is not a file"}) {
+    EXPECT_NE(("\n" + verify.out).find(std::string("\n") + line), std::string::npos) << line << "\n" << verify.out;
+  }
+  EXPECT_NE(verify.out.find("3 entries, 0 problems, 5 warnings"), std::string::npos) << verify.out;  // and the launcher's
+
+  const ToolResult list = RunTool(kTool, {"list", (scratch / "book.exe").string(), "--json"}, scratch);
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const auto json = nlohmann::json::parse(list.out);
+  std::vector<std::string> reported;
+  for (const auto& w : json["pageWarnings"]) {
+    reported.push_back(w["page"].get<std::string>() + " " + w["problem"].get<std::string>() + " " +
+                       w["reference"].get<std::string>());
+    EXPECT_NE(w["message"].get<std::string>(), "");
+  }
+  EXPECT_EQ(reported, (std::vector<std::string>{"index.html mode-tag-too-late ",
+                                                "index.html from-web http://cdn.example/turn.js",
+                                                "index.html letter-case Pages/P1.html",
+                                                "style\\book.css missing ../images/paper.png"}));
+
+  WriteBytes(scratch / "clean.exe", KeyedPackage(GoodBook()));
+  const ToolResult clean = RunTool(kTool, {"list", (scratch / "clean.exe").string(), "--json"}, scratch);
+  ASSERT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_EQ(nlohmann::json::parse(clean.out)["pageWarnings"], nlohmann::json::array());
 }
 
 TEST(ListTest, TextShowsHeaderAndEntriesAndRefusesANonPackage) {

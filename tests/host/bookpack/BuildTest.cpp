@@ -211,6 +211,44 @@ TEST_F(BuildTest, WarnsButBuildsForAnOldModePageAndADirectOpfBook) {
   }
 }
 
+// Page findings are warnings: the book is built, byte for byte as without them, unless
+// --strict makes any warning refuse it.
+TEST_F(BuildTest, PageWarningsBuildTheSameBytesAndStrictRefuses) {
+  const std::vector<FixtureFile> files = {
+      {"index.html", Text("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+                          "<script src=\"../../lib/turn.js\"></script><img src=\"https://img.example/a.png\">"
+                          "<a href=\"https://example.org/\">publisher</a>")},
+      {"pages\\one.html", Text("<!-- <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"> -->")},
+  };
+  WriteBook(scratch_ / "book", files);
+  ToolResult result = Build(scratch_ / "book");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, files, "index.html", false, std::nullopt));
+  const std::vector<std::string> warnings = {
+      "bookpack: warning: index.html: <script src=\"../../lib/turn.js\"> leads out of the book folder",
+      "bookpack: warning: index.html: <img src=\"https://img.example/a.png\"> is fetched from the web",
+      "bookpack: warning: pages\\one.html: has its X-UA-Compatible meta tag only inside a comment"};
+  for (const std::string& w : warnings) EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
+
+  fs::remove(Output());
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{"--strict"}, {"--strict", "-q"}}) {
+    result = Build(scratch_ / "book", extra);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    for (const std::string& w : warnings) EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bookpack: --strict: the book drew 3 warnings; nothing was written"),
+              std::string::npos) << result.err;
+    EXPECT_TRUE(Listing(scratch_ / "out").empty());
+  }
+
+  WriteText(scratch_ / "book" / "index.html", "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">");
+  WriteText(scratch_ / "book" / "pages" / "one.html", "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\">");
+  result = Build(scratch_ / "book", {"--strict"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::exists(Output()));
+}
+
 TEST_F(BuildTest, FindsTheInstalledStubWithoutLauncherOption) {
   WriteBook(scratch_ / "book", FixtureBook());
   fs::create_directories(scratch_ / "out");

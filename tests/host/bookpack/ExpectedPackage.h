@@ -33,7 +33,7 @@ inline std::vector<FixtureFile> FixtureBook() {
                           "<body>cover</body></html>")},
       {"images\\art\\cover.png", picture},
       {"Zebra.css", text("body { color: black }")},
-      {"pages\\one.html", text("<html>1</html>")},
+      {"pages\\one.html", text("<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"></head>1</html>")},
   };
 }
 

@@ -73,13 +73,12 @@ TEST(NameRulesTest, CollisionsAsWindowsWouldSeeThem) {
   EXPECT_NE(CheckCollisions(twice)[0].message.find("appears twice"), std::string::npos);
 }
 
+// A page main file is read by the page checks like every other page (PageChecksTest).
 TEST(NameRulesTest, MainFileWarnings) {
-  EXPECT_TRUE(CheckMainFile("index.html", false, "<META HTTP-EQUIV=\"x-ua-compatible\" content=\"IE=edge\">").empty());
-  EXPECT_EQ(CheckMainFile("index.htm", false, "<html>").size(), 1u);
-  EXPECT_EQ(CheckMainFile("a.b\\page", false, "<html>").size(), 0u);  // no extension
-  EXPECT_TRUE(CheckMainFile("book.opf", false, "").empty());
-  EXPECT_EQ(CheckMainFile("book.OPF", true, "").size(), 1u);
-  EXPECT_TRUE(CheckMainFile("movie.swf", true, "").empty());
+  EXPECT_TRUE(CheckMainFile("index.html", true).empty());
+  EXPECT_TRUE(CheckMainFile("book.opf", false).empty());
+  EXPECT_EQ(CheckMainFile("book.OPF", true).size(), 1u);
+  EXPECT_TRUE(CheckMainFile("movie.swf", true).empty());
 }
 
 }  // namespace

@@ -151,5 +151,34 @@ TEST_F(WindowsBookpackTest, ExtractsNamesAsTheLauncherWould) {
   EXPECT_EQ(Listing(scratch_ / "dir").size(), 2u);
 }
 
+// The page checks judge the book's names, not the disk they lie on: a reference in another
+// letter case opens on Windows, and is still named, as it breaks where letter case counts.
+TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefuses) {
+  const std::string page =
+      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><img src=\"Images/Cat.png\">"
+      "<script src=\"https://cdn.example/a.js\"></script>";
+  WriteBook(scratch_ / "book", {{"index.html", Bytes(page.begin(), page.end())},
+                                {"images\\cat.png", Bytes{'p', 'n', 'g'}}});
+  ToolResult result = Build(kTool, scratch_ / "book");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<std::string> warnings = {
+      "bookpack: warning: index.html: <img src=\"Images/Cat.png\"> names \"Images\\Cat.png\", which "
+      "differs only in letter case from the book's \"images\\cat.png\"",
+      "bookpack: warning: index.html: <script src=\"https://cdn.example/a.js\"> is fetched from the web"};
+  for (const std::string& w : warnings) EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+  const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
+  EXPECT_EQ(verify.exitCode, 0) << verify.out;
+  EXPECT_NE(verify.out.find(warnings[0].substr(10)), std::string::npos) << verify.out;
+
+  fs::remove(Output());
+  result = RunTool(kTool, {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
+                           (scratch_ / "stub.exe").string(), "-o", Output().string(), "--strict"},
+                   scratch_);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("--strict: the book drew 2 warnings; nothing was written"), std::string::npos)
+      << result.err;
+  EXPECT_TRUE(Listing(scratch_ / "out").empty());
+}
+
 }  // namespace
 }  // namespace bookpack::testing

@@ -1,0 +1,56 @@
+// Reads an HTML page as the browser's tokenizer does, for the few constructs the book checks
+// need: comments, the raw text of script and style elements, start and end tags with their
+// attributes in both quote styles and unquoted, letter case. It builds no tree and reports no
+// errors; whatever it does not understand it passes over the way a browser would.
+//
+// Why not a library: Debian's HTML tokenizer packages (libgumbo-dev among them) are built for
+// the Linux host only, and bookpack.exe is linked statically for Windows from the same source;
+// no Debian package carries a tokenizer's sources to build for both, and the checks need only
+// the constructs above.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bookpack {
+
+struct HtmlAttribute {
+  std::string name;   // lowercase
+  std::string value;  // with character references (&amp; &#39; ...) decoded
+};
+
+struct HtmlToken {
+  enum class Kind { StartTag, EndTag, Comment, Text, Doctype };
+  Kind kind = Kind::Text;
+  std::string name;                      // tags: lowercase
+  std::vector<HtmlAttribute> attributes;  // start tags; the first of a repeated name wins
+  std::string_view text;                 // comments, text and raw text, as written
+  bool selfClosing = false;
+
+  // The attribute's value, or nullptr when the tag has none of that (lowercase) name.
+  const std::string* Attribute(std::string_view lowerName) const;
+};
+
+class HtmlTokenizer {
+ public:
+  explicit HtmlTokenizer(std::string_view page) : page_(page) {}
+  // The next token; false at the end of the page.
+  bool Next(HtmlToken& token);
+
+ private:
+  void ReadStartTag(HtmlToken& token);
+  void ReadEndTag(HtmlToken& token);
+  void ReadAttributes(HtmlToken& token, bool keep);
+  void ReadComment(HtmlToken& token);
+  void ReadUntil(HtmlToken& token, HtmlToken::Kind kind, size_t textStart, std::string_view end);
+
+  std::string_view page_;
+  size_t pos_ = 0;
+  std::string rawTextEnd_;  // after <script>, <style> ...: the end tag that closes the raw text
+};
+
+// Lowercases ASCII letters only, as HTML and CSS names are matched.
+std::string AsciiLowercase(std::string_view text);
+
+}  // namespace bookpack
