@@ -11,16 +11,37 @@
 
 namespace {
 
+// DLLs that the shell, COM and the browser control load by name on Windows 7, outside the
+// system's known DLLs (which always come from the system folder).
+constexpr const char* kLaterDlls[] = {
+    "uxtheme",  "dwmapi",   "cryptbase", "cryptsp", "rsaenh",  "version", "propsys",
+    "apphelp",  "userenv",  "profapi",   "ntmarta", "secur32", "sspicli", "oleacc",
+    "msimg32",  "winmm",    "mpr",       "netapi32", "wtsapi32", "linkinfo", "ntshrui",
+    "iphlpapi", "winhttp",  "dwrite",    "d2d1",    "mlang",   "msls31",  "msimtf"};
+
 // The launcher usually starts from a Downloads folder full of other people's files: every
 // DLL loaded later (by the shell, COM, the browser control) is looked up in the system folder
-// only, never beside the executable. Looked up by name because older systems lack it.
+// only, never beside the executable. Looked up by name because Windows 7 without its update
+// lacks it; there, the DLLs those load by name are loaded first from the system folder by full
+// path (with their own imports looked up beside them), so that a later load by name finds them
+// loaded already.
 void RestrictDllSearchToSystemFolder() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetDllDirectoryA("");
+  if (setDefault) {
+    setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return;
+  }
+  char path[MAX_PATH + 16];
+  const UINT folder = GetSystemDirectoryA(path, MAX_PATH);
+  if (folder == 0 || folder >= MAX_PATH) return;
+  for (const char* name : kLaterDlls) {
+    wsprintfA(path + folder, "\\%s.dll", name);
+    LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
 }
 
 }  // namespace

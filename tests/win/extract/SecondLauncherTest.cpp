@@ -8,6 +8,7 @@
 
 #include "Application.h"
 #include "BookFixture.h"
+#include "BookLockName.h"
 #include "Exceptions.h"
 #include "ExtractBook.h"
 #include "Handles.h"
@@ -16,11 +17,7 @@
 namespace quivo_test {
 namespace {
 
-std::string LockName(const std::string& bookId) {
-  std::string id = bookId;
-  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return "Local\\PagorinQuivo.Book." + id;
-}
+std::string LockName(const std::string& bookId) { return testsupport::BookLockName(bookId); }
 
 // A mutex of that name owned by a thread of its own (a mutex is owned per thread, so this
 // thread taking it would not keep the extractor out). The thread lets it go on Release, or
