@@ -81,9 +81,11 @@ bool TWin32FileSystem::CreateSecuredDir(const std::string& path, PSECURITY_DESCR
 
 TKernelHandle TWin32FileSystem::OpenFolder(const std::string& path) {
   // Reading and writing inside stay open to everybody; renaming or deleting the folder itself,
-  // or a folder above it, is refused while the handle lives.
+  // or a folder above it, is refused while the handle lives. The system weighs sharing only
+  // for handles that may touch data: one that may only read attributes and security would
+  // hold nothing, so this one may list the folder too.
   return TKernelHandle(::CreateFileA(
-      path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
