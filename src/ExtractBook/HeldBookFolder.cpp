@@ -2,11 +2,13 @@
 // that handle rather than by its path, so that what was checked is what stays held.
 #include "HeldBookFolder.h"
 
+#include "BookFolder.h"
+
 bool THeldBookFolder::Hold(const std::string& commonFolder, const std::string& bookId,
                            const TPrivateFolderSecurity& security) {
   Release();
-  const std::string lumbrix = commonFolder + "\\Lumbrix";
-  const std::string se = lumbrix + "\\SE";
+  const std::string se = commonFolder + kBookRootSuffix;
+  const std::string lumbrix = ExtractFileDir(se);
   // The common folder is the system's; it is held so that the levels below are looked up
   // through the folder that was there when they were opened.
   const bool held = (commonFolder.empty() || HoldLevel(kCommon, commonFolder, security)) &&

@@ -2,6 +2,7 @@
 // main procedure, and the exit code (0 for every ordinary end, 1 after the error report).
 #include <windows.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -12,12 +13,12 @@
 namespace {
 
 // DLLs that the shell, COM and the browser control load by name on Windows 7, outside the
-// system's known DLLs (which always come from the system folder).
-constexpr const char* kLaterDlls[] = {
-    "uxtheme",  "dwmapi",   "cryptbase", "cryptsp", "rsaenh",  "version", "propsys",
-    "apphelp",  "userenv",  "profapi",   "ntmarta", "secur32", "sspicli", "oleacc",
-    "msimg32",  "winmm",    "mpr",       "netapi32", "wtsapi32", "linkinfo", "ntshrui",
-    "iphlpapi", "winhttp",  "dwrite",    "d2d1",    "mlang",   "msls31",  "msimtf"};
+// system's known DLLs (which always come from the system folder). One text, each name ended by
+// a zero byte, the list by a second one: a table of pointers would cost the stub its relocations.
+constexpr char kLaterDlls[] =
+    "uxtheme\0dwmapi\0cryptbase\0cryptsp\0rsaenh\0version\0propsys\0apphelp\0userenv\0"
+    "profapi\0ntmarta\0secur32\0sspicli\0oleacc\0msimg32\0winmm\0mpr\0netapi32\0wtsapi32\0"
+    "linkinfo\0ntshrui\0iphlpapi\0winhttp\0dwrite\0d2d1\0mlang\0msls31\0msimtf\0";
 
 // The launcher usually starts from a Downloads folder full of other people's files: every
 // DLL loaded later (by the shell, COM, the browser control) is looked up in the system folder
@@ -38,7 +39,7 @@ void RestrictDllSearchToSystemFolder() {
   char path[MAX_PATH + 16];
   const UINT folder = GetSystemDirectoryA(path, MAX_PATH);
   if (folder == 0 || folder >= MAX_PATH) return;
-  for (const char* name : kLaterDlls) {
+  for (const char* name = kLaterDlls; *name; name += std::strlen(name) + 1) {
     wsprintfA(path + folder, "\\%s.dll", name);
     LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   }
