@@ -53,9 +53,12 @@ bool TUserLock::Acquire(const char* name, HWND window, const TPrivateFolderSecur
     GetSecurityInfo(FMutex.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                     nullptr, nullptr, &found);
     const TLocalMemory foundHolder(found);
-    // Windows gives every object an owner; only an object with none to read (as Wine makes
-    // them) is taken at its word.
-    if (owner && !user.Trusts(owner)) {
+    // Windows gives every object an owner: the maker's default owner, which is its user, the
+    // Administrators group when elevated, or a group of its token (as Wine makes them). Only
+    // an object with no owner to read is taken at its word.
+    BOOL ours = FALSE;
+    if (owner && !user.Trusts(owner) &&
+        !(CheckTokenMembership(nullptr, owner, &ours) && ours)) {
       FMutex.Close();
       return true;
     }
