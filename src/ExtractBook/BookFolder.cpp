@@ -29,6 +29,11 @@ void DeleteFolderFiles(const std::string& folder, TFileSystem& fs) {
 }
 
 void DeleteFolderTree(const std::string& folder, TFileSystem& fs) {
+  DeleteFolderContents(folder, fs);
+  RemoveEmptiedFolder(folder, fs);
+}
+
+void DeleteFolderContents(const std::string& folder, TFileSystem& fs) {
   // A junction or symbolic link is never entered: what it points to is not ours to delete.
   if (!IsReparsePoint(fs.GetAttributes(folder))) {
     {
@@ -42,7 +47,9 @@ void DeleteFolderTree(const std::string& folder, TFileSystem& fs) {
     }
     DeleteFolderFiles(folder, fs);
   }
+}
 
+void RemoveEmptiedFolder(const std::string& folder, TFileSystem& fs) {
   // A folder that is the current directory cannot be removed, so step out to its parent.
   const std::string remembered = fs.GetCurrentDir();
   fs.ChDir(ExtractFileDir(folder));

@@ -24,3 +24,7 @@ void DeleteFolderFiles(const std::string& folder, TFileSystem& fs = DefaultFileS
 // subfolders are not entered and stay, with every folder above them. A junction or symbolic
 // link is removed as a link; what it points to is never touched.
 void DeleteFolderTree(const std::string& folder, TFileSystem& fs = DefaultFileSystem());
+// DeleteFolderTree in its two steps: everything in the folder, then the folder itself, from
+// its parent (the current directory is restored when it still exists).
+void DeleteFolderContents(const std::string& folder, TFileSystem& fs);
+void RemoveEmptiedFolder(const std::string& folder, TFileSystem& fs);

@@ -55,7 +55,8 @@ bool Accepted(book::ReadStatus status) {
 TExtractBook::TExtractBook(TFileSystem& fileSystem)
     : FHeader(std::make_unique<std::array<unsigned char, book::kHeaderSize>>()),
       FHeaderRec(reinterpret_cast<book::TBookHeader*>(FHeader->data())),
-      FFileSystem(fileSystem) {}
+      FFileSystem(fileSystem),
+      FHeld(fileSystem) {}
 
 TExtractBook::~TExtractBook() = default;
 
@@ -97,19 +98,18 @@ bool TExtractBook::ReadHeader() {
 }
 
 bool TExtractBook::LockBook() {
-  // The book folder's name ignores case, so ids that differ only in case share one folder and
-  // must share one lock: the id goes into the name in lower case. It has at most the header
-  // field's bytes, so the name is built in place.
-  constexpr char kPrefix[] = "Local\\PagorinQuivo.Book.";
-  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-  char name[kPrefixLength + book::kBookIdSize + 1];
+  // One lock per reader and book in every session and at every elevation level, so the
+  // machine-wide name holds the reader's account. The book folder's name ignores case, so ids
+  // that differ only in case share one folder and must share one lock: the id goes into the
+  // name in lower case.
+  char name[sizeof "Global\\PagorinQuivo.Book.." + 192 + book::kBookIdSize];
+  const int idAt = ::wsprintfA(name, "Global\\PagorinQuivo.Book.%s.", FSecurity.UserText());
   const size_t idLength = std::min(FBookId.size(), book::kBookIdSize);
-  std::memcpy(name, kPrefix, kPrefixLength);
-  std::memcpy(name + kPrefixLength, FBookId.data(), idLength);
-  name[kPrefixLength + idLength] = '\0';
-  CharLowerBuffA(name + kPrefixLength, static_cast<DWORD>(idLength));
+  std::memcpy(name + idAt, FBookId.data(), idLength);
+  name[idAt + idLength] = '\0';
+  CharLowerBuffA(name + idAt, static_cast<DWORD>(idLength));
 
-  if (FLock.Acquire(name, Application().Handle())) return true;
+  if (FLock.Acquire(name, Application().Handle(), FSecurity)) return true;
   // A reader who starts a book again while it is still being extracted or shown meant that
   // book: show them the launcher that has it.
   FLock.ShowHolder();
@@ -122,13 +122,13 @@ bool TExtractBook::ExtractAll() {
 
   const std::string root = GetBookRootFolder();
   FBookFolder = root + "\\" + FBookId;
-  FTrustedBase = root.substr(0, root.size() - (sizeof kBookRootSuffix - 1));
   FVerifiedFolders.clear();
   FLastFolder.clear();
-  // Whether the creation worked shows as the create error of the first entry. A book folder
-  // that is not the reader's alone, or a link on the way to it, is refused before anything is
-  // shown or written, so that not even Abort touches what somebody else put there.
-  if (!PrepareFolder(FBookFolder)) {
+  // A book folder that is not the reader's alone, a link or a file on the way to it, or a
+  // level that somebody holds for deletion is refused before anything is shown or written, so
+  // that not even Abort touches what somebody else put there.
+  if (!FHeld.Hold(root.substr(0, root.size() - (sizeof kBookRootSuffix - 1)), FBookId,
+                  FSecurity)) {
     // The error names the file that would have been written first, as for any refused target.
     book::EntryHead head;
     std::string target = FBookFolder;
@@ -203,21 +203,14 @@ bool TExtractBook::IsLinkFree(const std::string& path) {
 }
 
 bool TExtractBook::PrepareFolder(const std::string& folder) {
-  if (!FLastFolder.empty() && folder == FLastFolder) return true;
+  // The book folder itself is held, and was checked when it was taken.
+  if (folder == FBookFolder || (!FLastFolder.empty() && folder == FLastFolder)) return true;
+  const std::string base = FBookFolder + "\\";
+  if (folder.compare(0, base.size(), base) != 0) return false;
 
-  const std::string base = FTrustedBase + "\\";
-  if (folder.compare(0, base.size(), base) != 0) {
-    ForceDirectories(folder, FFileSystem);
-    return true;
-  }
-  if (!FTrustedBase.empty() && !IsVerified(FTrustedBase)) {
-    ForceDirectories(FTrustedBase, FFileSystem);
-    MarkVerified(FTrustedBase);
-  }
-
-  // Every level below the common folder, top down. A "/" separates folders for the system
-  // too, so such levels are checked for links as well; folders are only created at "\", as
-  // creating all levels of a path does.
+  // Every level below the book folder, top down. A "/" separates folders for the system too,
+  // so such levels are checked for links as well; folders are only created at "\", as
+  // creating all levels of a path does. They inherit the book folder's access list.
   bool complete = true;
   const char* const start = folder.c_str();
   for (const char* p = start + base.size();; p = ::CharNextA(p)) {
@@ -226,18 +219,7 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
     if (!IsVerified(level)) {
       const DWORD attributes = FFileSystem.GetAttributes(level);
       if (IsReparsePoint(attributes)) return false;
-      const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-      bool created = false;
-      if (level == FBookFolder) {
-        const TBookFolderState state = OpenBookFolder(exists);
-        if (state == TBookFolderState::Refused) return false;
-        created = state == TBookFolderState::Ready;
-      } else {
-        // The shared levels above keep the rights they inherit, since other books and other
-        // versions use them too; the levels below inherit the book folder's.
-        created = exists || (*p != '/' && FFileSystem.CreateDir(level));
-      }
-      if (created) {
+      if (attributes != INVALID_FILE_ATTRIBUTES || (*p != '/' && FFileSystem.CreateDir(level))) {
         MarkVerified(level);
       } else {
         complete = false;
@@ -249,24 +231,11 @@ bool TExtractBook::PrepareFolder(const std::string& folder) {
   return true;
 }
 
-TExtractBook::TBookFolderState TExtractBook::OpenBookFolder(bool exists) {
-  const TPrivateFolderSecurity security;
-  if (!security.Get()) return TBookFolderState::Refused;
-  if (!exists) {
-    // A folder made with the reader's access list needs no look at its security.
-    if (FFileSystem.CreateSecuredDir(FBookFolder, security.Get())) return TBookFolderState::Ready;
-    // Somebody may have made it since its attributes were read: then it is judged as found.
-    const DWORD attributes = FFileSystem.GetAttributes(FBookFolder);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return TBookFolderState::Missing;
-    if (IsReparsePoint(attributes)) return TBookFolderState::Refused;
-  }
-  const TSecurityDescriptorPtr found = FFileSystem.GetSecurity(FBookFolder);
-  return found && security.Admits(found.Get()) ? TBookFolderState::Ready
-                                               : TBookFolderState::Refused;
-}
-
 void TExtractBook::RemoveBookFolder() {
-  if (!FBookFolder.empty() && DirectoryExists(FBookFolder, FFileSystem)) {
-    DeleteFolderTree(FBookFolder, FFileSystem);
-  }
+  if (FBookFolder.empty() || !DirectoryExists(FBookFolder, FFileSystem)) return;
+  // Emptied while it is still held, so that nobody can swap it or a level above for a link in
+  // the meantime; let go of only just before the folder itself goes.
+  DeleteFolderContents(FBookFolder, FFileSystem);
+  FHeld.ReleaseBookFolder();
+  RemoveEmptiedFolder(FBookFolder, FFileSystem);
 }

@@ -13,8 +13,9 @@
 #include "BookFormat.h"
 #include "Component.h"
 #include "FileSystem.h"
+#include "HeldBookFolder.h"
 #include "PackageReader.h"
-#include "SessionLock.h"
+#include "UserLock.h"
 
 class TFileStream;
 class TProgress;
@@ -29,7 +30,7 @@ class TExtractBook : public TObject {
   TExtractBook& operator=(const TExtractBook&) = delete;
 
   // True only when the package was found, accepted and every entry written. Refusals and Abort
-  // give false, and so does a book that another launcher of this session is extracting or
+  // give false, and so does a book that another launcher of this reader is extracting or
   // showing: that launcher's window is brought to the front instead, and nothing is created.
   // Errors of the platform (open, read, create, write) pass through. A book folder that other
   // accounts could change raises the create error before the dialog is shown.
@@ -45,21 +46,19 @@ class TExtractBook : public TObject {
  private:
   bool FindTrailer();
   bool ReadHeader();
-  // Takes the book's lock, the mutex "Local\PagorinQuivo.Book.<book id in lower case>", which
-  // the extractor then holds until it is released itself.
+  // Takes the book's lock, the mutex
+  // "Global\PagorinQuivo.Book.<reader's account>.<book id in lower case>", which the extractor
+  // then holds until it is released itself.
   bool LockBook();
   bool ExtractAll();
   bool ExtractEntry();
 
-  // Creates the missing folders of a path below the common application data folder, refusing
-  // to go through a junction or symbolic link or into a book folder that is not the reader's
-  // alone; false when one stands in the way.
+  // Creates the missing folders of a path below the held book folder, refusing to go through
+  // a junction or symbolic link; false when one stands in the way.
   bool PrepareFolder(const std::string& folder);
   bool IsLinkFree(const std::string& path);
   bool IsVerified(const std::string& folder) const;
   void MarkVerified(const std::string& folder);
-  enum class TBookFolderState { Ready, Missing, Refused };
-  TBookFolderState OpenBookFolder(bool exists);
 
   std::unique_ptr<TFileStream> FStream;
   std::string FBookFolder;
@@ -72,17 +71,21 @@ class TExtractBook : public TObject {
   // Held from the header's acceptance on: the caller removes the book folder, or hands the book
   // to the shell, before it releases the extractor, so nobody else extracts into or removes the
   // folder while this launcher still needs it.
-  TSessionLock FLock;
+  TUserLock FLock;
+  // The reader's account: the book folder's access list and the lock's.
+  TPrivateFolderSecurity FSecurity;
 
   TFileSystem& FFileSystem;
+  // The book folder and the levels above it, held from the folder's checks on until just
+  // before its removal, or until the extractor goes.
+  THeldBookFolder FHeld;
   // The package reader over FStream; exists only during ExtractFrom.
   std::unique_ptr<book::PackageSource> FSource;
   std::unique_ptr<book::PackageReader> FReader;
-  // Folders found free of links during the current extraction, and the one prepared last, so
-  // that the cost per entry does not grow with the number of entries. The folders are kept
+  // Folders below the book folder found free of links during the current extraction, and the
+  // one prepared last, so that the cost per entry does not grow with the number of entries. The folders are kept
   // sorted and looked up by halving: a book has few folders and lists them mostly in order,
   // and a hash set would cost the stub some 3 KiB of its size budget.
-  std::string FTrustedBase;
   std::vector<std::string> FVerifiedFolders;
   std::string FLastFolder;
 };

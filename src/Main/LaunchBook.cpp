@@ -31,6 +31,8 @@ void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
   const bool shellRoute = extractor.FRunDirect && !SameText(ExtractFileExt(mainFile), ".opf");
   KeepFiles = shellRoute;
   if (shellRoute) {
+    // The extractor still holds the book folder, so the program starts from this launcher's
+    // own files.
     ShellOpen(mainFile, "", "", SW_SHOW);
     return;
   }
@@ -45,8 +47,22 @@ void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
 
 void ShellOpen(const std::string& FileName, const std::string& Params, const std::string& Dir,
                int ShowCmd) {
-  ShellExecuteA(Application().Handle(), nullptr, FileName.c_str(), Params.c_str(), Dir.c_str(),
-                ShowCmd);
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = Application().Handle();
+  info.lpFile = FileName.c_str();
+  info.lpParameters = Params.c_str();
+  info.lpDirectory = Dir.c_str();
+  info.nShow = ShowCmd;
+  if (!ShellExecuteExA(&info)) return;
+  if (info.hProcess) {
+    // Never for its end: the launcher has nothing more to do once the program is running.
+    WaitForInputIdle(info.hProcess, kShellSettleMs);
+    CloseHandle(info.hProcess);
+  } else {
+    Sleep(kShellSettleMs);
+  }
 }
 
 void LaunchBook() {

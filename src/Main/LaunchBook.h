@@ -7,6 +7,10 @@
 void LaunchBook();
 
 // Opens a file with its associated program through the shell; the result is not examined,
-// since any complaint about the file is the shell's to show.
+// since any complaint about the file is the shell's to show. Returns once the program started
+// is ready for input, or after a few seconds at most (also when the shell started none that it
+// names, as when a program already running takes the file): until then the caller still holds
+// the book folder, and from then on a running program holds its own folder.
+inline constexpr unsigned kShellSettleMs = 10000;
 void ShellOpen(const std::string& FileName, const std::string& Params, const std::string& Dir,
                int ShowCmd);

@@ -2,6 +2,7 @@
 // main procedure, and the exit code (0 for every ordinary end, 1 after the error report).
 #include <windows.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -11,16 +12,37 @@
 
 namespace {
 
+// DLLs that the shell, COM and the browser control load by name on Windows 7, outside the
+// system's known DLLs (which always come from the system folder). One text, each name ended by
+// a zero byte, the list by a second one: a table of pointers would cost the stub its relocations.
+constexpr char kLaterDlls[] =
+    "uxtheme\0dwmapi\0cryptbase\0cryptsp\0rsaenh\0version\0propsys\0apphelp\0userenv\0"
+    "profapi\0ntmarta\0secur32\0sspicli\0oleacc\0msimg32\0winmm\0mpr\0netapi32\0wtsapi32\0"
+    "linkinfo\0ntshrui\0iphlpapi\0winhttp\0dwrite\0d2d1\0mlang\0msls31\0msimtf\0";
+
 // The launcher usually starts from a Downloads folder full of other people's files: every
 // DLL loaded later (by the shell, COM, the browser control) is looked up in the system folder
-// only, never beside the executable. Looked up by name because older systems lack it.
+// only, never beside the executable. Looked up by name because Windows 7 without its update
+// lacks it; there, the DLLs those load by name are loaded first from the system folder by full
+// path (with their own imports looked up beside them), so that a later load by name finds them
+// loaded already.
 void RestrictDllSearchToSystemFolder() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetDllDirectoryA("");
+  if (setDefault) {
+    setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return;
+  }
+  char path[MAX_PATH + 16];
+  const UINT folder = GetSystemDirectoryA(path, MAX_PATH);
+  if (folder == 0 || folder >= MAX_PATH) return;
+  for (const char* name = kLaterDlls; *name; name += std::strlen(name) + 1) {
+    wsprintfA(path + folder, "\\%s.dll", name);
+    LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
 }
 
 }  // namespace

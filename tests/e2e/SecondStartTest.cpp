@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BookFiles.h"
+#include "BookLockName.h"
 #include "LauncherUnderTest.h"
 #include "RunFollower.h"
 #include "TopWindows.h"
@@ -25,8 +26,8 @@ constexpr DWORD kBound = 120000;
 // seconds: long enough for a second launcher to start and end meanwhile.
 constexpr int kPages = 8000;
 
-// The name under which the launcher holds a book; the book ids here are lower case already.
-std::string LockName(const std::string& bookId) { return "Local\\PagorinQuivo.Book." + bookId; }
+// The name under which the launcher holds a book.
+std::string LockName(const std::string& bookId) { return testsupport::BookLockName(bookId); }
 
 bool IsLauncherWindow(const WindowInfo& w) {
   return w.Shown() && w.caption == "Pagorin Quivo" && w.className != kDialogClass;

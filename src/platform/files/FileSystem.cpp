@@ -79,11 +79,28 @@ bool TWin32FileSystem::CreateSecuredDir(const std::string& path, PSECURITY_DESCR
   return ::CreateDirectoryA(path.c_str(), &attributes) != FALSE;
 }
 
-TSecurityDescriptorPtr TWin32FileSystem::GetSecurity(const std::string& path) {
+TKernelHandle TWin32FileSystem::OpenFolder(const std::string& path) {
+  // Reading and writing inside stay open to everybody; renaming or deleting the folder itself,
+  // or a folder above it, is refused while the handle lives. The system weighs sharing only
+  // for handles that may touch data: one that may only read attributes and security would
+  // hold nothing, so this one may list the folder too.
+  return TKernelHandle(::CreateFileA(
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+DWORD TWin32FileSystem::GetHeldAttributes(HANDLE held, const std::string&) {
+  BY_HANDLE_FILE_INFORMATION information;
+  return ::GetFileInformationByHandle(held, &information) ? information.dwFileAttributes
+                                                         : INVALID_FILE_ATTRIBUTES;
+}
+
+TSecurityDescriptorPtr TWin32FileSystem::GetSecurity(HANDLE held, const std::string&) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD error = ::GetNamedSecurityInfoA(
-      path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-      nullptr, nullptr, nullptr, nullptr, &descriptor);
+  const DWORD error =
+      ::GetSecurityInfo(held, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, nullptr, nullptr, &descriptor);
   return TSecurityDescriptorPtr(error == ERROR_SUCCESS ? descriptor : nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Handles.h"
 #include "Security.h"
 
 // Attribute bits of directory search masks and of the attribute routines.
@@ -41,8 +42,15 @@ class TFileSystem {
   virtual bool CreateDir(const std::string& path) = 0;
   // One folder whose owner and access list come from the descriptor, not from its parent.
   virtual bool CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR security) = 0;
-  // The path's owner and access list; null when they cannot be read.
-  virtual TSecurityDescriptorPtr GetSecurity(const std::string& path) = 0;
+  // Opens a folder so that it stays where it is while the handle lives: nobody can rename or
+  // delete it (no delete sharing), and a junction or symbolic link there is opened itself,
+  // never followed. No handle when that fails; the system's reason is the last error.
+  virtual TKernelHandle OpenFolder(const std::string& path) = 0;
+  // The attributes of what an open handle stands for, INVALID_FILE_ATTRIBUTES when they cannot
+  // be read; path is the one it was opened by.
+  virtual DWORD GetHeldAttributes(HANDLE held, const std::string& path) = 0;
+  // The owner and access list of what an open handle stands for; null when they cannot be read.
+  virtual TSecurityDescriptorPtr GetSecurity(HANDLE held, const std::string& path) = 0;
   virtual bool RemoveDir(const std::string& path) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
   // The first entry matching the pattern goes into data; null when nothing matches.
@@ -61,7 +69,9 @@ class TWin32FileSystem : public TFileSystem {
   bool SetAttributes(const std::string& path, DWORD attributes) override;
   bool CreateDir(const std::string& path) override;
   bool CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR security) override;
-  TSecurityDescriptorPtr GetSecurity(const std::string& path) override;
+  TKernelHandle OpenFolder(const std::string& path) override;
+  DWORD GetHeldAttributes(HANDLE held, const std::string& path) override;
+  TSecurityDescriptorPtr GetSecurity(HANDLE held, const std::string& path) override;
   bool RemoveDir(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
   std::unique_ptr<TDirectoryListing> List(const std::string& pattern,

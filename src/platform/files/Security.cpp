@@ -23,10 +23,11 @@ TPrivateFolderSecurity::TPrivateFolderSecurity() noexcept {
     return;
   }
   const TLocalMemory userHolder(userText);
+  ::lstrcpynA(FUserText, userText, sizeof FUserText);
   // P: protected, nothing inherited from above. OICI: files and subfolders inherit the entry.
-  // FA: full control. A user's account is at most 184 characters long in this form.
+  // FA: full control.
   char text[256];
-  ::wsprintfA(text, "D:P(A;OICI;FA;;;%s)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", userText);
+  ::wsprintfA(text, "D:P(A;OICI;FA;;;%s)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", FUserText);
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1,
                                                              &descriptor, nullptr)) {

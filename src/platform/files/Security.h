@@ -34,12 +34,17 @@ class TPrivateFolderSecurity {
   // missing access list gives everybody everything; an entry whose account cannot be read off
   // counts as another account's. Always false when Get() is null.
   bool Admits(PSECURITY_DESCRIPTOR found) const noexcept;
+  // Whether the account is the current user, SYSTEM or the Administrators group.
+  bool Trusts(PSID account) const;
+  // The current user's account in its text form ("S-1-5-..."); empty when it cannot be read.
+  const char* UserText() const { return FUserText; }
 
  private:
   PSID User() const;
-  bool Trusts(PSID account) const;
 
   // The token's user, with room for the longest account there can be.
   alignas(TOKEN_USER) BYTE FUser[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  // A user's account is at most 184 characters long in text form.
+  char FUserText[192] = {};
   TSecurityDescriptorPtr FDescriptor;
 };

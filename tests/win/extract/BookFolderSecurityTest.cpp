@@ -5,6 +5,7 @@
 // one test looks at a real folder and is skipped where the system does not keep what it is given.
 #include <windows.h>
 #include <sddl.h>
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,11 @@ std::vector<std::string> PrivateEntries(const std::string& user, BYTE flags) {
 
 // What the system itself keeps for a path, read past any stand-in.
 TSecurityDescriptorPtr ReadFolderSecurity(const std::string& path) {
-  TWin32FileSystem system;
-  return system.GetSecurity(path);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = ::GetNamedSecurityInfoA(
+      path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, nullptr, nullptr, &descriptor);
+  return TSecurityDescriptorPtr(error == ERROR_SUCCESS ? descriptor : nullptr);
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
@@ -111,8 +115,8 @@ class SecurityFileSystem : public TWin32FileSystem {
   std::vector<std::string> securedAs;  // the entries of the last secured creation
   std::vector<std::string> changes;    // every folder made or removed, file deleted, attribute set
 
-  TSecurityDescriptorPtr GetSecurity(const std::string& path) override {
-    if (!SamePath(path, FFolder)) return TWin32FileSystem::GetSecurity(path);
+  TSecurityDescriptorPtr GetSecurity(HANDLE held, const std::string& path) override {
+    if (!SamePath(path, FFolder)) return TWin32FileSystem::GetSecurity(held, path);
     ++securityReads;
     if (security.empty()) return {};
     TSecurityDescriptorPtr descriptor = FromText(security);
@@ -261,12 +265,12 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
 TEST_F(BookFolderSecurityTest, TheLauncherMakesTheFolderWithTheReadersAccessListAlone) {
   book.entries = {{"index.html", ToBytes("i")}, {"pages\\deeper\\p.html", ToBytes("p")}};
   WritePackage();
-  // What the folder would read as, were it asked: a folder it made itself is not asked about.
-  fs.security = "O:S-1-5-21-1111-2222-3333-1001D:(A;OICI;FA;;;WD)";
+  // Wine keeps no access lists: the folder reads as made.
+  fs.security = "O:" + user + "D:P" + Private();
   TExtractBook extractor(fs);
   ASSERT_TRUE(extractor.ExtractFrom(packagePath));
 
-  EXPECT_EQ(fs.securityReads, 0);
+  EXPECT_EQ(fs.securityReads, 1) << "read once, from the held folder";
   EXPECT_EQ(fs.securedCreations, std::vector<std::string>{BookFolder()})
       << "the shared levels above keep their rights and the subfolders inherit";
   std::vector<std::string> expected =
@@ -303,6 +307,19 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
     }
     EXPECT_EQ(fs.securityReads, 1);
   }
+}
+
+// Whoever may delete what lies in the shared levels could put a folder of their own in place of
+// the one the launcher has just made, before the launcher opens it: the folder opened is the one
+// judged, whoever made it.
+TEST_F(BookFolderSecurityTest, AFolderSwappedRightAfterItsCreationIsJudgedAsFound) {
+  fs.security = "O:S-1-5-21-1111-2222-3333-1001D:(A;OICI;FA;;;WD)";
+  TExtractBook extractor(fs);
+  EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
+      [&] { extractor.ExtractFrom(packagePath); }, "Cannot create file " + Target("index.html")));
+  EXPECT_EQ(fs.securedCreations, std::vector<std::string>{BookFolder()});
+  EXPECT_EQ(fs.securityReads, 1);
+  EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written";
 }
 
 TEST_F(BookFolderSecurityTest, ARefusedFolderOfABookWithoutEntriesIsNamedItself) {

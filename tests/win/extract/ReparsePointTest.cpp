@@ -55,6 +55,13 @@ class LinkFileSystem : public TWin32FileSystem {
     }
     return TWin32FileSystem::GetAttributes(path);
   }
+  // A held level is checked on its handle: a link among the chosen paths reports itself there.
+  DWORD GetHeldAttributes(HANDLE held, const std::string& path) override {
+    ++attributeQueries[Lower(path)];
+    const auto link = links.find(Lower(path));
+    if (link != links.end()) return LinkAttributes(link->second.folder);
+    return TWin32FileSystem::GetHeldAttributes(held, path);
+  }
   bool SetAttributes(const std::string& path, DWORD attributes) override {
     attributesSet.push_back(path);
     return TWin32FileSystem::SetAttributes(path, attributes);

@@ -4,10 +4,15 @@
 // bytes, the create error otherwise).
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <thread>
 
 #include "Application.h"
 #include "BookFixture.h"
+#include "BookLockName.h"
 #include "Exceptions.h"
 #include "ExtractBook.h"
 #include "Handles.h"
@@ -16,21 +21,26 @@
 namespace quivo_test {
 namespace {
 
-std::string LockName(const std::string& bookId) {
-  std::string id = bookId;
-  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return "Local\\PagorinQuivo.Book." + id;
-}
+std::string LockName(const std::string& bookId) { return testsupport::BookLockName(bookId); }
 
 // A mutex of that name owned by a thread of its own (a mutex is owned per thread, so this
 // thread taking it would not keep the extractor out). The thread lets it go on Release, or
 // ends without releasing it, which leaves it abandoned.
+// security, when given, is the mutex's descriptor in text form.
 class OtherHolder {
  public:
-  explicit OtherHolder(const std::string& name) : FStop(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+  explicit OtherHolder(const std::string& name, const std::string& security = {})
+      : FStop(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     TKernelHandle taken(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    FThread = std::thread([this, name, signal = taken.Get()] {
-      TKernelHandle mutex(::CreateMutexA(nullptr, TRUE, name.c_str()));
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!security.empty()) {
+      EXPECT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          security.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+    }
+    const TLocalMemory descriptorHolder(descriptor);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    FThread = std::thread([this, name, signal = taken.Get(), &attributes] {
+      TKernelHandle mutex(::CreateMutexA(&attributes, TRUE, name.c_str()));
       FOwned = mutex && ::GetLastError() != ERROR_ALREADY_EXISTS;
       ::SetEvent(signal);
       ::WaitForSingleObject(FStop.Get(), INFINITE);
@@ -43,6 +53,20 @@ class OtherHolder {
   OtherHolder& operator=(const OtherHolder&) = delete;
 
   bool Owned() const { return FOwned; }
+  // The owner the mutex has, in text form; empty when it cannot be read.
+  std::string Owner(const std::string& name) const {
+    TKernelHandle mutex(::OpenMutexA(READ_CONTROL, FALSE, name.c_str()));
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!mutex || ::GetSecurityInfo(mutex.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    &owner, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+      return {};
+    const TLocalMemory held(descriptor);
+    char* text = nullptr;
+    if (!owner || !::ConvertSidToStringSidA(owner, &text)) return {};
+    const TLocalMemory textHolder(text);
+    return text;
+  }
   void End(bool release) {
     if (!FThread.joinable()) return;
     FRelease = release;
@@ -100,6 +124,41 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
     EXPECT_EQ(watch.dialog != nullptr, c.extracts) << "the dialog comes only with extraction";
     testsupport::RemoveTree(BookFolder());
   }
+}
+
+// The reader's launcher at another elevation level, or in another session, made the lock; what
+// keeps this one from opening it is that level's business. Counting it as free would put two
+// launchers into one folder, the first to end removing it under the other's window.
+TEST_F(BookLockTest, ALockThatExistsButMayNotBeOpenedCountsAsHeld) {
+  WritePackage();
+  // Only another account may open it: nobody else but the maker's handle may use it.
+  OtherHolder holder(LockName(book.id), "D:P(A;;GA;;;S-1-5-21-1111-2222-3333-1001)");
+  ASSERT_TRUE(holder.Owned());
+  if (TKernelHandle(::OpenMutexA(SYNCHRONIZE, FALSE, LockName(book.id).c_str()))) {
+    GTEST_SKIP() << "this system does not check an object's access list when it is opened";
+  }
+  ProgressWatch watch;
+  {
+    TExtractBook extractor;
+    EXPECT_FALSE(extractor.ExtractFrom(packagePath));
+  }
+  EXPECT_FALSE(DirectoryExists(BookFolder())) << "nothing created";
+  EXPECT_EQ(watch.dialog, nullptr);
+}
+
+// Another account cannot keep the reader's book shut by making the lock's name first: the
+// reader's own launchers make the lock, so one owned by anybody else is no lock of theirs.
+TEST_F(BookLockTest, ALockMadeByAnotherAccountKeepsNobodyOut) {
+  WritePackage();
+  const std::string other = "S-1-5-21-1111-2222-3333-1001";
+  OtherHolder holder(LockName(book.id), "O:" + other + "D:(A;;GA;;;WD)");
+  ASSERT_TRUE(holder.Owned());
+  if (holder.Owner(LockName(book.id)) != other) {
+    GTEST_SKIP() << "this system does not let a process give an object another owner";
+  }
+  TExtractBook extractor;
+  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(DirectoryExists(BookFolder()));
 }
 
 TEST_F(BookLockTest, TheLockAndTheWindowMarkLastAsLongAsTheExtractor) {

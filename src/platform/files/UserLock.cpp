@@ -1,7 +1,10 @@
-// The session lock over a named mutex, and the window mark that leads to its holder. Built
+// The user lock over a named mutex, and the window mark that leads to its holder. Built
 // without exception support (files.cmake): everything here must stay free of anything that
 // raises.
-#include "SessionLock.h"
+#include "UserLock.h"
+
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace {
 
@@ -32,10 +35,34 @@ BOOL CALLBACK FindHolderWindow(HWND window, LPARAM param) {
 
 }  // namespace
 
-bool TSessionLock::Acquire(const char* name, HWND window) {
+bool TUserLock::Acquire(const char* name, HWND window, const TPrivateFolderSecurity& user) {
   FMark = GlobalAddAtomA(name);
-  FMutex = TKernelHandle(CreateMutexA(nullptr, FALSE, name));
-  if (!FMutex.Valid()) return true;
+  // The user's launchers at every elevation level may open it, nobody else but SYSTEM.
+  char text[256];
+  wsprintfA(text, "D:P(A;;GA;;;%s)(A;;GA;;;SY)", user.UserText());
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1, &descriptor,
+                                                       nullptr);
+  const TLocalMemory descriptorHolder(descriptor);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  FMutex = TKernelHandle(CreateMutexA(&attributes, FALSE, name));
+  if (!FMutex.Valid()) return GetLastError() != ERROR_ACCESS_DENIED;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR found = nullptr;
+    GetSecurityInfo(FMutex.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                    nullptr, nullptr, &found);
+    const TLocalMemory foundHolder(found);
+    // Windows gives every object an owner: the maker's default owner, which is its user, the
+    // Administrators group when elevated, or a group of its token (as Wine makes them). Only
+    // an object with no owner to read is taken at its word.
+    BOOL ours = FALSE;
+    if (owner && !user.Trusts(owner) &&
+        !(CheckTokenMembership(nullptr, owner, &ours) && ours)) {
+      FMutex.Close();
+      return true;
+    }
+  }
   const DWORD wait = WaitForSingleObject(FMutex.Get(), 0);
   FOwned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
   if (FOwned) {
@@ -45,7 +72,7 @@ bool TSessionLock::Acquire(const char* name, HWND window) {
   return FOwned;
 }
 
-TSessionLock::~TSessionLock() {
+TUserLock::~TUserLock() {
   if (FOwned) {
     RemovePropA(FWindow, MAKEINTATOM(FMark));
     ReleaseMutex(FMutex.Get());
@@ -53,7 +80,7 @@ TSessionLock::~TSessionLock() {
   if (FMark) GlobalDeleteAtom(FMark);
 }
 
-void TSessionLock::ShowHolder() const {
+void TUserLock::ShowHolder() const {
   THolderSearch search{FMark, nullptr, 0, nullptr};
   if (!FMark) return;
   EnumWindows(FindHolderWindow, reinterpret_cast<LPARAM>(&search));
