@@ -18,16 +18,21 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
+namespace {
+// One raise for every helper keeps each of them a jump.
+[[noreturn]] __attribute__((noinline)) void RaiseLibraryFault(const char* text) { throw Exception(text); }
+}  // namespace
+
 namespace std {
 [[noreturn]] void __throw_bad_alloc() { throw std::bad_alloc(); }
 [[noreturn]] void __throw_bad_array_new_length() { throw std::bad_alloc(); }
 [[noreturn]] void __throw_length_error(const char*) { throw std::bad_alloc(); }
-[[noreturn]] void __throw_logic_error(const char*) { throw Exception("Logic error"); }
-[[noreturn]] void __throw_out_of_range(const char*) { throw Exception("Range check error"); }
-[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { throw Exception("Range check error"); }
-[[noreturn]] void __throw_invalid_argument(const char*) { throw Exception("Invalid argument"); }
-[[noreturn]] void __throw_bad_function_call() { throw Exception("Empty function called"); }
-[[noreturn]] void __throw_system_error(int) { throw Exception("System error"); }
-[[noreturn]] void __throw_bad_cast() { throw Exception("Invalid type cast"); }
+[[noreturn]] void __throw_logic_error(const char*) { RaiseLibraryFault("Logic error"); }
+[[noreturn]] void __throw_out_of_range(const char*) { RaiseLibraryFault("Range check error"); }
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { RaiseLibraryFault("Range check error"); }
+[[noreturn]] void __throw_invalid_argument(const char*) { RaiseLibraryFault("Invalid argument"); }
+[[noreturn]] void __throw_bad_function_call() { RaiseLibraryFault("Empty function called"); }
+[[noreturn]] void __throw_system_error(int) { RaiseLibraryFault("System error"); }
+[[noreturn]] void __throw_bad_cast() { RaiseLibraryFault("Invalid type cast"); }
 }  // namespace std
 // NOLINTEND(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp, cert-dcl58-cpp, cert-dcl50-cpp)
