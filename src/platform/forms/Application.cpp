@@ -24,6 +24,8 @@ TApplication& Application() {
   return *TheApplication;
 }
 
+TApplication* ApplicationIfAny() noexcept { return TheApplication; }
+
 std::string ErrorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
   return message;

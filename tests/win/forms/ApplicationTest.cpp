@@ -49,6 +49,21 @@ TEST_F(ApplicationObject, CreateFormMakesTheMainFormWithItsWindowHidden) {
   EXPECT_EQ(Application().MainForm(), nullptr);
 }
 
+// Released after the application object, a form is destroyed quietly: its destructor has no
+// application to tell, and a destructor that raised would end the process.
+TEST(ApplicationLifetime, AFormOutlivingTheApplicationIsDestroyedWithoutRaising) {
+  auto application = TApplication::Create();
+  application->Initialize();
+  std::unique_ptr<TProgress> form;
+  application->CreateForm(form);
+  ASSERT_TRUE(form);
+  const HWND window = form->Handle();
+  application.reset();
+  EXPECT_EQ(ApplicationIfAny(), nullptr);
+  EXPECT_NO_THROW(form.reset());
+  EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(ApplicationObject, CreateFormLeavesTheReferenceEmptyWhenConstructionFails) {
   std::unique_ptr<TXyz> form;
   ASSERT_TRUE(testsupport::RaisesError<EResNotFound>([&] { Application().CreateForm(form); },
