@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppResourceIds.h"
+#include "DrawingHandles.h"
 #include "Handles.h"
 
 namespace {

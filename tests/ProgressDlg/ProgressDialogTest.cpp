@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "FormsTestSupport.h"
+#include "DrawingHandles.h"
 #include "Handles.h"
 #include "InfoDef.h"
 #include "LayoutSizes.h"

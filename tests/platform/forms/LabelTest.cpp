@@ -5,6 +5,7 @@
 
 #include "Button.h"
 #include "FormsTestSupport.h"
+#include "DrawingHandles.h"
 #include "Handles.h"
 #include "Label.h"
 
