@@ -1,6 +1,6 @@
 // Walks a book package the way the launcher extracts it and checks what the launcher relies on:
 // every file it would create lies below the book folder, and no byte outside the file is read.
-// Shared by the libFuzzer target and the host test that replays its seeds and regressions.
+// Shared by the libFuzzer target and the host test that replays its seeds and its kept corpus.
 #pragma once
 
 #include <cstdint>

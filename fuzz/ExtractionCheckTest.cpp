@@ -1,5 +1,5 @@
 // The fuzzer's checks themselves (path resolution, the bounded source), the seed books, and a
-// replay of every crashing input kept under fuzz/regressions/.
+// replay of the kept corpus under fuzz/corpus/.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -90,17 +90,21 @@ TEST(ExtractionCheck, SeedBooksAreExtractedWhole) {
   }
 }
 
-// Each file is an input on which the fuzzer once found a fault; the fault must stay fixed.
+// The kept corpus (fuzz/corpus: the inputs of the fuzzer's runs, minimised to those that reach
+// code no other input reaches) and any input that once found a fault: every one of them must
+// still be walked without a violation of the extraction rules.
 TEST(FuzzRegressions, KeptInputsPassTheChecks) {
-  const std::filesystem::path folder = QUIVO_FUZZ_REGRESSIONS;
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no regression inputs kept";
+  const std::filesystem::path folder = QUIVO_FUZZ_CORPUS;
+  size_t replayed = 0;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
     if (!item.is_regular_file()) continue;
+    ++replayed;
     std::ifstream in(item.path(), std::ios::binary);
     const testing::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
     const ExtractionReport report = CheckExtraction(bytes);
     EXPECT_EQ(report.violations, std::vector<std::string>{}) << item.path().filename();
   }
+  EXPECT_GT(replayed, 0U) << "no kept inputs in " << folder;
 }
 
 }  // namespace

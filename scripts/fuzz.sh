@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs the package fuzzer for SECONDS and prints its executions, coverage and crashes.
-#   scripts/fuzz.sh SECONDS [HOST_TREE]    HOST_TREE defaults to build/host and is built if needed
+#   scripts/fuzz.sh [--keep] SECONDS [HOST_TREE]    HOST_TREE defaults to build/host and is built if needed
 #                                          (configured, if it is not, from the host preset)
 # Exits non-zero when the fuzzer crashed. A crashing input is left under HOST_TREE/fuzz/artifacts/;
-# once the fault is fixed, keep it in fuzz/regressions/ so that the host tests replay it.
+# once the fault is fixed, keep it in fuzz/corpus/ so that the host tests replay it. The kept
+# corpus is read, not written; `scripts/fuzz.sh --keep SECONDS` merges what a run found into it,
+# minimised (only inputs that reach code the kept ones do not).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+keep=0
+if [ "${1:-}" = --keep ]; then keep=1; shift; fi
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [HOST_TREE]}
 tree=$(realpath -m "${2:-$root/build/host}")
 fuzzer=$tree/fuzz/libfuzzer/package_fuzzer
@@ -23,7 +27,7 @@ artifacts=$(mktemp -d "$tree/fuzz/artifacts/run-XXXXXX")
 log=$artifacts/fuzzer.log
 
 status=0
-"$fuzzer" "$corpus" "$seeds" \
+"$fuzzer" "$corpus" "$root/fuzz/corpus" "$seeds" \
   -max_total_time="$seconds" -timeout=10 -max_len=12288 -print_final_stats=1 \
   -dict="$root/fuzz/package.dict" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
@@ -46,3 +50,8 @@ if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
   exit 1
 fi
 rm -rf "$artifacts"
+if [ "$keep" = 1 ]; then
+  before=$(find "$root/fuzz/corpus" -type f | wc -l)
+  "$fuzzer" -merge=1 "$root/fuzz/corpus" "$corpus" -max_len=12288 >"$tree/fuzz/merge.log" 2>&1
+  echo "fuzz: kept corpus fuzz/corpus: $before -> $(find "$root/fuzz/corpus" -type f | wc -l) inputs"
+fi

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The main job, end to end: pack examples/sample-book onto both launchers, run the product (the
+# The main job, end to end: pack examples/sample-book onto the product stub and run it (the
 # 32-bit build/sample-book.exe, in the private 32-bit Wine world of wine32-setup.sh) on a
 # virtual display as a reader would, take screenshots of the progress dialog and of the launcher
-# window, close the window like a reader (Alt+F4), and say what happened.
-# SAMPLE_ARCH=64 runs the 64-bit book (build/sample-book-x64.exe) under the system's wine64.
+# window into BUILD_DIR, close the window like a reader (Alt+F4), and say what happened.
+# SAMPLE_ARCH=64 packs and runs the 64-bit book (build/sample-book-x64.exe) under the system's
+# wine64 instead.
 #   run-sample.sh [BUILD_DIR [WINE32_WORLD]]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -13,25 +14,29 @@ root=$(cd "$scripts/.." && pwd)
 bookpack=$build/host/tools/bookpack/bookpack
 book=$root/examples/sample-book
 
-"$bookpack" build "$book" --main index.html --launcher "$build/win32/launcher.exe" -o "$build/sample-book.exe" --quiet
-"$bookpack" build "$book" --main index.html --launcher "$build/win64/launcher.exe" -o "$build/sample-book-x64.exe" --quiet
-id=$("$bookpack" list "$build/sample-book.exe" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["header"]["bookId"])')
-echo "packed: $build/sample-book.exe ($(stat -c %s "$build/sample-book.exe") bytes), $build/sample-book-x64.exe; book id $id"
+# The build tree's tool finds the product stub beside it, as a publisher's installed one does.
+case ${SAMPLE_ARCH:-32} in
+32) stub=() exe=$build/sample-book.exe ;;
+64) stub=(--launcher "$build/win64/launcher.exe") exe=$build/sample-book-x64.exe ;;
+*) echo "SAMPLE_ARCH is 32 or 64" >&2; exit 2 ;;
+esac
+"$bookpack" build "$book" --main index.html "${stub[@]}" -o "$exe" --quiet
+id=$("$bookpack" list "$exe" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["header"]["bookId"])')
+echo "packed: $exe ($(stat -c %s "$exe") bytes); book id $id"
 
 case ${SAMPLE_ARCH:-32} in
 32)
-  exe=$build/sample-book.exe state=$build/sample-wine32 shots=$build/sample-book arch=win32
+  state=$build/sample-wine32 shots=$build/sample-book arch=win32
   "$scripts/wine-env.sh" start "$state" --wine32 "$world"
   run() { "$scripts/wine32-run.sh" "$state" "$@"; }
   echo "running the 32-bit product $exe (every 32-bit process under qemu-i386: seconds, not instants)"
   ;;
 64)
-  exe=$build/sample-book-x64.exe state=$build/sample-wine shots=$build/sample-book-x64 arch=win64
+  state=$build/sample-wine shots=$build/sample-book-x64 arch=win64
   "$scripts/wine-env.sh" start "$state"
   run() { "$scripts/wine-run.sh" "$state" "$@"; }
   echo "running the 64-bit book $exe"
   ;;
-*) echo "SAMPLE_ARCH is 32 or 64" >&2; exit 2 ;;
 esac
 trap '"$scripts/wine-env.sh" stop "$state" >/dev/null' EXIT
 # The screenshots and the key press go to the display the programs run on.
@@ -119,10 +124,3 @@ set -e
 echo "route taken: $route"
 echo "exit code: $code"
 if [ -d "$folder" ]; then echo "book folder still present: $folder"; else echo "book folder removed after the reader closed the window"; fi
-# The README shows the product as a reader meets it: its pictures are this run's, when both
-# windows were caught.
-if [ "${SAMPLE_ARCH:-32}" = 32 ] && [ -f "$shots-dialog.png" ] && [ -f "$shots.png" ]; then
-  cp "$shots-dialog.png" "$root/docs/images/progress-dialog.png"
-  cp "$shots.png" "$root/docs/images/launcher-window.png"
-  echo "README pictures updated: docs/images/progress-dialog.png, docs/images/launcher-window.png"
-fi

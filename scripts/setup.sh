@@ -7,7 +7,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools binutils-mingw-w64
   wine64 wine xvfb xauth x11-apps x11-utils xdotool imagemagick
   googletest libgtest-dev libxxhash-dev libcli11-dev nlohmann-json3-dev
-  clang clang-tidy libclang-rt-14-dev
+  clang clang-tidy clang-format libclang-rt-14-dev
   hyperfine zip unzip time
   osslsigncode openssl
 )

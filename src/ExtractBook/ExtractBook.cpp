@@ -53,15 +53,14 @@ bool Accepted(book::ReadStatus status) {
 }  // namespace
 
 TExtractBook::TExtractBook(TFileSystem& fileSystem)
-    : FHeader(std::make_unique<std::array<unsigned char, book::kHeaderSize>>()),
-      FHeaderRec(reinterpret_cast<book::TBookHeader*>(FHeader->data())),
+    : FHeader(std::make_unique<book::TBookHeader>()),
+      FHeaderRec(FHeader.get()),
       FFileSystem(fileSystem),
       FHeld(fileSystem) {}
 
 TExtractBook::~TExtractBook() = default;
 
 bool TExtractBook::ExtractFrom(const std::string& path) {
-  FPackagePath = path;
   // After one read of the tail, the package is read front to back.
   FStream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone,
                                           TAccessPattern::apSequential);

@@ -3,7 +3,6 @@
 // that folder again.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,10 +61,10 @@ class TExtractBook : public TObject {
 
   std::unique_ptr<TFileStream> FStream;
   std::string FBookFolder;
-  std::string FPackagePath;
   std::string FBookId;
   std::string FMainFileName;
-  std::unique_ptr<std::array<unsigned char, book::kHeaderSize>> FHeader;
+  // The header block as read; FHeaderRec is the view the reader fills.
+  std::unique_ptr<book::TBookHeader> FHeader;
   book::TBookHeader* FHeaderRec;
   std::unique_ptr<TProgress> FProgress;
   // Held from the header's acceptance on: the caller removes the book folder, or hands the book

@@ -1,10 +1,14 @@
 // Keeps parts of the C++ runtime that the launcher never needs out of the executable. The
 // default terminate handler prints a demangled type name (some 45 KiB of demangler), and the
 // library's out-of-line throw helpers pull in the whole exception-message string machinery.
-// The launcher has no console to print to, and every error it can meet is already one of the
-// platform's own exceptions, so these end the process or raise the nearest equivalent.
+// The launcher has no console to print to, so the terminate handler only ends the process. A
+// throw helper is reached only through a fault of our own (an index past the end, say): it
+// raises one of the platform's exceptions with a fixed text instead of the runtime's message,
+// so the fault still ends in the top-level error report, with exit code 1.
 #include <cstdlib>
 #include <new>
+
+#include "Exceptions.h"
 
 // These are the runtime's own hook names, replaced on purpose: the reserved names and the
 // definitions inside std are the whole point, and the variadic one must match its declaration.
@@ -14,16 +18,21 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
+namespace {
+// One raise for every helper keeps each of them a jump.
+[[noreturn]] __attribute__((noinline)) void RaiseLibraryFault(const char* text) { throw Exception(text); }
+}  // namespace
+
 namespace std {
 [[noreturn]] void __throw_bad_alloc() { throw std::bad_alloc(); }
 [[noreturn]] void __throw_bad_array_new_length() { throw std::bad_alloc(); }
 [[noreturn]] void __throw_length_error(const char*) { throw std::bad_alloc(); }
-[[noreturn]] void __throw_logic_error(const char*) { std::abort(); }
-[[noreturn]] void __throw_out_of_range(const char*) { std::abort(); }
-[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
-[[noreturn]] void __throw_invalid_argument(const char*) { std::abort(); }
-[[noreturn]] void __throw_bad_function_call() { std::abort(); }
-[[noreturn]] void __throw_system_error(int) { std::abort(); }
-[[noreturn]] void __throw_bad_cast() { std::abort(); }
+[[noreturn]] void __throw_logic_error(const char*) { RaiseLibraryFault("Logic error"); }
+[[noreturn]] void __throw_out_of_range(const char*) { RaiseLibraryFault("Range check error"); }
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { RaiseLibraryFault("Range check error"); }
+[[noreturn]] void __throw_invalid_argument(const char*) { RaiseLibraryFault("Invalid argument"); }
+[[noreturn]] void __throw_bad_function_call() { RaiseLibraryFault("Empty function called"); }
+[[noreturn]] void __throw_system_error(int) { RaiseLibraryFault("System error"); }
+[[noreturn]] void __throw_bad_cast() { RaiseLibraryFault("Invalid type cast"); }
 }  // namespace std
 // NOLINTEND(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp, cert-dcl58-cpp, cert-dcl50-cpp)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BookFiles.h"
+#include "DrawingHandles.h"
 #include "Handles.h"
 #include "LauncherUnderTest.h"
 #include "LayoutSizes.h"

@@ -2,7 +2,9 @@
 // package is then streamed file by file through one buffer into a temporary output.
 #include "BuildCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <iostream>
 
@@ -223,5 +225,72 @@ int RunBuild(const BuildOptions& options) {
   }
   return 0;
 }
+
+namespace {
+
+std::string CheckBookId(const std::string& id) {
+  const bool hex = std::all_of(id.begin(), id.end(),
+                               [](unsigned char c) { return std::isxdigit(c) != 0; });
+  return id.size() == 32 && hex ? std::string() : "the book id must be 32 hex digits";
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class BuildCommand final : public Command {
+ public:
+  CLI::App& Register(CLI::App& tool) override {
+    CLI::App& command = *tool.add_subcommand("build", "Pack a book folder onto a copy of the launcher");
+    command.add_option("BOOK_DIR", bookFolder_, "The book's folder")->required();
+    command.add_option("--main", options_.mainFile, "The main file, relative to BOOK_DIR")
+        ->required();
+    command.add_flag("--run-direct", options_.runDirect,
+                     "Have the launcher open the main file through the shell");
+    command.add_option("--id", bookId_, "Book id, 32 hex digits (default: from the content)")
+        ->check(CLI::Validator(CheckBookId, "32HEX", "book id"));
+    command.add_option("--launcher", launcher_,
+                       "Launcher stub (default: the installed 32-bit launcher.exe, which runs on "
+                       "every Windows; launcher-x64.exe runs on 64-bit Windows only and finds the "
+                       "same desktop viewer)");
+    command.add_option("-o,--output", output_, "The book executable to write")->required();
+    command.add_option("--exclude", options_.excludes,
+                       "Leave out files and folders matching this glob on the relative path "
+                       "(repeatable; \"*.psd\", \"drafts\", \"pages/old/**\")")
+        ->allow_extra_args(false)  // one pattern each time: BOOK_DIR after it stays BOOK_DIR
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_flag("--include-hidden", options_.includeHidden,
+                     "Pack hidden files and folders (names beginning with \".\") too; "
+                     "version-control folders and system junk stay out");
+    command.add_flag("--strict", options_.strict,
+                     "Refuse the book on any warning (a page in an old document mode, a "
+                     "reference to a missing file or to the web, ...): exit 1, nothing written");
+    command.add_flag("-q,--quiet", options_.quiet, "Print nothing but errors");
+    command.footer(
+        "Left out by default: .git .svn .hg .bzr CVS _darcs .gitignore .gitattributes "
+        ".DS_Store ._* __MACOSX .Spotlight-V100 .Trashes .fseventsd Thumbs.db ehthumbs.db "
+        "desktop.ini $RECYCLE.BIN .directory *~ #*# .#* .*.swp .*.swo, and every other name "
+        "beginning with \".\"\n\n"
+        "Example:\n  bookpack build examples/sample-book --main index.html -o lighthouse-cat.exe");
+    return command;
+  }
+
+  int Run() override {
+    options_.bookFolder = PathFromUtf8(bookFolder_);
+    options_.output = PathFromUtf8(output_);
+    if (!bookId_.empty()) options_.bookId = Lowered(bookId_);
+    if (!launcher_.empty()) options_.launcher = PathFromUtf8(launcher_);
+    return RunBuild(options_);
+  }
+
+ private:
+  BuildOptions options_;
+  std::string bookFolder_, output_, bookId_, launcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeBuildCommand() { return std::make_unique<BuildCommand>(); }
 
 }  // namespace bookpack

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Command.h"
 
 namespace bookpack {
 
@@ -23,5 +26,7 @@ struct BuildOptions {
 
 // Returns the exit code; refusals are thrown as Refusal, interruptions as Interrupted.
 int RunBuild(const BuildOptions& options);
+
+std::unique_ptr<Command> MakeBuildCommand();
 
 }  // namespace bookpack

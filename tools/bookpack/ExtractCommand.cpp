@@ -2,6 +2,7 @@
 // folder as it was; names are split on "\" and "/" alike, as Windows would split them.
 #include "ExtractCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 
@@ -156,5 +157,32 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
   }
   return 0;
 }
+
+namespace {
+
+class ExtractCommand final : public Command {
+ public:
+  CLI::App& Register(CLI::App& tool) override {
+    CLI::App& command = *tool.add_subcommand("extract", "Write a package's files into a folder");
+    command.add_option("FILE", file_, "A book executable or package")->required();
+    command.add_option("DIR", folder_, "Folder to write into")->required();
+    command.add_flag("--force", force_, "Write into a folder that is not empty");
+    command.add_flag("-q,--quiet", quiet_, "Print nothing but errors");
+    command.footer("Example:\n  bookpack extract lighthouse-cat.exe /tmp/lighthouse-cat");
+    return command;
+  }
+  int Run() override {
+    return RunExtract(PathFromUtf8(file_), PathFromUtf8(folder_), force_, quiet_);
+  }
+
+ private:
+  std::string file_, folder_;
+  bool force_ = false;
+  bool quiet_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeExtractCommand() { return std::make_unique<ExtractCommand>(); }
 
 }  // namespace bookpack

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+
+#include "Command.h"
 
 namespace bookpack {
 
 int RunExtract(const std::filesystem::path& file, const std::filesystem::path& folder, bool force,
                bool quiet);
+
+std::unique_ptr<Command> MakeExtractCommand();
 
 }  // namespace bookpack

@@ -2,6 +2,7 @@
 // after printing whatever it did read.
 #include "ListCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -104,5 +105,27 @@ int RunList(const std::filesystem::path& file, bool json) {
   }
   return 0;
 }
+
+namespace {
+
+class ListCommand final : public Command {
+ public:
+  CLI::App& Register(CLI::App& tool) override {
+    CLI::App& command = *tool.add_subcommand("list", "Show a package's header and entries");
+    command.add_option("FILE", file_, "A book executable or package")->required();
+    command.add_flag("--json", json_, "Print JSON (see README.md for the schema)");
+    command.footer("Example:\n  bookpack list lighthouse-cat.exe --json");
+    return command;
+  }
+  int Run() override { return RunList(PathFromUtf8(file_), json_); }
+
+ private:
+  std::string file_;
+  bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeListCommand() { return std::make_unique<ListCommand>(); }
 
 }  // namespace bookpack

@@ -1,6 +1,7 @@
 // Findings go to standard output, as the command's report; the verdict to standard error.
 #include "VerifyCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "BookReport.h"
@@ -36,5 +37,28 @@ int RunVerify(const std::filesystem::path& file, bool quiet) {
   }
   return 0;
 }
+
+namespace {
+
+class VerifyCommand final : public Command {
+ public:
+  CLI::App& Register(CLI::App& tool) override {
+    CLI::App& command = *tool.add_subcommand(
+        "verify", "Check a package as the launcher and Windows would, and every byte of its data");
+    command.add_option("FILE", file_, "A book executable or package")->required();
+    command.add_flag("-q,--quiet", quiet_, "Print nothing but problems");
+    command.footer("Example:\n  bookpack verify lighthouse-cat.exe");
+    return command;
+  }
+  int Run() override { return RunVerify(PathFromUtf8(file_), quiet_); }
+
+ private:
+  std::string file_;
+  bool quiet_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeVerifyCommand() { return std::make_unique<VerifyCommand>(); }
 
 }  // namespace bookpack

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+
+#include "Command.h"
 
 namespace bookpack {
 
 // 0 when the package is clean (warnings alone keep 0), 1 when it has problems. quiet: print
 // the problems only, for scripts.
 int RunVerify(const std::filesystem::path& file, bool quiet);
+
+std::unique_ptr<Command> MakeVerifyCommand();
 
 }  // namespace bookpack

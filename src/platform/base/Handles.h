@@ -1,7 +1,7 @@
-// Owners of what the system hands out: kernel handles, searches, registry keys, windows, fonts,
-// bitmaps, icons, device contexts, COM strings, shell item lists and local memory, each closed
-// exactly once when its owner goes; the viewer's process record with its two handles; and a
-// scope guard for any other clean-up.
+// Owners of what the system hands out to the launcher: kernel handles, searches, registry keys,
+// windows, fonts, COM strings, shell item lists and local memory, each closed exactly once when
+// its owner goes; the viewer's process record with its two handles; and a scope guard for any
+// other clean-up.
 #pragma once
 
 #include <windows.h>
@@ -88,9 +88,6 @@ inline void DeleteFontHandle(HFONT font) { ::DeleteObject(font); }
 inline void FreeComString(BSTR text) { ::SysFreeString(text); }
 inline void FreeItemList(PIDLIST_ABSOLUTE list) { ::CoTaskMemFree(list); }
 inline void FreeLocalMemory(void* memory) { ::LocalFree(memory); }
-inline void DeleteBitmapHandle(HBITMAP bitmap) { ::DeleteObject(bitmap); }
-inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
-inline void DeleteDeviceContext(HDC context) { ::DeleteDC(context); }
 
 using TRegistryKey = TOwned<TNullIsNone<HKEY, &CloseRegistryKey>>;
 using TWindowHandle = TOwned<TNullIsNone<HWND, &DestroyWindowHandle>>;
@@ -101,33 +98,6 @@ using TItemList = TOwned<TNullIsNone<PIDLIST_ABSOLUTE, &FreeItemList>>;
 // What the system allocates with LocalAlloc for the caller: security descriptors, their text
 // form, message texts.
 using TLocalMemory = TOwned<TNullIsNone<void*, &FreeLocalMemory>>;
-using TBitmapHandle = TOwned<TNullIsNone<HBITMAP, &DeleteBitmapHandle>>;
-using TIconHandle = TOwned<TNullIsNone<HICON, &DestroyIconHandle>>;
-// A device context made with CreateCompatibleDC, ended with DeleteDC.
-using TMemoryDC = TOwned<TNullIsNone<HDC, &DeleteDeviceContext>>;
-
-// A window's device context from GetDC: handed back with ReleaseDC, which needs the window
-// too, so the owner keeps both.
-class TWindowDC {
- public:
-  explicit TWindowDC(HWND window) : FWindow(window), FContext(::GetDC(window)) {}
-  TWindowDC(const TWindowDC&) = delete;
-  TWindowDC& operator=(const TWindowDC&) = delete;
-  ~TWindowDC() { Close(); }
-
-  HDC Get() const { return FContext; }
-  bool Valid() const { return FContext != nullptr; }
-  explicit operator bool() const { return Valid(); }
-  void Close() {
-    if (FContext) ::ReleaseDC(FWindow, FContext);
-    FContext = nullptr;
-  }
-
- private:
-  HWND FWindow;
-  HDC FContext;
-};
-
 // The record CreateProcess fills, owning the process and thread handles it receives.
 class TProcessInformation : public PROCESS_INFORMATION {
  public:

@@ -1,6 +1,6 @@
 // The user lock over a named mutex, and the window mark that leads to its holder. Built
-// without exception support (files.cmake): everything here must stay free of anything that
-// raises.
+// without exception support (this folder's CMakeLists.txt): everything here must stay free
+// of anything that raises.
 #include "UserLock.h"
 
 #include <aclapi.h>

@@ -11,8 +11,9 @@ namespace {
 
 constexpr char kApplicationClass[] = "TApplication";
 
-// The one application object. It is the program's only global state: everything else is
-// reached through it.
+// The one application object: everything the program keeps between calls is reached through
+// it. (The other process-wide value, the handler error report of Exceptions.cpp, is the hook
+// that this object installs and clears.)
 TApplication* TheApplication = nullptr;
 
 bool IsKeyboardMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
@@ -23,6 +24,8 @@ TApplication& Application() {
   if (!TheApplication) throw EInvalidOperation("The application object does not exist");
   return *TheApplication;
 }
+
+TApplication* ApplicationIfAny() noexcept { return TheApplication; }
 
 std::string ErrorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";

@@ -80,8 +80,12 @@ class TApplication : public TComponent {
   bool FComInitialized = false;
 };
 
-// The application object made by TApplication::Create.
+// The application object made by TApplication::Create; raises EInvalidOperation when none
+// exists.
 TApplication& Application();
+// The application object, or nullptr when none exists: for clean-ups that may run after it
+// has gone, which must not raise.
+TApplication* ApplicationIfAny() noexcept;
 
 // The text of the error box: the message, with "." added when its last character has a
 // higher code than "."; an empty message stays empty.

@@ -74,7 +74,9 @@ TForm::~TForm() {
   // The controls go first, while the form they sit on is still whole.
   DestroyComponents();
   DestroyHandle();
-  Application().FormDestroyed(this);
+  // A form may outlive the application object (released late by code that failed to release
+  // it in time): it then has no application to tell, and a destructor must not raise.
+  if (TApplication* application = ApplicationIfAny()) application->FormDestroyed(this);
 }
 
 void TForm::PublishMethod(const std::string& name, TNotifyEvent handler) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "DrawingHandles.h"
 #include "Handles.h"
 
 class TWindowPixels {
