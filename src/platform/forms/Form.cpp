@@ -414,8 +414,19 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
       SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
       ApplyClientSize();
+      DensityChanged(HIWORD(wParam));
       return 0;
     }
+    case WM_ACTIVATE:
+      if (!FActiveControl) break;
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        FLastFocus = focus != nullptr && IsChild(Handle(), focus) ? focus : nullptr;
+      } else if (!HIWORD(wParam)) {  // not while minimised
+        SetFocus(FLastFocus != nullptr && IsChild(Handle(), FLastFocus) ? FLastFocus : FActiveControl->Handle());
+        return 0;
+      }
+      break;
     case WM_WINDOWPOSCHANGED: {
       // Moves and resizes by the reader, or by the system.
       RECT rect{};
