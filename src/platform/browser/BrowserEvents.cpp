@@ -91,11 +91,14 @@ void TBrowserEvents::NewWindow(DISPPARAMS& params) {
   *cancel = VARIANT_TRUE;
   const wchar_t* url = Text(params.rgvarg[0]);
   if (url == nullptr) return;
-  const TNavigation decision = DecideNavigation(url, FPageFolder, true);
+  wchar_t file[kNavigationPathCapacity];
+  const TNavigation decision = DecideNavigation(url, FPageFolder, true, file);
   if (decision == TNavigation::Shell) {
     OpenInShell(url);
   } else if (decision == TNavigation::BookPage && FBrowser) {
-    const BSTR address = SysAllocStringLen(url, static_cast<UINT>(std::wcslen(url)));
+    // The page as it was judged, its path, so that nothing in the address is read otherwise
+    // on the way.
+    const BSTR address = SysAllocStringLen(file, static_cast<UINT>(std::wcslen(file)));
     VARIANT empty;
     VariantInit(&empty);
     if (address) FBrowser->Navigate(address, &empty, &empty, &empty, &empty);

@@ -49,6 +49,8 @@ bool UrlPath(const wchar_t* text, wchar_t* path) {
       if (low < 0) return false;
       c = static_cast<char>(high * 16 + low);
       i += 2;
+      // An escaped NUL would end the name early, and no file name holds a control character.
+      if (static_cast<unsigned char>(c) < 0x20) return false;
     }
     bytes[decoded++] = c;
   }
