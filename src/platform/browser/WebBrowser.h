@@ -24,6 +24,8 @@ class TWebBrowser : public TWinControl {
   IWebBrowser2* DefaultInterface() const;
   // The control's own window inside ours; null while there is none.
   HWND ControlWindow() const;
+  // The host of the control; null while the window does not exist.
+  TBrowserHost* Host() const { return FHost.get(); }
   // The folder whose files the page may show, creating the window if needed; see
   // DecideNavigation.
   void SetPageFolder(const wchar_t* folder);
