@@ -71,7 +71,9 @@ TForm::TForm(TComponent* AOwner, std::string className) : TWinControl(AOwner), F
 }
 
 TForm::~TForm() {
-  // The controls go first, while the form they sit on is still whole.
+  // The controls go first, while the form they sit on is still whole; none of them takes the
+  // focus on the way.
+  FActiveControl = nullptr;
   DestroyComponents();
   DestroyHandle();
   Application().FormDestroyed(this);
