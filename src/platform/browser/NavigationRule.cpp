@@ -22,7 +22,7 @@ bool IsLetter(wchar_t c) { return Lower(c) >= L'a' && Lower(c) <= L'z'; }
 // Whether the text begins with `lowerCase`, ignoring the case of ASCII letters.
 bool StartsWith(const wchar_t* text, const char* lowerCase) {
   for (; *lowerCase != 0; ++text, ++lowerCase)
-    if (Lower(*text) != *lowerCase) return false;
+    if (Lower(*text) != static_cast<unsigned char>(*lowerCase)) return false;
   return true;
 }
 
