@@ -36,6 +36,8 @@ class TExtractBook : public TObject {
   bool ExtractFrom(const std::string& path);
   // Book folder + "\" + main file name, as they stand.
   std::string GetMainFilePath() const;
+  // The folder the book was extracted into; empty until it is known.
+  const std::string& BookFolder() const { return FBookFolder; }
   // Deletes the book folder tree when the folder is known and exists.
   void RemoveBookFolder();
 

@@ -39,6 +39,7 @@ void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
 
   std::unique_ptr<TfmLauncher> launcher;
   Application().CreateForm(launcher);
+  launcher->SetBookFolder(extractor.BookFolder());
   launcher->ShowBook(mainFile);
   // Leaving this scope destroys the window, on errors too, before the folder goes.
 }

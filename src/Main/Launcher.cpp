@@ -69,6 +69,10 @@ int TfmLauncher::ShowBook(const std::string& FileName) {
   if (!FileExists(FileName)) return mrCancel;
 
   if (!SameText(ExtractFileExt(FileName), ".opf")) {
+    // The book's pages stay in the window, and the page has the keyboard whenever the window
+    // is active.
+    WebBrowser->SetPageFolder(AnsiToWide(FBookFolder.empty() ? ExtractFileDir(FileName) : FBookFolder).c_str());
+    SetActiveControl(WebBrowser);
     WebBrowser->Navigate(AnsiToWide(FileName));
     return ShowModal();
   }

@@ -33,6 +33,9 @@ class TfmLauncher : public TForm {
   // The viewer's executable as the registry names it; empty when there is none.
   std::string GetViewerPath();
   void tmProcessCheckingTimer(TObject* Sender);
+  // The folder whose files the book's pages may show in the window (the main file may lie in
+  // a subfolder of it); the main file's own folder when none is set.
+  void SetBookFolder(const std::string& folder) { FBookFolder = folder; }
 
  protected:
   // The layout's browser is the one class it names beyond the standard controls.
@@ -44,6 +47,7 @@ class TfmLauncher : public TForm {
 
   TProcessInformation FProcessInfo;
   bool FViewerClosed = false;
+  std::string FBookFolder;
 };
 
 // Whether the process still runs. A zero handle, or one whose state cannot be read, counts as

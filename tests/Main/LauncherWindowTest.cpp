@@ -3,6 +3,8 @@
 // end, and the modal showing of the browser route.
 #include <gtest/gtest.h>
 
+#include <exdispid.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -395,6 +397,117 @@ TEST_F(LauncherTest, OtherBooksAreShownInTheBrowserUntilTheWindowCloses) {
     ASSERT_EQ(S_OK, launcher->WebBrowser->DefaultInterface()->get_LocationURL(url.Receive()));
     EXPECT_EQ(L"file://" + Widen(book), std::wstring(url ? url.Get() : L""));
     EXPECT_TRUE(FLog.Starts().empty());
+  }
+}
+
+// What the windows of a shown launcher received, recorded on the GUI thread by window
+// procedures put in front of the focused window's and the form's own.
+struct TReceived {
+  std::vector<WPARAM> Keys;     // WM_KEYDOWN at the focused window
+  std::vector<WPARAM> Letters;  // WM_CHAR beyond ASCII at the focused window
+  int Commands = 0;             // WM_COMMAND at the form
+  WNDPROC FocusProc = nullptr;
+  WNDPROC FormProc = nullptr;
+
+  static TReceived& Now() {
+    static TReceived received;
+    return received;
+  }
+  static LRESULT CALLBACK AtFocus(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN) Now().Keys.push_back(wParam);
+    if (message == WM_CHAR && wParam >= 0x80) Now().Letters.push_back(wParam);
+    return CallWindowProcW(Now().FocusProc, window, message, wParam, lParam);
+  }
+  static LRESULT CALLBACK AtForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) ++Now().Commands;
+    return CallWindowProcW(Now().FormProc, window, message, wParam, lParam);
+  }
+};
+
+// The thread's keyboard focus as the system keeps it for the launcher's GUI thread.
+HWND FocusOf(DWORD thread) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+// The reader at the keyboard: once the book's window shows, the page has the focus; every key
+// the page declines reaches it as the key it is (no dialog navigation makes Enter, Esc, Tab or
+// an arrow a command of the form), typed text arrives whole, and Alt+F4 closes the window as
+// the reader's close.
+TEST_F(LauncherTest, ThePageHasTheKeyboardAndGetsKeysAndTextAsTheyAre) {
+  const std::string book = FScratch.File("book.html");
+  const auto launcher = CreateLauncher();
+  const HWND form = launcher->Handle();
+  const HWND control = launcher->WebBrowser->ControlWindow();
+  const DWORD gui = GetCurrentThreadId();
+  const WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_NEXT, VK_SPACE};
+  const WPARAM letters[] = {0x03A9, 0x4E2D};  // Omega, and the CJK "middle"
+  TReceived::Now() = TReceived();
+  HWND focus = nullptr;
+  std::thread reader([&] {
+    for (int i = 0; i < 3000 && !IsWindowVisible(form); ++i) Sleep(10);
+    for (int i = 0; i < 300 && focus == nullptr; ++i, Sleep(10)) focus = FocusOf(gui);
+    if (focus == nullptr) {
+      PostMessageA(form, WM_CLOSE, 0, 0);
+      return;
+    }
+    TReceived::Now().FocusProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtFocus)));
+    TReceived::Now().FormProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtForm)));
+    for (const WPARAM key : keys) {
+      const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC)) << 16;
+      PostMessageW(focus, WM_KEYDOWN, key, 1 | scan);
+      PostMessageW(focus, WM_KEYUP, key, 1 | scan | 0xC0000000);
+    }
+    for (const WPARAM letter : letters) PostMessageW(focus, WM_CHAR, letter, 1);
+    // Alt+F4, last: the messages before it are handled first.
+    PostMessageW(focus, WM_SYSKEYDOWN, VK_F4, 1 | (MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC) << 16) | (1 << 29));
+  });
+  const int result = launcher->ShowBook(book);
+  reader.join();
+  ASSERT_NE(nullptr, focus) << "a focus on the GUI thread";
+  EXPECT_TRUE(focus == control || IsChild(control, focus)) << "the focus is inside the browser control";
+  EXPECT_EQ(std::vector<WPARAM>(std::begin(keys), std::end(keys)), TReceived::Now().Keys);
+  EXPECT_EQ(std::vector<WPARAM>(std::begin(letters), std::end(letters)), TReceived::Now().Letters);
+  EXPECT_EQ(0, TReceived::Now().Commands) << "no key became a command of the form";
+  EXPECT_EQ(mrCancel, result) << "Alt+F4 is the reader's close";
+  SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TReceived::Now().FocusProc));
+  SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TReceived::Now().FormProc));
+}
+
+// A page's window.close(): the control's question is cancelled and the window closes as the
+// reader's close would, with result 2.
+TEST_F(LauncherTest, WindowCloseFromThePageEndsTheShowingAsTheReadersClose) {
+  const std::string book = FScratch.File("book.html");
+  const auto launcher = CreateLauncher();
+  VARIANT arguments[2];
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  arguments[1].vt = VT_BOOL;
+  arguments[1].boolVal = VARIANT_FALSE;
+  arguments[0].vt = VT_BOOL | VT_BYREF;
+  arguments[0].pboolVal = &cancel;
+  DISPPARAMS params{arguments, nullptr, 2, 0};
+  ASSERT_NE(nullptr, launcher->WebBrowser->Host());
+  EXPECT_EQ(S_OK, launcher->WebBrowser->Host()->Events()->Invoke(DISPID_WINDOWCLOSING, IID_NULL, LOCALE_USER_DEFAULT,
+                                                                  DISPATCH_METHOD, &params, nullptr, nullptr, nullptr));
+  EXPECT_EQ(VARIANT_TRUE, cancel) << "the control asks nothing";
+  MSG close;
+  ASSERT_TRUE(PeekMessageA(&close, launcher->Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) << "the window is asked to close";
+  EXPECT_EQ(mrCancel, launcher->ShowBook(book));
+  EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
+}
+
+// Moved to a display of another density, the window tells the control, whose page zooms to the
+// density's percentage.
+TEST_F(LauncherTest, TheZoomFollowsTheDisplaysDensity) {
+  const auto launcher = CreateLauncher();
+  EXPECT_EQ(0, launcher->WebBrowser->OpticalZoom()) << "no zoom is set before the density changes";
+  const std::pair<int, int> cases[] = {{144, 150}, {192, 200}, {96, 100}};
+  for (const auto& [density, percent] : cases) {
+    const RECT bounds = WindowOnScreen(launcher->Handle());
+    SendMessageA(launcher->Handle(), WM_DPICHANGED, MAKEWPARAM(density, density), reinterpret_cast<LPARAM>(&bounds));
+    EXPECT_EQ(percent, launcher->WebBrowser->OpticalZoom()) << density << " dpi";
+    EXPECT_EQ(density, launcher->PixelsPerInch());
   }
 }
 

@@ -41,7 +41,9 @@ TOleInitialization::TOleInitialization() { OleCheck(OleInitialize(nullptr)); }
 
 TOleInitialization::~TOleInitialization() { OleUninitialize(); }
 
-TBrowserHost::TBrowserHost(HWND container) : FSite(container) {
+int OpticalZoomFor(int pixelsPerInch) { return MulDiv(pixelsPerInch, 100, 96); }
+
+TBrowserHost::TBrowserHost(HWND container) : FSite(container), FEvents(container) {
   try {
     OleCheck(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(FOleObject.GetAddressOf())));
@@ -52,6 +54,12 @@ TBrowserHost::TBrowserHost(HWND container) : FSite(container) {
     OleCheck(FOleObject.As(&FInPlaceObject));
     OleCheck(FOleObject.As(&FActiveObject));
     OleCheck(FOleObject.As(&FBrowser));
+    FEvents.SetBrowser(FBrowser.Get());
+    Microsoft::WRL::ComPtr<IConnectionPointContainer> points;
+    OleCheck(FOleObject.As(&points));
+    OleCheck(points->FindConnectionPoint(DIID_DWebBrowserEvents2, FEventsPoint.GetAddressOf()));
+    OleCheck(FEventsPoint->Advise(&FEvents, &FEventsCookie));
+    OleCheck(FBrowser->put_RegisterAsDropTarget(VARIANT_FALSE));
     Resize();
   } catch (...) {
     // The destructor does not run for a half-made host; the control must let go of the site
@@ -81,6 +89,26 @@ void TBrowserHost::Navigate(const std::wstring& url) {
   OleCheck(FBrowser->Navigate(address.Get(), &flags, &targetFrame, &postData, &headers));
 }
 
+void TBrowserHost::Focus() {
+  if (!FOleObject) return;
+  RECT bounds;
+  GetClientRect(FSite.Container(), &bounds);
+  FOleObject->DoVerb(OLEIVERB_UIACTIVATE, nullptr, &FSite, 0, FSite.Container(), &bounds);
+  // A control that activated without taking the focus gets it on its own window.
+  const HWND control = ControlWindow();
+  const HWND focus = GetFocus();
+  if (control != nullptr && focus != control && !IsChild(control, focus)) SetFocus(control);
+}
+
+void TBrowserHost::SetOpticalZoom(int percent) {
+  if (!FBrowser) return;
+  VARIANT zoom;
+  VariantInit(&zoom);
+  zoom.vt = VT_I4;
+  zoom.lVal = percent;
+  FBrowser->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &zoom, nullptr);
+}
+
 bool TBrowserHost::PreTranslateMessage(MSG& message) {
   if (!FActiveObject || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) {
     return false;
@@ -94,7 +122,13 @@ bool TBrowserHost::PreTranslateMessage(MSG& message) {
 
 void TBrowserHost::Close() {
   // Results are ignored: this runs on the way out, also after a failed creation, and a control
-  // that refuses to deactivate must still lose its site.
+  // that refuses to deactivate must still lose its site and our event sink.
+  FEvents.SetBrowser(nullptr);
+  if (FEventsPoint) {
+    if (FEventsCookie != 0) FEventsPoint->Unadvise(FEventsCookie);
+    FEventsCookie = 0;
+    FEventsPoint.Reset();
+  }
   if (FInPlaceObject) FInPlaceObject->InPlaceDeactivate();
   if (FOleObject) {
     FOleObject->Close(OLECLOSE_NOSAVE);

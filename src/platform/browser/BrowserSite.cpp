@@ -1,6 +1,28 @@
 // The browser control's site: answers the control's questions about where it lives.
 #include "BrowserSite.h"
 
+#include <wrl/client.h>
+
+namespace {
+
+// The document's command group of questions to its host (mshtmhst.h declares it without
+// defining it).
+constexpr GUID kDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+
+}  // namespace
+
+HMENU CreateReaderMenu(IOleCommandTarget* document) {
+  OLECMD copy{OLECMDID_COPY, 0};
+  const HMENU menu = CreatePopupMenu();
+  if (document != nullptr && SUCCEEDED(document->QueryStatus(nullptr, 1, &copy, nullptr)) &&
+      (copy.cmdf & OLECMDF_ENABLED)) {
+    AppendMenuA(menu, MF_STRING, OLECMDID_COPY, "&Copy");
+  }
+  AppendMenuA(menu, MF_STRING, OLECMDID_SELECTALL, "Select &All");
+  AppendMenuA(menu, MF_STRING, OLECMDID_PRINT, "&Print...");
+  return menu;
+}
+
 STDMETHODIMP TBrowserSite::QueryInterface(REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_IOleClientSite) {
@@ -11,6 +33,8 @@ STDMETHODIMP TBrowserSite::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<IOleInPlaceFrame*>(this);
   } else if (riid == IID_IDocHostUIHandler) {
     *object = static_cast<IDocHostUIHandler*>(this);
+  } else if (riid == IID_IOleCommandTarget) {
+    *object = static_cast<IOleCommandTarget*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -104,8 +128,20 @@ STDMETHODIMP TBrowserSite::SetStatusText(LPCOLESTR) { return S_OK; }
 STDMETHODIMP TBrowserSite::EnableModeless(BOOL) { return S_OK; }
 STDMETHODIMP TBrowserSite::TranslateAccelerator(LPMSG, WORD) { return S_FALSE; }
 
-// The control shows its own context menu and its own user interface (S_FALSE: the host did not).
-STDMETHODIMP TBrowserSite::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return S_FALSE; }
+// Every menu the control would show (over text, images, links, fields) is the reader's menu;
+// without the document's command target there is nothing to run, so no menu at all.
+STDMETHODIMP TBrowserSite::ShowContextMenu(DWORD, POINT* point, IUnknown* target, IDispatch*) {
+  Microsoft::WRL::ComPtr<IOleCommandTarget> document;
+  if (point == nullptr || target == nullptr || FAILED(target->QueryInterface(IID_PPV_ARGS(document.GetAddressOf())))) {
+    return S_OK;
+  }
+  const HMENU menu = CreateReaderMenu(document.Get());
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                                       point->x, point->y, 0, FContainer, nullptr));
+  DestroyMenu(menu);
+  if (chosen != 0) document->Exec(nullptr, chosen, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr);
+  return S_OK;
+}
 
 STDMETHODIMP TBrowserSite::GetHostInfo(DOCHOSTUIINFO* info) {
   if (info == nullptr) return E_POINTER;
@@ -117,6 +153,7 @@ STDMETHODIMP TBrowserSite::GetHostInfo(DOCHOSTUIINFO* info) {
   return S_OK;
 }
 
+// The control shows its own user interface (S_FALSE: the host did not).
 STDMETHODIMP TBrowserSite::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
                                   IOleInPlaceUIWindow*) {
   return S_FALSE;
@@ -149,4 +186,20 @@ STDMETHODIMP TBrowserSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* translated) {
 STDMETHODIMP TBrowserSite::FilterDataObject(IDataObject*, IDataObject** filtered) {
   if (filtered != nullptr) *filtered = nullptr;
   return S_FALSE;
+}
+
+STDMETHODIMP TBrowserSite::QueryStatus(const GUID* group, ULONG, OLECMD*, OLECMDTEXT*) {
+  return group != nullptr && *group == kDocHostCommandHandler ? OLECMDERR_E_NOTSUPPORTED : OLECMDERR_E_UNKNOWNGROUP;
+}
+
+// A script error: reported handled, and the page's scripts go on (true in `out`). The control's
+// Silent switch would do the same, but would also silence the page's own alert boxes.
+STDMETHODIMP TBrowserSite::Exec(const GUID* group, DWORD id, DWORD, VARIANT*, VARIANT* out) {
+  if (group == nullptr || *group != kDocHostCommandHandler) return OLECMDERR_E_UNKNOWNGROUP;
+  if (id != OLECMDID_SHOWSCRIPTERROR) return OLECMDERR_E_NOTSUPPORTED;
+  if (out != nullptr) {
+    out->vt = VT_BOOL;
+    out->boolVal = VARIANT_TRUE;
+  }
+  return S_OK;
 }

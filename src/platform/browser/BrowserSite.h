@@ -13,11 +13,19 @@
 // It also answers the document's questions about its host (IDocHostUIHandler): the one answer
 // that differs from the control's defaults is that the host is DPI-aware, so that on a display
 // of more than 96 pixels per inch the control zooms the page itself; the window around it is
-// not stretched by the system, so without this the pages would come out small.
+// not stretched by the system, so without this the pages would come out small. Its context
+// menu is the reader's (CreateReaderMenu), and a script error of a page is no box of the
+// control's: the page's scripts go on (IOleCommandTarget).
+// The context menu over a page: Copy (only while something is selected), Select All and Print,
+// each item's id the document command it runs; nothing that leads out of the book or to its
+// files. The caller destroys the menu.
+HMENU CreateReaderMenu(IOleCommandTarget* document);
+
 class TBrowserSite final : public IOleClientSite,
                            public IOleInPlaceSite,
                            public IOleInPlaceFrame,
-                           public IDocHostUIHandler {
+                           public IDocHostUIHandler,
+                           public IOleCommandTarget {
  public:
   explicit TBrowserSite(HWND container) : FContainer(container) {}
   TBrowserSite(const TBrowserSite&) = delete;
@@ -90,6 +98,10 @@ class TBrowserSite final : public IOleClientSite,
   STDMETHODIMP GetExternal(IDispatch** external) override;
   STDMETHODIMP TranslateUrl(DWORD translate, LPWSTR url, LPWSTR* translated) override;
   STDMETHODIMP FilterDataObject(IDataObject* object, IDataObject** filtered) override;
+
+  // IOleCommandTarget: the document asks its host what to do about a script error.
+  STDMETHODIMP QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
+  STDMETHODIMP Exec(const GUID* group, DWORD id, DWORD options, VARIANT* in, VARIANT* out) override;
 
  private:
   HWND FContainer;

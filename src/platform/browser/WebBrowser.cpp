@@ -20,6 +20,18 @@ IWebBrowser2* TWebBrowser::DefaultInterface() const { return FHost ? FHost->Brow
 
 HWND TWebBrowser::ControlWindow() const { return FHost ? FHost->ControlWindow() : nullptr; }
 
+void TWebBrowser::SetPageFolder(const wchar_t* folder) {
+  HandleNeeded();
+  if (FHost) FHost->SetPageFolder(folder);
+}
+
+// The page is drawn at the control's own zoom, which the system does not scale with the window.
+void TWebBrowser::DensityChanged(int pixelsPerInch) {
+  FOpticalZoom = OpticalZoomFor(pixelsPerInch);
+  if (FHost) FHost->SetOpticalZoom(FOpticalZoom);
+  TWinControl::DensityChanged(pixelsPerInch);
+}
+
 bool TWebBrowser::PreTranslateMessage(MSG& msg) { return FHost && FHost->PreTranslateMessage(msg); }
 
 bool TWebBrowser::ReadProperty(const TStoredProperty& property) {
@@ -39,9 +51,8 @@ void TWebBrowser::HandleDestroying() { FHost.reset(); }
 
 LRESULT TWebBrowser::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE && FHost) FHost->Resize();
-  // Focus given to the control (by Tab, or by the form on showing) belongs inside the page.
-  if (message == WM_SETFOCUS) {
-    if (const HWND control = ControlWindow()) SetFocus(control);
-  }
+  // Focus given to the control (by Tab, or by the form on showing) belongs inside the page,
+  // with the control active, so that its keys reach the page.
+  if (message == WM_SETFOCUS && FHost) FHost->Focus();
   return TWinControl::WndProc(message, wParam, lParam);
 }

@@ -24,6 +24,13 @@ class TWebBrowser : public TWinControl {
   IWebBrowser2* DefaultInterface() const;
   // The control's own window inside ours; null while there is none.
   HWND ControlWindow() const;
+  // The host of the control; null while the window does not exist.
+  TBrowserHost* Host() const { return FHost.get(); }
+  // The folder whose files the page may show, creating the window if needed; see
+  // DecideNavigation.
+  void SetPageFolder(const wchar_t* folder);
+  // The optical zoom last given to the control for its display's density; 0 before any.
+  int OpticalZoom() const { return FOpticalZoom; }
 
   // The stored state of the control as the layout holds it. The control starts empty
   // whatever it says (only Navigate gives it a document), so it is kept, not applied.
@@ -37,8 +44,10 @@ class TWebBrowser : public TWinControl {
   void HandleCreated() override;
   void HandleDestroying() override;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void DensityChanged(int pixelsPerInch) override;
 
  private:
   std::unique_ptr<TBrowserHost> FHost;
   std::vector<uint8_t> FControlData;
+  int FOpticalZoom = 0;
 };

@@ -254,6 +254,11 @@ void TWinControl::FontChanged() {
     if (auto* child = dynamic_cast<TWinControl*>(control)) child->FontChanged();
 }
 
+void TWinControl::DensityChanged(int pixelsPerInch) {
+  for (TControl* control : FControls)
+    if (auto* child = dynamic_cast<TWinControl*>(control)) child->DensityChanged(pixelsPerInch);
+}
+
 void TWinControl::AlignControls() {
   if (!FHandle) return;
   RECT client{};

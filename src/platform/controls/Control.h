@@ -130,6 +130,9 @@ class TWinControl : public TControl {
   virtual HFONT ControlFont();
   // The font that ControlFont gives has been replaced: the windows take the new one.
   virtual void FontChanged();
+  // The window moved to a display of another density (dots per inch); the default tells the
+  // children. Controls that draw at a zoom of their own follow it here.
+  virtual void DensityChanged(int pixelsPerInch);
   // Resizes the alClient children to the client area.
   void AlignControls();
   void SetWindowTextOf(const std::string& text);

@@ -102,23 +102,27 @@ bool TApplication::PreTranslate(MSG& msg) {
   for (HWND window = GetFocus(); window; window = GetParent(window))
     if (TWinControl* control = TWinControl::FromHandle(window))
       if (control->PreTranslateMessage(msg)) return true;
-  // Then dialog navigation (Tab between controls) within the form the key is meant for.
-  if (IsKeyboardMessage(msg.message) && msg.hwnd) {
+  // Then dialog navigation (Tab between controls) within the form the key is meant for, but
+  // only among our own controls: a key for a window of an embedded object (the page in the
+  // browser) is the object's as it is, so Enter, Esc, Tab and the arrows reach the page.
+  if (IsKeyboardMessage(msg.message) && TWinControl::FromHandle(msg.hwnd)) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageA(root, &msg)) return true;
+    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg)) return true;
   }
   return false;
 }
 
+// Messages are taken and dispatched in their wide form, so that a character typed into a
+// Unicode window (the page) arrives whole; the system converts them for our ANSI windows.
 bool TApplication::ProcessMessage(MSG& msg) {
-  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
   if (msg.message == WM_QUIT) {
     FTerminated = true;
     return true;
   }
   if (!PreTranslate(msg)) {
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   return true;
 }

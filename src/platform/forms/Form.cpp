@@ -71,7 +71,9 @@ TForm::TForm(TComponent* AOwner, std::string className) : TWinControl(AOwner), F
 }
 
 TForm::~TForm() {
-  // The controls go first, while the form they sit on is still whole.
+  // The controls go first, while the form they sit on is still whole; none of them takes the
+  // focus on the way.
+  FActiveControl = nullptr;
   DestroyComponents();
   DestroyHandle();
   // A form may outlive the application object (released late by code that failed to release
@@ -416,8 +418,19 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
       SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
       ApplyClientSize();
+      DensityChanged(HIWORD(wParam));
       return 0;
     }
+    case WM_ACTIVATE:
+      if (!FActiveControl) break;
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        FLastFocus = focus != nullptr && IsChild(Handle(), focus) ? focus : nullptr;
+      } else if (!HIWORD(wParam)) {  // not while minimised
+        SetFocus(FLastFocus != nullptr && IsChild(Handle(), FLastFocus) ? FLastFocus : FActiveControl->Handle());
+        return 0;
+      }
+      break;
     case WM_WINDOWPOSCHANGED: {
       // Moves and resizes by the reader, or by the system.
       RECT rect{};

@@ -67,6 +67,11 @@ class TForm : public TWinControl {
   void SetModalResult(TModalResult value) { FModalResult = value; }
   void ChildModalResult(TModalResult value) override { FModalResult = value; }
 
+  // The control that gets the keyboard focus whenever the form is activated: the first time,
+  // and after the reader has been in another window, where the focus was inside it then. A
+  // form without one leaves the focus to the system.
+  void SetActiveControl(TWinControl* control) { FActiveControl = control; }
+
   bool ReadProperty(const TStoredProperty& property) override;
 
  protected:
@@ -117,6 +122,8 @@ class TForm : public TWinControl {
   bool FModal = false;
   TModalResult FModalResult = mrNone;
   TNotifyEvent FOnCreate;
+  TWinControl* FActiveControl = nullptr;
+  HWND FLastFocus = nullptr;  // the window inside the form that had the focus when it was left
   std::string FFontName = "MS Sans Serif";
   int FFontHeight = -11;
   int FFontCharset = DEFAULT_CHARSET;

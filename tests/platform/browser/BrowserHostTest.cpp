@@ -70,12 +70,6 @@ void ExpectFillsClientArea(HWND control, HWND container) {
   EXPECT_EQ(client.bottom, bounds.bottom);
 }
 
-std::wstring LocationUrl(IWebBrowser2* browser) {
-  TComString url;
-  EXPECT_EQ(S_OK, browser->get_LocationURL(url.Receive()));
-  return url ? url.Get() : L"";
-}
-
 class BrowserHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,9 +120,10 @@ TEST_F(BrowserHostTest, TellsTheControlsDocumentThatTheHostIsDpiAware) {
   older.cbSize = sizeof older - 1;
   EXPECT_EQ(E_INVALIDARG, host->GetHostInfo(&older)) << "a smaller record is not written past its end";
   EXPECT_EQ(E_POINTER, host->GetHostInfo(nullptr));
-  // The control keeps its own menu and user interface, and pages get no object of ours.
+  // The control keeps its own user interface, its menu is never shown (the host answers every
+  // menu; BrowserEventsTest shows which), and pages get no object of ours.
   POINT point{0, 0};
-  EXPECT_EQ(S_FALSE, host->ShowContextMenu(0, &point, nullptr, nullptr));
+  EXPECT_EQ(S_OK, host->ShowContextMenu(0, &point, nullptr, nullptr));
   EXPECT_EQ(S_FALSE, host->ShowUI(0, nullptr, nullptr, nullptr, nullptr));
   IDispatch* external = reinterpret_cast<IDispatch*>(&info);
   host->GetExternal(&external);
@@ -147,17 +142,31 @@ TEST_F(BrowserHostTest, FollowsEveryResize) {
 
 // Wine's control reports the location of its first navigation at once, as the path behind the
 // file scheme, unchanged; without an HTML engine there is no document to inspect beyond that.
-// The launcher navigates once per control, so each path gets a control of its own.
+// The launcher navigates once per control, so each path gets a control of its own. Pages are
+// shown from the folder the host is given, and from nowhere without one.
 TEST(BrowserHostNavigate, HandsThePlainPathToTheControl) {
-  const std::wstring paths[] = {L"C:\\users\\Public\\book.html",
-                                L"C:\\users\\Public\\a folder\\my book.html",
-                                L"C:\\users\\Public\\no-extension"};
+  struct Case {
+    std::wstring path;
+    const wchar_t* folder;
+    bool shown;
+  };
+  const Case cases[] = {
+      {L"C:\\users\\Public\\book.html", L"C:\\users\\Public", true},
+      {L"C:\\users\\Public\\a folder\\my book.html", L"C:\\users\\Public", true},
+      {L"C:\\users\\Public\\no-extension", L"C:\\users\\Public", true},
+      {L"C:\\users\\Public\\book.html", L"C:\\users\\Public\\a folder", false},
+      {L"C:\\users\\Public\\book.html", nullptr, false},
+  };
   TComApartment apartment;
-  for (const std::wstring& path : paths) {
+  for (const Case& c : cases) {
     TContainerWindow container;
     TBrowserHost host(container.Handle());
-    host.Navigate(path);
-    EXPECT_EQ(L"file://" + path, LocationUrl(host.Browser()));
+    if (c.folder) host.SetPageFolder(c.folder);
+    host.Navigate(c.path);
+    // A control that shows nothing has no location to report (S_FALSE).
+    TComString url;
+    EXPECT_EQ(c.shown ? S_OK : S_FALSE, host.Browser()->get_LocationURL(url.Receive()));
+    EXPECT_EQ(c.shown ? L"file://" + c.path : L"", std::wstring(url ? url.Get() : L""));
   }
 }
 

@@ -112,6 +112,7 @@ TEST_F(WebBrowserTest, TakesItsStoredProperties) {
 
 TEST_F(WebBrowserTest, NavigateAndFocusReachTheControl) {
   const std::wstring path = L"C:\\users\\Public\\a book\\index.html";
+  FBrowser->SetPageFolder(L"C:\\users\\Public\\a book");
   FBrowser->Navigate(path);
   TComString url;
   ASSERT_EQ(S_OK, FBrowser->DefaultInterface()->get_LocationURL(url.Receive()));
