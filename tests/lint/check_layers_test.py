@@ -8,7 +8,7 @@ import tempfile
 import types
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                       "check-layers.py")
 # The script's name has a hyphen, so it is loaded by path rather than imported.
 check_layers = types.SimpleNamespace(**runpy.run_path(SCRIPT))
