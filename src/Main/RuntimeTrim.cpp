@@ -23,16 +23,18 @@ namespace {
 [[noreturn]] __attribute__((noinline)) void RaiseLibraryFault(const char* text) { throw Exception(text); }
 }  // namespace
 
+// The library's headers declare these noreturn already (the platform's header above brings them
+// in), and the attribute may only stand on the first declaration.
 namespace std {
-[[noreturn]] void __throw_bad_alloc() { throw std::bad_alloc(); }
-[[noreturn]] void __throw_bad_array_new_length() { throw std::bad_alloc(); }
-[[noreturn]] void __throw_length_error(const char*) { throw std::bad_alloc(); }
-[[noreturn]] void __throw_logic_error(const char*) { RaiseLibraryFault("Logic error"); }
-[[noreturn]] void __throw_out_of_range(const char*) { RaiseLibraryFault("Range check error"); }
-[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { RaiseLibraryFault("Range check error"); }
-[[noreturn]] void __throw_invalid_argument(const char*) { RaiseLibraryFault("Invalid argument"); }
-[[noreturn]] void __throw_bad_function_call() { RaiseLibraryFault("Empty function called"); }
-[[noreturn]] void __throw_system_error(int) { RaiseLibraryFault("System error"); }
-[[noreturn]] void __throw_bad_cast() { RaiseLibraryFault("Invalid type cast"); }
+void __throw_bad_alloc() { throw std::bad_alloc(); }
+void __throw_bad_array_new_length() { throw std::bad_alloc(); }
+void __throw_length_error(const char*) { throw std::bad_alloc(); }
+void __throw_logic_error(const char*) { RaiseLibraryFault("Logic error"); }
+void __throw_out_of_range(const char*) { RaiseLibraryFault("Range check error"); }
+void __throw_out_of_range_fmt(const char*, ...) { RaiseLibraryFault("Range check error"); }
+void __throw_invalid_argument(const char*) { RaiseLibraryFault("Invalid argument"); }
+void __throw_bad_function_call() { RaiseLibraryFault("Empty function called"); }
+void __throw_system_error(int) { RaiseLibraryFault("System error"); }
+void __throw_bad_cast() { RaiseLibraryFault("Invalid type cast"); }
 }  // namespace std
 // NOLINTEND(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp, cert-dcl58-cpp, cert-dcl50-cpp)
