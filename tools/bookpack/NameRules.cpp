@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "BookFormat.h"
 #include "TerminalText.h"
 
 namespace bookpack {
@@ -27,17 +28,6 @@ Finding Warning(std::string_view name, std::string message) {
   return {Severity::Warning, std::string(name), std::move(message)};
 }
 
-bool HasParentComponent(std::string_view name) {
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // The launcher's own rule, told apart by cause so the publisher knows what to rename.
 void CheckLauncherRule(std::string_view name, Findings& out) {
   const char* leaving = ", so the launcher refuses it as leaving the book folder";
@@ -47,7 +37,7 @@ void CheckLauncherRule(std::string_view name, Findings& out) {
   if (name.front() == '\\' || name.front() == '/') {
     out.push_back(Error(name, std::string("begins with a slash") + leaving));
   }
-  if (HasParentComponent(name)) {
+  if (book::HasParentComponent(name)) {
     out.push_back(Error(name, std::string("has a \"..\" component") + leaving));
   }
 }

@@ -10,17 +10,21 @@ std::string FixedText(const char* field, size_t size) {
   return std::string(field, zero ? static_cast<const char*>(zero) - field : size);
 }
 
-bool StaysBelowBookFolder(std::string_view name) {
-  if (name.find(':') != std::string_view::npos) return false;
-  if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return false;
+bool HasParentComponent(std::string_view name) {
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
     if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return false;
+    if (name.substr(start, end - start) == "..") return true;
     start = end + 1;
   }
-  return true;
+  return false;
+}
+
+bool StaysBelowBookFolder(std::string_view name) {
+  if (name.find(':') != std::string_view::npos) return false;
+  if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return false;
+  return !HasParentComponent(name);
 }
 
 bool IsPlainFolderName(std::string_view name) {

@@ -67,6 +67,8 @@ std::string FixedText(const char* field, size_t size);
 // A name stays below the book folder when it holds no ":", does not begin with "\" or "/",
 // and has no ".." component ("\" and "/" both separate components for this rule).
 bool StaysBelowBookFolder(std::string_view name);
+// Whether one of the name's components is "..", with "\" and "/" both separating them.
+bool HasParentComponent(std::string_view name);
 
 // A book id names one folder: non-empty, no "\", "/" or ":", and neither "." nor "..".
 bool IsPlainFolderName(std::string_view name);
