@@ -115,13 +115,13 @@ set_main_file_name() {  # package, name
 
 # ---------------------------------------------------------------------------------------------
 # Wine: a prefix of our own, kept running (a persistent server) so that every timed run finds
-# the same warm Wine. The Xvfb display that wine-env.sh starts has no window manager; Wine then
+# the same warm Wine. The Xvfb display that wine-session.sh starts has no window manager; Wine then
 # waits two seconds for each managed window that is hidden to be withdrawn by a manager that
 # never answers. A Windows desktop has no such wait, so the launcher's windows are made
 # unmanaged here, which skips it.
 wine_state=$work/wine
-"$repo/scripts/wine-env.sh" start "$wine_state" >/dev/null
-cleanup() { "$repo/scripts/wine-env.sh" stop "$wine_state" >/dev/null 2>&1 || true; }
+"$repo/scripts/wine-session.sh" start "$wine_state" >/dev/null
+cleanup() { "$repo/scripts/wine-session.sh" stop "$wine_state" >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 . "$repo/scripts/wine-environment.sh"
 quivo_wine_environment "$wine_state" win64

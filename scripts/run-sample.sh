@@ -27,18 +27,18 @@ echo "packed: $exe ($(stat -c %s "$exe") bytes); book id $id"
 case ${SAMPLE_ARCH:-32} in
 32)
   state=$build/sample-wine32 shots=$build/sample-book arch=win32
-  "$scripts/wine-env.sh" start "$state" --wine32 "$world"
+  "$scripts/wine-session.sh" start "$state" --wine32 "$world"
   run() { "$scripts/wine32-run.sh" "$state" "$@"; }
   echo "running the 32-bit product $exe (every 32-bit process under qemu-i386: seconds, not instants)"
   ;;
 64)
   state=$build/sample-wine shots=$build/sample-book-x64 arch=win64
-  "$scripts/wine-env.sh" start "$state"
+  "$scripts/wine-session.sh" start "$state"
   run() { "$scripts/wine-run.sh" "$state" "$@"; }
   echo "running the 64-bit book $exe"
   ;;
 esac
-trap '"$scripts/wine-env.sh" stop "$state" >/dev/null' EXIT
+trap '"$scripts/wine-session.sh" stop "$state" >/dev/null' EXIT
 # The screenshots and the key press go to the display the programs run on.
 . "$scripts/wine-environment.sh"
 quivo_wine_environment "$state" "$arch"

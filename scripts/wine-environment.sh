@@ -1,9 +1,9 @@
 # The one definition of the environment our programs run in under Wine. Sourced (not run) by
-# every script that starts Wine: wine-env.sh, wine-run.sh, wine32-run.sh, run-sample.sh,
+# every script that starts Wine: wine-session.sh, wine-run.sh, wine32-run.sh, run-sample.sh,
 # bench/run.sh and tests/wine/released-output.sh.
 #   . scripts/wine-environment.sh
 #   quivo_wine_environment STATE_DIR win64|win32
-# exports, for the world that `wine-env.sh start STATE_DIR [--wine32 WORLD]` made:
+# exports, for the world that `wine-session.sh start STATE_DIR [--wine32 WORLD]` made:
 #   WINEPREFIX        STATE_DIR/prefix
 #   WINEARCH          win64 (the system's wine64) or win32 (the private 32-bit world)
 #   WINEDEBUG         -all: no Wine diagnostics in the programs' output

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Emulator for cross-compiled tests: runs a Windows program under wine64 in the test world
-# that wine-env.sh made (its prefix, its display), returning the program's exit code.
+# that wine-session.sh made (its prefix, its display), returning the program's exit code.
 #   wine-run.sh STATE_DIR PROGRAM.exe [ARGS...]
 set -euo pipefail
 state=$1; shift

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Makes (start) or ends (stop) the Wine world that the Windows tests run in: a prefix inside
-# the build tree and, when no DISPLAY is set, an Xvfb display. State lives in the folder given.
+# Starts (start) or ends (stop) a Wine session for the Windows tests: a prefix inside
+# the build tree, the server and, when no DISPLAY is set, an Xvfb display; the variables its
+# programs run with are defined in wine-environment.sh. State lives in the folder given.
 # With --wine32, the prefix is a 32-bit one in the private 32-bit world of wine32-setup.sh
 # (made here if missing), and programs run there through wine32-run.sh.
-#   wine-env.sh start|stop STATE_DIR [--wine32 WORLD_DIR]
+#   wine-session.sh start|stop STATE_DIR [--wine32 WORLD_DIR]
 set -euo pipefail
 action=$1
 state=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -70,5 +71,5 @@ stop)
   echo "wine stopped"
   ;;
 *)
-  echo "usage: wine-env.sh start|stop STATE_DIR [--wine32 WORLD_DIR]" >&2; exit 2 ;;
+  echo "usage: wine-session.sh start|stop STATE_DIR [--wine32 WORLD_DIR]" >&2; exit 2 ;;
 esac

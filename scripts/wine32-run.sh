@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Emulator for the 32-bit test tree: runs a Windows program in the 32-bit Wine world (made by
-# wine32-setup.sh) with the prefix and display that `wine-env.sh start STATE_DIR --wine32 WORLD`
+# wine32-setup.sh) with the prefix and display that `wine-session.sh start STATE_DIR --wine32 WORLD`
 # made, returning the program's exit code. Every 32-bit process runs under qemu-i386.
 #   wine32-run.sh STATE_DIR PROGRAM.exe [ARGS...]
 set -euo pipefail
