@@ -24,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A launcher stub is a few hundred KiB; anything near this is no stub to dress.
+constexpr int64_t kMaxStubSize = int64_t{64} << 20;
+
 fs::path FindStub(const BuildOptions& options) {
   std::error_code error;
   if (options.launcher) {
@@ -130,11 +133,32 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
 
 using ByteWriter = std::function<void(std::span<const unsigned char>)>;
 
+// Asking whether a signal came is a system call: made once per MiB of data, each file
+// counted as 16 KiB at least, it answers within a moment without costing a call per small
+// file.
+class InterruptPoll {
+ public:
+  explicit InterruptPoll(InterruptWatch& watch) : watch_(watch) {}
+  void After(int64_t bytes) {
+    due_ -= std::max<int64_t>(bytes, kLeast);
+    if (due_ > 0) return;
+    due_ = kStep;
+    watch_.ThrowIfInterrupted();
+  }
+  void Now() { watch_.ThrowIfInterrupted(); }
+
+ private:
+  static constexpr int64_t kStep = int64_t{1} << 20;
+  static constexpr int64_t kLeast = int64_t{16} << 10;
+  InterruptWatch& watch_;
+  int64_t due_ = 0;
+};
+
 void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write, BookHasher* hasher,
-               std::vector<unsigned char>& buffer, ProgressBar* progress, InterruptWatch& interrupt) {
+               std::vector<unsigned char>& buffer, ProgressBar* progress, InterruptPoll& interrupt) {
   while (count > 0) {
-    interrupt.ThrowIfInterrupted();
     const auto chunk = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
+    interrupt.After(static_cast<int64_t>(chunk));
     if (in.Read(buffer.data(), chunk) != chunk) {
       throw Refusal(Shown(in.Path()) + " shrank while it was being packed; nothing was written");
     }
@@ -157,6 +181,10 @@ int RunBuild(const BuildOptions& options) {
   const fs::path stub = FindStub(options);
   const std::string stubKind = CheckStub(stub);
   CheckOutputPlace(options, stub);
+  // The options are checked before the book folder is read: a mistyped version or a broken
+  // icon is found at once, not after a walk through thousands of files.
+  const std::optional<Dressing> dressing =
+      options.dressing.Any() ? std::optional<Dressing>(PrepareDressing(options.dressing)) : std::nullopt;
   const BookScan scan =
       ScanBookFolder(options.bookFolder, Exclusions(options.excludes, options.includeHidden));
   if (scan.files.empty()) {
@@ -172,8 +200,12 @@ int RunBuild(const BuildOptions& options) {
   if (HasErrors(findings)) {
     throw Refusal("the book was refused; nothing was written");
   }
+  // A dressed stub is made whole in memory (it is a few hundred KiB) before the output is
+  // created, so a stub that cannot be dressed leaves no file either.
+  std::optional<Bytes> dressedStub;
+  if (dressing) dressedStub = DressStub(ReadWholeFile(stub, kMaxStubSize), *dressing, Shown(stub));
   InputFile stubFile(stub);
-  const int64_t stubSize = stubFile.Size();
+  const int64_t stubSize = dressedStub ? static_cast<int64_t>(dressedStub->size()) : stubFile.Size();
   stubFile.Seek(0);
   const int64_t packageSize = PackageSize(stubSize, scan.files);
   if (packageSize > book::kMaxFileSize) {
@@ -181,10 +213,15 @@ int RunBuild(const BuildOptions& options) {
                   " bytes, and a launcher file must stay below 2 GiB; nothing was written");
   }
 
-  InterruptWatch interrupt;  // before the output, so it outlives the output's clean-up
+  InterruptWatch watch;  // before the output, so it outlives the output's clean-up
+  InterruptPoll interrupt(watch);
   PendingOutput output(options.output, stub);
   std::vector<unsigned char> buffer(kCopyBufferSize);
-  CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, nullptr, buffer, nullptr, interrupt);
+  if (dressedStub) {
+    output.Write(dressedStub->data(), dressedStub->size());
+  } else {
+    CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, nullptr, buffer, nullptr, interrupt);
+  }
   book::PackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
   ProgressBar progress(packageSize - stubSize, options.quiet);
@@ -202,7 +239,7 @@ int RunBuild(const BuildOptions& options) {
   }
   const std::string bookId = options.bookId.value_or(hasher.BookId());
   writer.Finish({bookId, mainFile, static_cast<uint8_t>(options.runDirect ? 1 : 0)});
-  interrupt.ThrowIfInterrupted();
+  interrupt.Now();
   output.Commit();
   progress.Finish();
   if (!options.quiet) {
@@ -212,7 +249,8 @@ int RunBuild(const BuildOptions& options) {
     std::cout << ForTerminal("wrote " + Shown(options.output) + ": " +
                              std::to_string(scan.files.size()) + " files, " +
                              std::to_string(writer.Position()) + " bytes, book id " + bookId +
-                             ", main file " + mainFile + ", " + stubKind + " " + Shown(stub))
+                             ", main file " + mainFile + ", " + stubKind + " " + Shown(stub) +
+                             (dressedStub ? ", dressed with the book's own icon and texts" : ""))
               << '\n';
   }
   return 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "StubDressing.h"
+
 namespace bookpack {
 
 struct BuildOptions {
@@ -18,6 +20,7 @@ struct BuildOptions {
   bool quiet = false;  // errors only
   std::vector<std::string> excludes;  // glob patterns on the relative path
   bool includeHidden = false;
+  DressingOptions dressing;  // none given: the stub is copied byte for byte
 };
 
 // Returns the exit code; refusals are thrown as Refusal, interruptions as Interrupted.

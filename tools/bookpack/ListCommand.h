@@ -5,12 +5,14 @@
 #include <string>
 
 #include "BookReport.h"
+#include "StubDressing.h"
 
 namespace bookpack {
 
 int RunList(const std::filesystem::path& file, bool json);
 
-// The JSON document that `list --json` prints (schema in README.md).
-std::string ListJson(const std::filesystem::path& file, const BookReport& report);
+// The JSON document that `list --json` prints (schema in README.md); look is what the
+// launcher part shows of itself, its icon and version texts.
+std::string ListJson(const std::filesystem::path& file, const BookReport& report, const DressingSummary& look);
 
 }  // namespace bookpack

@@ -123,6 +123,15 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
                          "Pack hidden files and folders (names beginning with \".\") too; "
                          "version-control folders and system junk stay out");
   buildCommand->add_flag("-q,--quiet", build.quiet, "Print nothing but errors");
+  std::string icon, title, publisher, bookVersion, copyright;
+  auto* iconOption = buildCommand->add_option(
+      "--icon", icon, "The book's icon (.ico, any sizes, PNG images too) in place of the launcher's");
+  auto* titleOption = buildCommand->add_option(
+      "--title", title, "The book's title: the file description and product name Windows shows");
+  auto* publisherOption = buildCommand->add_option("--publisher", publisher, "The publisher (company name)");
+  auto* versionOption = buildCommand->add_option("--book-version", bookVersion,
+                                                 "The book's version, X.Y.Z or X.Y.Z.W (file and product version)");
+  auto* copyrightOption = buildCommand->add_option("--copyright", copyright, "The copyright notice");
   buildCommand->footer(
       "Left out by default: .git .svn .hg .bzr CVS _darcs .gitignore .gitattributes "
       ".DS_Store ._* __MACOSX .Spotlight-V100 .Trashes .fseventsd Thumbs.db ehthumbs.db "
@@ -176,6 +185,11 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
       build.output = bookpack::PathFromUtf8(output);
       if (!bookId.empty()) build.bookId = Lowered(bookId);
       if (!launcher.empty()) build.launcher = bookpack::PathFromUtf8(launcher);
+      if (*iconOption) build.dressing.icon = bookpack::PathFromUtf8(icon);
+      if (*titleOption) build.dressing.title = title;
+      if (*publisherOption) build.dressing.publisher = publisher;
+      if (*versionOption) build.dressing.version = bookVersion;
+      if (*copyrightOption) build.dressing.copyright = copyright;
       return bookpack::RunBuild(build);
     }
     if (*listCommand) return bookpack::RunList(package, json);
