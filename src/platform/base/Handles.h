@@ -91,6 +91,7 @@ inline void FreeLocalMemory(void* memory) { ::LocalFree(memory); }
 inline void DeleteBitmapHandle(HBITMAP bitmap) { ::DeleteObject(bitmap); }
 inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
 inline void DeleteDeviceContext(HDC context) { ::DeleteDC(context); }
+inline void FreeModuleHandle(HMODULE module) { ::FreeLibrary(module); }
 
 using TRegistryKey = TOwned<TNullIsNone<HKEY, &CloseRegistryKey>>;
 using TWindowHandle = TOwned<TNullIsNone<HWND, &DestroyWindowHandle>>;
@@ -105,6 +106,8 @@ using TBitmapHandle = TOwned<TNullIsNone<HBITMAP, &DeleteBitmapHandle>>;
 using TIconHandle = TOwned<TNullIsNone<HICON, &DestroyIconHandle>>;
 // A device context made with CreateCompatibleDC, ended with DeleteDC.
 using TMemoryDC = TOwned<TNullIsNone<HDC, &DeleteDeviceContext>>;
+// A module loaded with LoadLibrary(Ex), handed back with FreeLibrary.
+using TModuleHandle = TOwned<TNullIsNone<HMODULE, &FreeModuleHandle>>;
 
 // A window's device context from GetDC: handed back with ReleaseDC, which needs the window
 // too, so the owner keeps both.
