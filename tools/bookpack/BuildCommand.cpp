@@ -8,6 +8,7 @@
 
 #include "BookHash.h"
 #include "BookScan.h"
+#include "FilePrefetch.h"
 #include "FileStreams.h"
 #include "InterruptWatch.h"
 #include "LauncherStub.h"
@@ -225,15 +226,23 @@ int RunBuild(const BuildOptions& options) {
   book::PackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
   ProgressBar progress(packageSize - stubSize, options.quiet);
+  FilePrefetch prefetch(scan.files);  // after the watch: its thread inherits the blocked signals
   for (const BookFile& file : scan.files) {
-    InputFile in(file.path);
     const auto length = static_cast<int32_t>(file.size);
     writer.BeginEntry(file.name, length);
     hasher.BeginEntry(file.name, length);
-    CopyBytes(in, file.size, [&](auto bytes) { writer.WriteData(bytes); }, &hasher, buffer, &progress, interrupt);
-    unsigned char more = 0;
-    if (in.Read(&more, 1) != 0) {
-      throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+    if (const auto readAhead = prefetch.Next()) {
+      interrupt.After(file.size);
+      hasher.Update(*readAhead);
+      writer.WriteData(*readAhead);
+      progress.Advance(file.size);
+    } else {
+      InputFile in(file.path);
+      CopyBytes(in, file.size, [&](auto bytes) { writer.WriteData(bytes); }, &hasher, buffer, &progress, interrupt);
+      unsigned char more = 0;
+      if (in.Read(&more, 1) != 0) {
+        throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+      }
     }
     writer.SetEntryKey(hasher.EndEntry());
   }

@@ -1,0 +1,112 @@
+// A reading thread and a bounded queue. The thread starts after the interrupt watch has
+// blocked the watched signals, so it inherits the mask and every signal stays for the main
+// thread to collect.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "FilePrefetch.h"
+#include "FileStreams.h"
+#include "Refusal.h"
+
+namespace bookpack {
+namespace {
+
+// Bytes read ahead and not yet taken: enough to keep the reader ahead of the writer, small
+// beside the machine's memory.
+constexpr int64_t kQueueLimit = int64_t{16} << 20;
+
+struct Slot {
+  bool streamed = false;
+  std::vector<unsigned char> bytes;
+  std::string refusal;  // the reason the file could not be read, when it could not
+};
+
+// The file whole, checked to hold the size the scan found, as a streamed file is checked.
+std::vector<unsigned char> ReadBookFile(const BookFile& file) {
+  InputFile in(file.path);
+  std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
+  if (in.Read(bytes.data(), bytes.size()) != bytes.size()) {
+    throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
+  }
+  unsigned char more = 0;
+  if (in.Read(&more, 1) != 0) {
+    throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+  }
+  return bytes;
+}
+
+}  // namespace
+
+struct FilePrefetch::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Slot> ready;
+  int64_t queuedBytes = 0;
+  bool stopping = false;
+  // Who sleeps on `changed`: a wake-up is a system call, paid only when someone waits.
+  bool readerWaits = false;
+  bool takerWaits = false;
+  std::thread reader;
+
+  void Read(const std::vector<BookFile>& files) {
+    for (const BookFile& file : files) {
+      Slot slot;
+      if (file.size > kSmallFile) {
+        slot.streamed = true;
+      } else {
+        std::unique_lock lock(mutex);
+        readerWaits = true;
+        changed.wait(lock, [&] { return stopping || queuedBytes + file.size <= kQueueLimit || ready.empty(); });
+        readerWaits = false;
+        if (stopping) return;
+        lock.unlock();
+        try {
+          slot.bytes = ReadBookFile(file);
+        } catch (const Refusal& e) {
+          slot.refusal = e.what();
+        }
+      }
+      const std::lock_guard lock(mutex);
+      if (stopping) return;
+      queuedBytes += static_cast<int64_t>(slot.bytes.size());
+      const bool failed = !slot.refusal.empty();
+      ready.push_back(std::move(slot));
+      if (takerWaits) changed.notify_all();
+      if (failed) return;  // the build stops at this file
+    }
+  }
+};
+
+FilePrefetch::FilePrefetch(const std::vector<BookFile>& files) : state_(std::make_unique<State>()) {
+  state_->reader = std::thread([this, &files] { state_->Read(files); });
+}
+
+FilePrefetch::~FilePrefetch() {
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->changed.notify_all();
+  state_->reader.join();
+}
+
+std::optional<std::vector<unsigned char>> FilePrefetch::Next() {
+  std::unique_lock lock(state_->mutex);
+  state_->takerWaits = true;
+  state_->changed.wait(lock, [&] { return !state_->ready.empty(); });
+  state_->takerWaits = false;
+  Slot slot = std::move(state_->ready.front());
+  state_->ready.pop_front();
+  state_->queuedBytes -= static_cast<int64_t>(slot.bytes.size());
+  const bool wake = state_->readerWaits;
+  lock.unlock();
+  if (wake) state_->changed.notify_all();
+  if (!slot.refusal.empty()) throw Refusal(slot.refusal);
+  if (slot.streamed) return std::nullopt;
+  return std::move(slot.bytes);
+}
+
+}  // namespace bookpack
