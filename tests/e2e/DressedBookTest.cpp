@@ -57,7 +57,10 @@ class DressedBook : public ::testing::Test {
 
   std::string IconPath() const { return scratch_.Path() + "\\book.ico"; }
   std::string ExePath() const { return scratch_.Path() + "\\DressedBook.exe"; }
-  std::wstring WideExePath() const { return std::wstring(ExePath().begin(), ExePath().end()); }
+  std::wstring WideExePath() const {
+    const std::string path = ExePath();  // ASCII: the scratch folder's name is the test's own
+    return std::wstring(path.begin(), path.end());
+  }
 
   TestBook book_;
   Bytes stub_;
@@ -132,20 +135,23 @@ TEST_F(DressedBook, TheIconIsThePublishers) {
   struct Case {
     HICON icon;
     int expectedSize;
+    bool publishersPixels;  // drawn from the publisher's image of that size, not scaled
   };
-  const TModuleHandle module(LoadLibraryExW(WideExePath().c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  TModuleHandle module(LoadLibraryExW(WideExePath().c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   ASSERT_TRUE(module);
   const TIconHandle loaded48(static_cast<HICON>(LoadImageW(module.Get(), MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0)));
   ASSERT_TRUE(loaded48);
-  for (const Case& c : {Case{large, GetSystemMetrics(SM_CXICON)}, Case{small, GetSystemMetrics(SM_CXSMICON)},
-                        Case{loaded48.Get(), 48}}) {
+  // Wine hands out the small icon scaled down from a larger image rather than the 16-pixel
+  // one, so only its size is compared.
+  for (const Case& c : {Case{large, GetSystemMetrics(SM_CXICON), true},
+                        Case{small, GetSystemMetrics(SM_CXSMICON), false}, Case{loaded48.Get(), 48, true}}) {
     SCOPED_TRACE(c.expectedSize);
     int width = 0, height = 0;
     const std::vector<uint32_t> pixels = IconPixels(c.icon, width, height);
     ASSERT_EQ(width, c.expectedSize);
     ASSERT_EQ(height, c.expectedSize);
     const auto size = static_cast<uint32_t>(c.expectedSize);
-    if (std::find(std::begin(kSizes), std::end(kSizes), size) == std::end(kSizes)) continue;
+    if (!c.publishersPixels || std::find(std::begin(kSizes), std::end(kSizes), size) == std::end(kSizes)) continue;
     for (uint32_t row = 0; row < size; ++row) {
       EXPECT_EQ(pixels[row * size + size / 2] & 0x00FFFFFFu, testsupport::IconRowColour(Seed(size), row) & 0x00FFFFFFu)
           << "row " << row;
