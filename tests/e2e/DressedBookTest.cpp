@@ -183,6 +183,7 @@ TEST_F(DressedBook, BrowserRouteShowsTheWindowAndRemovesTheFolder) {
   const Process process = Process::Start(ExePath());
   const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+
   EXPECT_TRUE(FileExists(BookFolder(book_.id) + "\\" + book_.mainFile));
   PostClose(window->handle);
   EXPECT_EQ(process.Wait(kBound), 0u);

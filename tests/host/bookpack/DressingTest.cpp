@@ -18,6 +18,7 @@ namespace bookpack::testing {
 namespace {
 
 const fs::path kTool = BOOKPACK_EXE;
+using book::testing::ToBytes;
 
 constexpr size_t kPe = 0x80;
 constexpr size_t kOptional = kPe + 24;
@@ -499,7 +500,8 @@ TEST_F(DressedBuildTest, WithoutOptionsTheStubIsCopiedAsItIsAndWithThemTheBytesR
 }
 
 TEST_F(DressedBuildTest, RefusalsNameThePathAndWriteNothing) {
-  WriteBytes(scratch_ / "cut.ico", Bytes(PublisherIcon().begin(), PublisherIcon().begin() + 20));
+  const Bytes icon = PublisherIcon();
+  WriteBytes(scratch_ / "cut.ico", Bytes(icon.begin(), icon.begin() + 20));
   WriteBytes(scratch_ / "other-stub.exe", BareImage(true));
   struct Case {
     std::string label;
