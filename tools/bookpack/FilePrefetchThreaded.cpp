@@ -41,26 +41,41 @@ std::vector<unsigned char> ReadBookFile(const BookFile& file) {
 }  // namespace
 
 struct FilePrefetch::State {
+  // A sleeping thread is woken by a system call: the taker, once it ran dry, sleeps until a
+  // batch of files is ready, and the reader, once the queue is full, until half of it was
+  // taken, so that neither is woken for every small file.
+  static constexpr size_t kBatch = 64;
+
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Slot> ready;
   int64_t queuedBytes = 0;
   bool stopping = false;
-  // Who sleeps on `changed`: a wake-up is a system call, paid only when someone waits.
-  bool readerWaits = false;
-  bool takerWaits = false;
+  bool readerDone = false;
+  bool readerWaits = false;  // for room in the queue
+  bool takerWaits = false;   // for files to take
   std::thread reader;
 
-  void Read(const std::vector<BookFile>& files) {
+  void Run(const std::vector<BookFile>& files) {
+    ReadAll(files);
+    const std::lock_guard lock(mutex);
+    readerDone = true;
+    changed.notify_all();
+  }
+
+  void ReadAll(const std::vector<BookFile>& files) {
     for (const BookFile& file : files) {
       Slot slot;
       if (file.size > kSmallFile) {
         slot.streamed = true;
       } else {
         std::unique_lock lock(mutex);
-        readerWaits = true;
-        changed.wait(lock, [&] { return stopping || queuedBytes + file.size <= kQueueLimit || ready.empty(); });
-        readerWaits = false;
+        if (!stopping && !ready.empty() && queuedBytes + file.size > kQueueLimit) {
+          readerWaits = true;
+          if (takerWaits) changed.notify_all();  // it may be waiting for a fuller batch
+          changed.wait(lock, [&] { return stopping || ready.empty() || queuedBytes + file.size <= kQueueLimit / 2; });
+          readerWaits = false;
+        }
         if (stopping) return;
         lock.unlock();
         try {
@@ -74,14 +89,14 @@ struct FilePrefetch::State {
       queuedBytes += static_cast<int64_t>(slot.bytes.size());
       const bool failed = !slot.refusal.empty();
       ready.push_back(std::move(slot));
-      if (takerWaits) changed.notify_all();
+      if (takerWaits && ready.size() >= kBatch) changed.notify_all();
       if (failed) return;  // the build stops at this file
     }
   }
 };
 
 FilePrefetch::FilePrefetch(const std::vector<BookFile>& files) : state_(std::make_unique<State>()) {
-  state_->reader = std::thread([this, &files] { state_->Read(files); });
+  state_->reader = std::thread([this, &files] { state_->Run(files); });
 }
 
 FilePrefetch::~FilePrefetch() {
@@ -94,16 +109,21 @@ FilePrefetch::~FilePrefetch() {
 }
 
 std::optional<std::vector<unsigned char>> FilePrefetch::Next() {
-  std::unique_lock lock(state_->mutex);
-  state_->takerWaits = true;
-  state_->changed.wait(lock, [&] { return !state_->ready.empty(); });
-  state_->takerWaits = false;
-  Slot slot = std::move(state_->ready.front());
-  state_->ready.pop_front();
-  state_->queuedBytes -= static_cast<int64_t>(slot.bytes.size());
-  const bool wake = state_->readerWaits;
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  if (s.ready.empty()) {
+    s.takerWaits = true;
+    s.changed.wait(lock, [&] {
+      return s.ready.size() >= State::kBatch || ((s.readerDone || s.readerWaits) && !s.ready.empty());
+    });
+    s.takerWaits = false;
+  }
+  Slot slot = std::move(s.ready.front());
+  s.ready.pop_front();
+  s.queuedBytes -= static_cast<int64_t>(slot.bytes.size());
+  const bool wake = s.readerWaits && (s.ready.empty() || s.queuedBytes <= kQueueLimit / 2);
   lock.unlock();
-  if (wake) state_->changed.notify_all();
+  if (wake) s.changed.notify_all();
   if (!slot.refusal.empty()) throw Refusal(slot.refusal);
   if (slot.streamed) return std::nullopt;
   return std::move(slot.bytes);
