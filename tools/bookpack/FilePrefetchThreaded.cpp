@@ -1,6 +1,10 @@
 // A reading thread and a bounded queue. The thread starts after the interrupt watch has
 // blocked the watched signals, so it inherits the mask and every signal stays for the main
 // thread to collect.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,17 +28,34 @@ struct Slot {
   std::string refusal;  // the reason the file could not be read, when it could not
 };
 
+[[noreturn]] void CannotRead(const BookFile& file, int error) {
+  throw Refusal("cannot read " + Shown(file.path) + ": " + SystemReason(error));
+}
+
 // The file whole, checked to hold the size the scan found, as a streamed file is checked.
+// One read asks for a byte more than expected: a regular file that gives fewer bytes than
+// asked has ended, so a file of the expected size costs an open, one read and a close.
 std::vector<unsigned char> ReadBookFile(const BookFile& file) {
-  InputFile in(file.path);
-  std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
-  if (in.Read(bytes.data(), bytes.size()) != bytes.size()) {
-    throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
+  const int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) CannotRead(file, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  const auto size = static_cast<size_t>(file.size);
+  std::vector<unsigned char> bytes(size + 1);
+  size_t got = 0;
+  while (got <= size) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) CannotRead(file, errno);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    if (got == size) break;  // a short read: the end of the file
   }
-  unsigned char more = 0;
-  if (in.Read(&more, 1) != 0) {
-    throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
-  }
+  if (got < size) throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
+  if (got > size) throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+  bytes.resize(size);
   return bytes;
 }
 
