@@ -190,7 +190,7 @@ TEST_F(DressedBook, BrowserRouteShowsTheWindowAndRemovesTheFolder) {
   EXPECT_FALSE(FolderExists(BookFolder(book_.id)));
 }
 
-TEST_F(DressedBook, TheProgressDialogAppearsWithItsBar) {
+TEST_F(DressedBook, TheProgressDialogAppearsWithItsBarAndAbortEndsTheRun) {
   book_.entries.clear();
   for (int i = 0; i < 3000; ++i) book_.entries.push_back({"pages\\page" + std::to_string(i) + ".html", Bytes(512, 'p')});
   book_.mainFile = "pages\\page0.html";
@@ -199,11 +199,12 @@ TEST_F(DressedBook, TheProgressDialogAppearsWithItsBar) {
   const auto dialog = WaitForProgressDialog(process, kBound);
   ASSERT_TRUE(dialog) << Summary(TopWindowsOf(process.Id()));
   EXPECT_NE(dialog->bar, nullptr);
-  EXPECT_NE(dialog->abort, nullptr);
-  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
-  ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
-  PostClose(window->handle);
-  EXPECT_EQ(process.Wait(kBound), 0u);
+  ASSERT_NE(dialog->abort, nullptr);
+  PostClick(dialog->abort);
+  const RunWatch run = WatchUntilExit(process, kBound);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_FALSE(FolderExists(BookFolder(book_.id)));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
 TEST_F(DressedBook, RunDirectOpensThroughTheShell) {
