@@ -155,18 +155,15 @@ class InterruptPoll {
   int64_t due_ = 0;
 };
 
-void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write, BookHasher* hasher,
-               std::vector<unsigned char>& buffer, ProgressBar* progress, InterruptPoll& interrupt) {
+void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write, std::vector<unsigned char>& buffer,
+               InterruptPoll& interrupt) {
   while (count > 0) {
     const auto chunk = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
     interrupt.After(static_cast<int64_t>(chunk));
     if (in.Read(buffer.data(), chunk) != chunk) {
       throw Refusal(Shown(in.Path()) + " shrank while it was being packed; nothing was written");
     }
-    const std::span<const unsigned char> bytes(buffer.data(), chunk);
-    if (hasher) hasher->Update(bytes);
-    write(bytes);
-    if (progress) progress->Advance(static_cast<int64_t>(chunk));
+    write({buffer.data(), chunk});
     count -= static_cast<int64_t>(chunk);
   }
 }
@@ -221,28 +218,24 @@ int RunBuild(const BuildOptions& options) {
   if (dressedStub) {
     output.Write(dressedStub->data(), dressedStub->size());
   } else {
-    CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, nullptr, buffer, nullptr, interrupt);
+    CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, buffer, interrupt);
   }
   book::PackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
   ProgressBar progress(packageSize - stubSize, options.quiet);
-  FilePrefetch prefetch(scan.files);  // after the watch: its thread inherits the blocked signals
+  FilePrefetch files(scan.files);  // after the watch: its thread inherits the blocked signals
   for (const BookFile& file : scan.files) {
     const auto length = static_cast<int32_t>(file.size);
     writer.BeginEntry(file.name, length);
     hasher.BeginEntry(file.name, length);
-    if (const auto readAhead = prefetch.Next()) {
-      interrupt.After(file.size);
-      hasher.Update(*readAhead);
-      writer.WriteData(*readAhead);
-      progress.Advance(file.size);
-    } else {
-      InputFile in(file.path);
-      CopyBytes(in, file.size, [&](auto bytes) { writer.WriteData(bytes); }, &hasher, buffer, &progress, interrupt);
-      unsigned char more = 0;
-      if (in.Read(&more, 1) != 0) {
-        throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
-      }
+    for (int64_t left = file.size; left > 0;) {
+      const std::vector<unsigned char> piece = files.NextPiece();
+      const auto size = static_cast<int64_t>(piece.size());
+      interrupt.After(size);
+      hasher.Update(piece);
+      writer.WriteData(piece);
+      progress.Advance(size);
+      left -= size;
     }
     writer.SetEntryKey(hasher.EndEntry());
   }

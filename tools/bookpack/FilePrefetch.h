@@ -1,11 +1,10 @@
-// The book's small files read ahead, in table order, while the files before them are hashed
-// and written: a book of many small files spends most of its time opening and reading them,
-// which a second thread does beside the work of the first. Large files are left to the
-// caller to stream through its buffer, so memory stays bounded.
+// The book's files read in table order, in pieces, for the package writer. On Linux a second
+// thread reads ahead while the pieces before are hashed and written: a book of many small
+// files spends most of its time opening and reading them, and a large file is read while the
+// previous megabyte is written. The pieces waiting are bounded, so memory stays flat.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "BookScan.h"
@@ -14,18 +13,17 @@ namespace bookpack {
 
 class FilePrefetch {
  public:
-  // Files of at most this many bytes are read ahead whole.
-  static constexpr int64_t kSmallFile = int64_t{256} << 10;
+  // A file is handed out in pieces of at most this many bytes.
+  static constexpr int64_t kPieceSize = int64_t{1} << 20;
 
   explicit FilePrefetch(const std::vector<BookFile>& files);
   ~FilePrefetch();
   FilePrefetch(const FilePrefetch&) = delete;
   FilePrefetch& operator=(const FilePrefetch&) = delete;
 
-  // The next file's bytes, or nullopt when the caller streams it itself (a large file, or a
-  // build without the second thread). Throws the Refusal met reading it (cannot read, shrank,
-  // grew), with the same words as a streamed file.
-  std::optional<std::vector<unsigned char>> Next();
+  // The next piece of the files, in order: a file of N bytes comes as pieces that add up to
+  // N. Throws the Refusal met reading it (cannot read, shrank, grew).
+  std::vector<unsigned char> NextPiece();
 
  private:
   struct State;

@@ -1,6 +1,6 @@
-// A reading thread and a bounded queue. The thread starts after the interrupt watch has
-// blocked the watched signals, so it inherits the mask and every signal stays for the main
-// thread to collect.
+// A reading thread and a bounded queue of pieces. The thread starts after the interrupt
+// watch has blocked the watched signals, so it inherits the mask and every signal stays for
+// the main thread to collect.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,8 +22,7 @@ namespace {
 // beside the machine's memory.
 constexpr int64_t kQueueLimit = int64_t{16} << 20;
 
-struct Slot {
-  bool streamed = false;
+struct Piece {
   std::vector<unsigned char> bytes;
   std::string refusal;  // the reason the file could not be read, when it could not
 };
@@ -32,87 +31,104 @@ struct Slot {
   throw Refusal("cannot read " + Shown(file.path) + ": " + SystemReason(error));
 }
 
-// The file whole, checked to hold the size the scan found, as a streamed file is checked.
-// One read asks for a byte more than expected: a regular file that gives fewer bytes than
-// asked has ended, so a file of the expected size costs an open, one read and a close.
-std::vector<unsigned char> ReadBookFile(const BookFile& file) {
-  const int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) CannotRead(file, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  const auto size = static_cast<size_t>(file.size);
-  std::vector<unsigned char> bytes(size + 1);
+struct Descriptor {
+  int fd;
+  ~Descriptor() { close(fd); }
+};
+
+// Fills want bytes (one byte more is asked for on the last piece, so that a file that grew
+// is seen); returns how many came. A regular file that gives fewer bytes than asked has
+// ended, so a small file costs an open, one read and a close.
+size_t ReadUpTo(const BookFile& file, int fd, unsigned char* into, size_t want, size_t enough) {
   size_t got = 0;
-  while (got <= size) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+  while (got < want) {
+    const ssize_t n = read(fd, into + got, want - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) CannotRead(file, errno);
     if (n == 0) break;
     got += static_cast<size_t>(n);
-    if (got == size) break;  // a short read: the end of the file
+    if (got == enough) break;  // a short read at the expected end
   }
-  if (got < size) throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
-  if (got > size) throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
-  bytes.resize(size);
-  return bytes;
+  return got;
 }
 
 }  // namespace
 
 struct FilePrefetch::State {
   // A sleeping thread is woken by a system call: the taker, once it ran dry, sleeps until a
-  // batch of files is ready, and the reader, once the queue is full, until half of it was
-  // taken, so that neither is woken for every small file.
+  // batch of pieces or a quarter of the queue is ready, and the reader, once the queue is
+  // full, until half of it was taken, so that neither is woken for every small file.
   static constexpr size_t kBatch = 64;
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<Slot> ready;
+  std::deque<Piece> ready;
   int64_t queuedBytes = 0;
   bool stopping = false;
   bool readerDone = false;
   bool readerWaits = false;  // for room in the queue
-  bool takerWaits = false;   // for files to take
+  bool takerWaits = false;   // for pieces to take
   std::thread reader;
 
+  bool TakerMayGo() const {
+    return !ready.empty() && (ready.size() >= kBatch || queuedBytes >= kQueueLimit / 4 || readerDone || readerWaits);
+  }
+
   void Run(const std::vector<BookFile>& files) {
-    ReadAll(files);
+    try {
+      for (const BookFile& file : files) {
+        if (!ReadFile(file)) break;
+      }
+    } catch (const std::exception& e) {  // a Refusal, or no memory left
+      Piece failed;
+      failed.refusal = e.what();
+      Push(std::move(failed));
+    }
     const std::lock_guard lock(mutex);
     readerDone = true;
     changed.notify_all();
   }
 
-  void ReadAll(const std::vector<BookFile>& files) {
-    for (const BookFile& file : files) {
-      Slot slot;
-      if (file.size > kSmallFile) {
-        slot.streamed = true;
-      } else {
-        std::unique_lock lock(mutex);
-        if (!stopping && !ready.empty() && queuedBytes + file.size > kQueueLimit) {
-          readerWaits = true;
-          if (takerWaits) changed.notify_all();  // it may be waiting for a fuller batch
-          changed.wait(lock, [&] { return stopping || ready.empty() || queuedBytes + file.size <= kQueueLimit / 2; });
-          readerWaits = false;
-        }
-        if (stopping) return;
-        lock.unlock();
-        try {
-          slot.bytes = ReadBookFile(file);
-        } catch (const Refusal& e) {
-          slot.refusal = e.what();
-        }
-      }
-      const std::lock_guard lock(mutex);
-      if (stopping) return;
-      queuedBytes += static_cast<int64_t>(slot.bytes.size());
-      const bool failed = !slot.refusal.empty();
-      ready.push_back(std::move(slot));
-      if (takerWaits && ready.size() >= kBatch) changed.notify_all();
-      if (failed) return;  // the build stops at this file
+  // False when the run is stopping.
+  bool ReadFile(const BookFile& file) {
+    if (file.size == 0) return true;
+    const int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) CannotRead(file, errno);
+    const Descriptor closer{fd};
+    for (int64_t left = file.size; left > 0;) {
+      const auto size = static_cast<size_t>(std::min(left, kPieceSize));
+      if (!WaitForRoom(static_cast<int64_t>(size))) return false;
+      const bool last = static_cast<int64_t>(size) == left;
+      Piece piece;
+      piece.bytes.resize(size + (last ? 1 : 0));
+      const size_t got = ReadUpTo(file, fd, piece.bytes.data(), piece.bytes.size(), size);
+      if (got < size) throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
+      if (got > size) throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+      piece.bytes.resize(size);
+      left -= static_cast<int64_t>(size);
+      if (!Push(std::move(piece))) return false;
     }
+    return true;
+  }
+
+  bool WaitForRoom(int64_t size) {
+    std::unique_lock lock(mutex);
+    if (!stopping && !ready.empty() && queuedBytes + size > kQueueLimit) {
+      readerWaits = true;
+      if (takerWaits && TakerMayGo()) changed.notify_all();
+      changed.wait(lock, [&] { return stopping || ready.empty() || queuedBytes + size <= kQueueLimit / 2; });
+      readerWaits = false;
+    }
+    return !stopping;
+  }
+
+  bool Push(Piece piece) {
+    const std::lock_guard lock(mutex);
+    if (stopping) return false;
+    queuedBytes += static_cast<int64_t>(piece.bytes.size());
+    ready.push_back(std::move(piece));
+    if (takerWaits && (TakerMayGo() || !ready.back().refusal.empty())) changed.notify_all();
+    return true;
   }
 };
 
@@ -129,25 +145,22 @@ FilePrefetch::~FilePrefetch() {
   state_->reader.join();
 }
 
-std::optional<std::vector<unsigned char>> FilePrefetch::Next() {
+std::vector<unsigned char> FilePrefetch::NextPiece() {
   State& s = *state_;
   std::unique_lock lock(s.mutex);
-  if (s.ready.empty()) {
+  if (!s.TakerMayGo()) {
     s.takerWaits = true;
-    s.changed.wait(lock, [&] {
-      return s.ready.size() >= State::kBatch || ((s.readerDone || s.readerWaits) && !s.ready.empty());
-    });
+    s.changed.wait(lock, [&] { return s.TakerMayGo() || (!s.ready.empty() && !s.ready.back().refusal.empty()); });
     s.takerWaits = false;
   }
-  Slot slot = std::move(s.ready.front());
+  Piece piece = std::move(s.ready.front());
   s.ready.pop_front();
-  s.queuedBytes -= static_cast<int64_t>(slot.bytes.size());
+  s.queuedBytes -= static_cast<int64_t>(piece.bytes.size());
   const bool wake = s.readerWaits && (s.ready.empty() || s.queuedBytes <= kQueueLimit / 2);
   lock.unlock();
   if (wake) s.changed.notify_all();
-  if (!slot.refusal.empty()) throw Refusal(slot.refusal);
-  if (slot.streamed) return std::nullopt;
-  return std::move(slot.bytes);
+  if (!piece.refusal.empty()) throw Refusal(piece.refusal);
+  return std::move(piece.bytes);
 }
 
 }  // namespace bookpack

@@ -12,8 +12,9 @@
 
 namespace bookpack {
 
-// One copy buffer is used for every file: data is streamed, never held whole.
-inline constexpr size_t kCopyBufferSize = size_t{64} * 1024;
+// One copy buffer is used for every file: data is streamed, never held whole. A large one
+// reads and writes a large file in few system calls, each handed straight to the output.
+inline constexpr size_t kCopyBufferSize = size_t{1} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { (void)std::fclose(file); }
