@@ -229,7 +229,7 @@ int RunBuild(const BuildOptions& options) {
     writer.BeginEntry(file.name, length);
     hasher.BeginEntry(file.name, length);
     for (int64_t left = file.size; left > 0;) {
-      const std::vector<unsigned char> piece = files.NextPiece();
+      const std::span<const unsigned char> piece = files.NextPiece();
       const auto size = static_cast<int64_t>(piece.size());
       interrupt.After(size);
       hasher.Update(piece);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "BookScan.h"
@@ -22,8 +23,9 @@ class FilePrefetch {
   FilePrefetch& operator=(const FilePrefetch&) = delete;
 
   // The next piece of the files, in order: a file of N bytes comes as pieces that add up to
-  // N. Throws the Refusal met reading it (cannot read, shrank, grew).
-  std::vector<unsigned char> NextPiece();
+  // N. The bytes stay valid until the next call. Throws the Refusal met reading it (cannot
+  // read, shrank, grew).
+  std::span<const unsigned char> NextPiece();
 
  private:
   struct State;

@@ -13,13 +13,14 @@ struct FilePrefetch::State {
   size_t index = 0;
   int64_t left = 0;  // bytes of the open file still to hand out
   std::optional<InputFile> open;
+  std::vector<unsigned char> piece = std::vector<unsigned char>(static_cast<size_t>(kPieceSize));
 };
 
 FilePrefetch::FilePrefetch(const std::vector<BookFile>& files)
     : state_(std::make_unique<State>(State{files})) {}
 FilePrefetch::~FilePrefetch() = default;
 
-std::vector<unsigned char> FilePrefetch::NextPiece() {
+std::span<const unsigned char> FilePrefetch::NextPiece() {
   State& s = *state_;
   if (!s.open) {
     while (s.files.at(s.index).size == 0) ++s.index;
@@ -27,8 +28,8 @@ std::vector<unsigned char> FilePrefetch::NextPiece() {
     s.left = s.files[s.index].size;
   }
   const BookFile& file = s.files[s.index];
-  std::vector<unsigned char> piece(static_cast<size_t>(std::min(s.left, kPieceSize)));
-  if (s.open->Read(piece.data(), piece.size()) != piece.size()) {
+  const std::span<const unsigned char> piece(s.piece.data(), static_cast<size_t>(std::min(s.left, kPieceSize)));
+  if (s.open->Read(s.piece.data(), piece.size()) != piece.size()) {
     throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
   }
   s.left -= static_cast<int64_t>(piece.size());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +23,12 @@ namespace {
 // beside the machine's memory.
 constexpr int64_t kQueueLimit = int64_t{16} << 20;
 
+// Bytes are read into buffers that are not cleared first, and whole-piece buffers go back
+// to the reader once written: a large file costs no allocation per megabyte.
 struct Piece {
-  std::vector<unsigned char> bytes;
+  std::unique_ptr<unsigned char[]> bytes;
+  size_t capacity = 0;
+  size_t length = 0;
   std::string refusal;  // the reason the file could not be read, when it could not
 };
 
@@ -63,6 +68,8 @@ struct FilePrefetch::State {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Piece> ready;
+  std::vector<Piece> spare;  // whole-piece buffers written out, for the reader to fill again
+  Piece current;             // the piece handed out last
   int64_t queuedBytes = 0;
   bool stopping = false;
   bool readerDone = false;
@@ -71,7 +78,8 @@ struct FilePrefetch::State {
   std::thread reader;
 
   bool TakerMayGo() const {
-    return !ready.empty() && (ready.size() >= kBatch || queuedBytes >= kQueueLimit / 4 || readerDone || readerWaits);
+    return !ready.empty() &&
+           (ready.size() >= kBatch || queuedBytes >= kQueueLimit / 4 || readerDone || readerWaits);
   }
 
   void Run(const std::vector<BookFile>& files) {
@@ -99,16 +107,30 @@ struct FilePrefetch::State {
       const auto size = static_cast<size_t>(std::min(left, kPieceSize));
       if (!WaitForRoom(static_cast<int64_t>(size))) return false;
       const bool last = static_cast<int64_t>(size) == left;
-      Piece piece;
-      piece.bytes.resize(size + (last ? 1 : 0));
-      const size_t got = ReadUpTo(file, fd, piece.bytes.data(), piece.bytes.size(), size);
+      Piece piece = Buffer(size + 1);
+      const size_t got = ReadUpTo(file, fd, piece.bytes.get(), size + (last ? 1 : 0), size);
       if (got < size) throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
       if (got > size) throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
-      piece.bytes.resize(size);
+      piece.length = size;
       left -= static_cast<int64_t>(size);
       if (!Push(std::move(piece))) return false;
     }
     return true;
+  }
+
+  Piece Buffer(size_t size) {
+    {
+      const std::lock_guard lock(mutex);
+      if (!spare.empty() && spare.back().capacity >= size) {
+        Piece reused = std::move(spare.back());
+        spare.pop_back();
+        return reused;
+      }
+    }
+    Piece fresh;
+    fresh.capacity = size < static_cast<size_t>(kPieceSize) ? size : static_cast<size_t>(kPieceSize) + 1;
+    fresh.bytes = std::make_unique_for_overwrite<unsigned char[]>(fresh.capacity);
+    return fresh;
   }
 
   bool WaitForRoom(int64_t size) {
@@ -125,7 +147,7 @@ struct FilePrefetch::State {
   bool Push(Piece piece) {
     const std::lock_guard lock(mutex);
     if (stopping) return false;
-    queuedBytes += static_cast<int64_t>(piece.bytes.size());
+    queuedBytes += static_cast<int64_t>(piece.length);
     ready.push_back(std::move(piece));
     if (takerWaits && (TakerMayGo() || !ready.back().refusal.empty())) changed.notify_all();
     return true;
@@ -145,22 +167,23 @@ FilePrefetch::~FilePrefetch() {
   state_->reader.join();
 }
 
-std::vector<unsigned char> FilePrefetch::NextPiece() {
+std::span<const unsigned char> FilePrefetch::NextPiece() {
   State& s = *state_;
   std::unique_lock lock(s.mutex);
+  if (s.current.capacity > static_cast<size_t>(kPieceSize)) s.spare.push_back(std::move(s.current));
   if (!s.TakerMayGo()) {
     s.takerWaits = true;
     s.changed.wait(lock, [&] { return s.TakerMayGo() || (!s.ready.empty() && !s.ready.back().refusal.empty()); });
     s.takerWaits = false;
   }
-  Piece piece = std::move(s.ready.front());
+  s.current = std::move(s.ready.front());
   s.ready.pop_front();
-  s.queuedBytes -= static_cast<int64_t>(piece.bytes.size());
+  s.queuedBytes -= static_cast<int64_t>(s.current.length);
   const bool wake = s.readerWaits && (s.ready.empty() || s.queuedBytes <= kQueueLimit / 2);
   lock.unlock();
   if (wake) s.changed.notify_all();
-  if (!piece.refusal.empty()) throw Refusal(piece.refusal);
-  return std::move(piece.bytes);
+  if (!s.current.refusal.empty()) throw Refusal(s.current.refusal);
+  return {s.current.bytes.get(), s.current.length};
 }
 
 }  // namespace bookpack
