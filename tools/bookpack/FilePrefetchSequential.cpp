@@ -9,6 +9,7 @@
 namespace bookpack {
 
 struct FilePrefetch::State {
+  explicit State(const std::vector<BookFile>& all) : files(all) {}
   const std::vector<BookFile>& files;
   size_t index = 0;
   int64_t left = 0;  // bytes of the open file still to hand out
@@ -17,7 +18,7 @@ struct FilePrefetch::State {
 };
 
 FilePrefetch::FilePrefetch(const std::vector<BookFile>& files)
-    : state_(std::make_unique<State>(State{files})) {}
+    : state_(std::make_unique<State>(files)) {}
 FilePrefetch::~FilePrefetch() = default;
 
 std::span<const unsigned char> FilePrefetch::NextPiece() {
