@@ -101,7 +101,8 @@ def main():
         packing = load_times(results, name + ".bookpack")
         row("pack", "bookpack build (native)", packing, label="")
         tar_c = load_times(results, name + ".tarc")
-        row("pack", "tar -c (native)", tar_c, tar_c[0] / packing[0], label="")
+        ratios[(name, "tarc")] = tar_c[0] / packing[0]
+        row("pack", "tar -c (native)", tar_c, ratios[(name, "tarc")], label="")
         print("%-11s %d files, %.1f MiB" % ("", files, size / MIB))
         print()
     print("ours/x: our speed over the peer's (the peer's median time over ours); above 1 we are")
@@ -111,8 +112,9 @@ def main():
     print()
 
     print("Targets (shown, not enforced):")
-    for key, label, target in (("xcopy", "extraction vs Wine's xcopy", 0.9),
-                               ("7zip", "extraction vs 7-Zip store mode", 1.0)):
+    for key, label, target in (("xcopy", "extraction vs Wine's xcopy", 1.0),
+                               ("7zip", "extraction vs 7-Zip store mode", 1.0),
+                               ("tarc", "packing vs tar -c", 1.0)):
         figures = ", ".join("%s %.2fx%s" % (book, ratios[(book, key)],
                                            "" if ratios[(book, key)] >= target else " (below)")
                             for book, _, _ in ctx["book"])
@@ -130,7 +132,7 @@ def main():
                                        for book, kib in memory.items())))
     print("  %-34s (peak resident set of the launcher's own process, extract + remove run; "
           "Wine's DLLs included, see 'no book')" % "")
-    limits = {"32": 192, "64": 160}
+    limits = {"32": 200, "64": 168}
     for bits, size, dlls in ctx["stub"]:
         kib = int(size) / 1024
         print("  %-34s at most %d KiB: %.1f KiB%s" % (

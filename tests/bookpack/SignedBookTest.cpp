@@ -21,10 +21,11 @@ namespace {
 
 const std::string kSigned = SIGNED_BOOKS "\\book-signed.exe";
 const std::string kTooBig = SIGNED_BOOKS "\\book-too-big.exe";
+const std::string kDressedSigned = SIGNED_BOOKS "\\book-dressed-signed.exe";
 constexpr DWORD kBound = 60000;
 
-std::string BookFolder() {
-  bookpack::FileSource source{std::filesystem::path(kSigned)};
+std::string BookFolder(const std::string& book = kSigned) {
+  bookpack::FileSource source{std::filesystem::path(book)};
   book::PackageReader reader(source);
   EXPECT_TRUE(reader.FindTrailer());
   EXPECT_EQ(reader.ReadHeader(), book::ReadStatus::Ok);
@@ -35,9 +36,12 @@ bool IsLauncherWindow(const e2e::WindowInfo& w) { return w.Shown() && w.caption 
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
-TEST(SignedBookTest, TheLauncherFindsAndOpensASignedBook) {
-  const std::string folder = BookFolder();
-  const e2e::Process process = e2e::Process::Start(kSigned);
+class SignedBookTest : public ::testing::TestWithParam<std::string> {};
+
+// Plain, and dressed with an icon and version texts before signing.
+TEST_P(SignedBookTest, TheLauncherFindsAndOpensASignedBook) {
+  const std::string folder = BookFolder(GetParam());
+  const e2e::Process process = e2e::Process::Start(GetParam());
   const auto window = e2e::WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << e2e::Summary(e2e::TopWindowsOf(process.Id()));
   EXPECT_NE(Attributes(folder + "\\index.html"), INVALID_FILE_ATTRIBUTES);
@@ -46,7 +50,10 @@ TEST(SignedBookTest, TheLauncherFindsAndOpensASignedBook) {
   EXPECT_EQ(Attributes(folder), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(SignedBookTest, ASignatureBeyondTheRoomHidesTheBook) {
+INSTANTIATE_TEST_SUITE_P(Books, SignedBookTest, ::testing::Values(kSigned, kDressedSigned),
+                         [](const auto& info) { return info.index == 0 ? "plain" : "dressed"; });
+
+TEST(SignedBookRoom, ASignatureBeyondTheRoomHidesTheBook) {
   const std::string folder = BookFolder();
   const e2e::Process process = e2e::Process::Start(kTooBig);
   const e2e::RunWatch run = e2e::WatchUntilExit(process, kBound);
@@ -76,6 +83,21 @@ TEST(SignedBookReport, VerifyAndListShowTheSignature) {
       bookpack::testing::RunTool(BookpackExe(), {"list", kSigned, "--json"}, scratch);
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_NE(list.out.find("\"present\": true"), std::string::npos) << list.out;
+}
+
+// Signing after dressing keeps what the dressing put in: the texts and the icon's images.
+TEST(SignedBookReport, ADressedBookSignsAndKeepsItsLook) {
+  const testsupport::ScratchFolder scratch("signed-report");
+  const bookpack::testing::ToolResult verify =
+      bookpack::testing::RunTool(BookpackExe(), {"verify", kDressedSigned}, scratch);
+  EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+  EXPECT_NE(verify.out.find("signature: "), std::string::npos) << verify.out;
+  const bookpack::testing::ToolResult list =
+      bookpack::testing::RunTool(BookpackExe(), {"list", kDressedSigned, "--json"}, scratch);
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("\"present\": true"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\"FileDescription\": \"Sample book\""), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\"fileVersion\": \"3.2.1.0\""), std::string::npos) << list.out;
 }
 
 TEST(SignedBookReport, VerifyFailsASignatureThatHidesTheTrailerAndSaysWhy) {

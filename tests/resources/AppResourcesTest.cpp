@@ -14,6 +14,7 @@
 #include "AppResourceIds.h"
 #include "DrawingHandles.h"
 #include "Handles.h"
+#include "WindowClass.h"
 
 namespace {
 
@@ -112,6 +113,18 @@ TEST(AppIcon, LoadsAtEverySize) {
     GetObjectA(info.hbmMask, sizeof mask, &mask);
     EXPECT_EQ(mask.bmWidth, size);
   }
+}
+
+// The program's windows show its icon (in their title bars and on the taskbar): a book made
+// with its publisher's icon shows that one there too.
+TEST(AppIcon, EveryWindowClassOfTheProgramCarriesIt) {
+  RegisterWindowClass({"QuivoIconCheck", &DefWindowProcA});
+  WNDCLASSEXA registered{};
+  registered.cbSize = sizeof registered;
+  ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), "QuivoIconCheck", &registered));
+  ASSERT_NE(registered.hIcon, nullptr);
+  // LoadIcon hands out one shared icon per resource: the class holds the program's own.
+  EXPECT_EQ(registered.hIcon, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(QUIVO_APP_ICON_ID)));
 }
 
 TEST(AppManifest, AsksForNoElevationAndCommonControlsOfThisArchitecture) {

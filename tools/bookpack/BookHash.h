@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +31,7 @@ class BookHasher {
  private:
   struct States;
   std::unique_ptr<States> states_;
-  std::set<std::string> keys_;
+  std::unordered_set<std::string> keys_;
 };
 
 }  // namespace bookpack

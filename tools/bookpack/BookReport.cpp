@@ -3,12 +3,39 @@
 #include "BookReport.h"
 
 #include "FileStreams.h"
+#include "Refusal.h"
+#include "StubDressing.h"
 
 namespace bookpack {
 namespace {
 
 Finding Error(std::string subject, std::string message) {
   return {Severity::Error, std::move(subject), std::move(message)};
+}
+
+// The installed stub that, dressed with this launcher's icon and version resources, gives
+// the launcher part byte for byte (but for the fields signing rewrites).
+const InstalledLauncher* DressedFrom(book::PackageSource& source, int64_t end, const std::string& fingerprint,
+                                     const std::vector<InstalledLauncher>& installed) {
+  constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
+  if (end > kMaxLauncherPart) return nullptr;
+  std::vector<unsigned char> part(static_cast<size_t>(end));
+  if (source.ReadAt(0, part.data(), part.size()) != part.size()) return nullptr;
+  const auto dressing = DressingResources(part);
+  if (!dressing) return nullptr;
+  for (const InstalledLauncher& l : installed) {
+    try {
+      const auto redressed = RedressStub(ReadWholeFile(l.path, kMaxLauncherPart), *dressing);
+      if (!redressed || static_cast<int64_t>(redressed->size()) != end) continue;
+      BytesSource candidate(*redressed);
+      std::string why;
+      const auto image = ReadPeImage(candidate, why, end);
+      if (image && LauncherFingerprint(candidate, *image, end) == fingerprint) return &l;
+    } catch (const Refusal&) {
+      // A stub that cannot be read is not the one this book came from.
+    }
+  }
+  return nullptr;
 }
 
 void IdentifyLauncher(book::PackageSource& source, BookReport& report) {
@@ -31,6 +58,11 @@ void IdentifyLauncher(book::PackageSource& source, BookReport& report) {
       report.notes.push_back("launcher: the " + l.description + " installed at " + Shown(l.path));
       return;
     }
+  }
+  if (const InstalledLauncher* l = DressedFrom(source, end, fingerprint, installed)) {
+    report.notes.push_back("launcher: the " + l->description + " installed at " + Shown(l->path) +
+                           ", dressed with the book's own icon and version texts");
+    return;
   }
   if (installed.empty()) {
     report.findings.push_back({Severity::Warning, "launcher",

@@ -46,29 +46,35 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       name += (name.empty() ? "" : "\\") + text;
       slashed += (slashed.empty() ? "" : "/") + text;
     }
-    const fs::file_status status = it->symlink_status(error);
+    // The entry's kind as the folder listing gave it (no system call where the file system
+    // reports it); a link is judged as itself, never by what it points to.
+    const bool link = it->is_symlink(error);
     if (error) CannotRead("read", path, error);
-    const bool folderHere = fs::is_directory(status);
+    const bool folderHere = !link && it->is_directory(error);
+    if (error) CannotRead("read", path, error);
     bool entering = folderHere;
     if (const auto reason = exclusions.ReasonToLeaveOut(slashed)) {
       scan.leftOut.push_back({folderHere ? name + "\\" : name, *reason});
       if (folderHere) it.disable_recursion_pending();
       entering = false;
-    } else if (fs::is_symlink(status)) {
+    } else if (link) {
       scan.findings.push_back({Severity::Warning, name, "is a symbolic link and is left out"});
     } else if (folderHere) {
       // entered by the increment below, which reports a folder that cannot be listed
-    } else if (!fs::is_regular_file(status)) {
+    } else if (!it->is_regular_file(error) || error) {
+      if (error) CannotRead("read", path, error);
       scan.findings.push_back({Severity::Warning, name, "is not a regular file and is left out"});
     } else {
       if (backslash) {
         scan.findings.push_back(Problem(name, "has a \"\\\" inside a file or folder name, which "
                                               "Windows would read as a folder separator"));
       }
-      // Opened now, so that a file the tool may not read stops the build before anything
-      // is written rather than halfway through it.
-      InputFile file(path);
-      const int64_t size = file.Size();
+      // Its size from one look at the file; whether the tool may read it shows when it is
+      // packed, and a file it may not read then fails the build, whose unfinished output is
+      // removed: opening every file twice made a book of many small files pack at half the
+      // speed of an archiver.
+      const auto size = static_cast<int64_t>(it->file_size(error));
+      if (error) CannotRead("read", path, error);
       if (size == 0) {
         scan.findings.push_back(Problem(name, "is empty, and a package cannot carry an empty file"));
       }

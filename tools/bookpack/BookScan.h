@@ -30,8 +30,8 @@ struct BookScan {
 };
 
 // Throws Refusal, naming the path and the system's reason, when the folder is missing or
-// anything below it cannot be listed, classified or opened for reading: a book built from
-// part of its folder must never look like a success.
+// anything below it cannot be listed or classified: a book built from part of its folder
+// must never look like a success. Whether each file can be read shows when it is packed.
 BookScan ScanBookFolder(const std::filesystem::path& folder, const Exclusions& exclusions);
 
 }  // namespace bookpack

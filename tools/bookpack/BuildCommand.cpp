@@ -10,6 +10,7 @@
 
 #include "BookHash.h"
 #include "BookScan.h"
+#include "FilePrefetch.h"
 #include "FileStreams.h"
 #include "InterruptWatch.h"
 #include "LauncherStub.h"
@@ -26,6 +27,9 @@ namespace bookpack {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A launcher stub is a few hundred KiB; anything near this is no stub to dress.
+constexpr int64_t kMaxStubSize = int64_t{64} << 20;
 
 fs::path FindStub(const BuildOptions& options) {
   std::error_code error;
@@ -134,18 +138,36 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
 
 using ByteWriter = std::function<void(std::span<const unsigned char>)>;
 
-void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write, BookHasher* hasher,
-               std::vector<unsigned char>& buffer, ProgressBar* progress, InterruptWatch& interrupt) {
+// Asking whether a signal came is a system call: made once per MiB of data, each file
+// counted as 16 KiB at least, it answers within a moment without costing a call per small
+// file.
+class InterruptPoll {
+ public:
+  explicit InterruptPoll(InterruptWatch& watch) : watch_(watch) {}
+  void After(int64_t bytes) {
+    due_ -= std::max<int64_t>(bytes, kLeast);
+    if (due_ > 0) return;
+    due_ = kStep;
+    watch_.ThrowIfInterrupted();
+  }
+  void Now() { watch_.ThrowIfInterrupted(); }
+
+ private:
+  static constexpr int64_t kStep = int64_t{1} << 20;
+  static constexpr int64_t kLeast = int64_t{16} << 10;
+  InterruptWatch& watch_;
+  int64_t due_ = 0;
+};
+
+void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write, std::vector<unsigned char>& buffer,
+               InterruptPoll& interrupt) {
   while (count > 0) {
-    interrupt.ThrowIfInterrupted();
     const auto chunk = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
+    interrupt.After(static_cast<int64_t>(chunk));
     if (in.Read(buffer.data(), chunk) != chunk) {
       throw Refusal(Shown(in.Path()) + " shrank while it was being packed; nothing was written");
     }
-    const std::span<const unsigned char> bytes(buffer.data(), chunk);
-    if (hasher) hasher->Update(bytes);
-    write(bytes);
-    if (progress) progress->Advance(static_cast<int64_t>(chunk));
+    write({buffer.data(), chunk});
     count -= static_cast<int64_t>(chunk);
   }
 }
@@ -161,6 +183,10 @@ int RunBuild(const BuildOptions& options) {
   const fs::path stub = FindStub(options);
   const std::string stubKind = CheckStub(stub);
   CheckOutputPlace(options, stub);
+  // The options are checked before the book folder is read: a mistyped version or a broken
+  // icon is found at once, not after a walk through thousands of files.
+  const std::optional<Dressing> dressing =
+      options.dressing.Any() ? std::optional<Dressing>(PrepareDressing(options.dressing)) : std::nullopt;
   const BookScan scan =
       ScanBookFolder(options.bookFolder, Exclusions(options.excludes, options.includeHidden));
   if (scan.files.empty()) {
@@ -180,8 +206,12 @@ int RunBuild(const BuildOptions& options) {
     throw Refusal("--strict: the book drew " + std::to_string(findings.size()) +
                   " warnings; nothing was written");
   }
+  // A dressed stub is made whole in memory (it is a few hundred KiB) before the output is
+  // created, so a stub that cannot be dressed leaves no file either.
+  std::optional<Bytes> dressedStub;
+  if (dressing) dressedStub = DressStub(ReadWholeFile(stub, kMaxStubSize), *dressing, Shown(stub));
   InputFile stubFile(stub);
-  const int64_t stubSize = stubFile.Size();
+  const int64_t stubSize = dressedStub ? static_cast<int64_t>(dressedStub->size()) : stubFile.Size();
   stubFile.Seek(0);
   const int64_t packageSize = PackageSize(stubSize, scan.files);
   if (packageSize > book::kMaxFileSize) {
@@ -189,28 +219,37 @@ int RunBuild(const BuildOptions& options) {
                   " bytes, and a launcher file must stay below 2 GiB; nothing was written");
   }
 
-  InterruptWatch interrupt;  // before the output, so it outlives the output's clean-up
+  InterruptWatch watch;  // before the output, so it outlives the output's clean-up
+  InterruptPoll interrupt(watch);
   PendingOutput output(options.output, stub);
   std::vector<unsigned char> buffer(kCopyBufferSize);
-  CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, nullptr, buffer, nullptr, interrupt);
+  if (dressedStub) {
+    output.Write(dressedStub->data(), dressedStub->size());
+  } else {
+    CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, buffer, interrupt);
+  }
   book::PackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
   ProgressBar progress(packageSize - stubSize, options.quiet);
+  FilePrefetch files(scan.files);  // after the watch: its thread inherits the blocked signals
   for (const BookFile& file : scan.files) {
-    InputFile in(file.path);
     const auto length = static_cast<int32_t>(file.size);
     writer.BeginEntry(file.name, length);
     hasher.BeginEntry(file.name, length);
-    CopyBytes(in, file.size, [&](auto bytes) { writer.WriteData(bytes); }, &hasher, buffer, &progress, interrupt);
-    unsigned char more = 0;
-    if (in.Read(&more, 1) != 0) {
-      throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+    for (int64_t left = file.size; left > 0;) {
+      const std::span<const unsigned char> piece = files.NextPiece();
+      const auto size = static_cast<int64_t>(piece.size());
+      interrupt.After(size);
+      hasher.Update(piece);
+      writer.WriteData(piece);
+      progress.Advance(size);
+      left -= size;
     }
     writer.SetEntryKey(hasher.EndEntry());
   }
   const std::string bookId = options.bookId.value_or(hasher.BookId());
   writer.Finish({bookId, mainFile, static_cast<uint8_t>(options.runDirect ? 1 : 0)});
-  interrupt.ThrowIfInterrupted();
+  interrupt.Now();
   output.Commit();
   progress.Finish();
   if (!options.quiet) {
@@ -220,7 +259,8 @@ int RunBuild(const BuildOptions& options) {
     std::cout << ForTerminal("wrote " + Shown(options.output) + ": " +
                              std::to_string(scan.files.size()) + " files, " +
                              std::to_string(writer.Position()) + " bytes, book id " + bookId +
-                             ", main file " + mainFile + ", " + stubKind + " " + Shown(stub))
+                             ", main file " + mainFile + ", " + stubKind + " " + Shown(stub) +
+                             (dressedStub ? ", dressed with the book's own icon and texts" : ""))
               << '\n';
   }
   return 0;
@@ -267,6 +307,18 @@ class BuildCommand final : public Command {
                      "Refuse the book on any warning (a page in an old document mode, a "
                      "reference to a missing file or to the web, ...): exit 1, nothing written");
     command.add_flag("-q,--quiet", options_.quiet, "Print nothing but errors");
+    icon_ = command.add_option(
+        "--icon", iconFile_,
+        "The book's icon (.ico, any sizes, PNG images too) in place of the launcher's");
+    title_ = command.add_option(
+        "--title", options_.dressing.title.emplace(),
+        "The book's title: the file description and product name Windows shows");
+    publisher_ = command.add_option("--publisher", options_.dressing.publisher.emplace(),
+                                    "The publisher (company name)");
+    version_ = command.add_option("--book-version", options_.dressing.version.emplace(),
+                                  "The book's version, X.Y.Z or X.Y.Z.W (file and product version)");
+    copyright_ = command.add_option("--copyright", options_.dressing.copyright.emplace(),
+                                    "The copyright notice");
     command.footer(
         "Left out by default: .git .svn .hg .bzr CVS _darcs .gitignore .gitattributes "
         ".DS_Store ._* __MACOSX .Spotlight-V100 .Trashes .fseventsd Thumbs.db ehthumbs.db "
@@ -281,12 +333,23 @@ class BuildCommand final : public Command {
     options_.output = PathFromUtf8(output_);
     if (!bookId_.empty()) options_.bookId = Lowered(bookId_);
     if (!launcher_.empty()) options_.launcher = PathFromUtf8(launcher_);
+    // A text not given keeps the stub's own.
+    if (*icon_) options_.dressing.icon = PathFromUtf8(iconFile_);
+    if (!*title_) options_.dressing.title.reset();
+    if (!*publisher_) options_.dressing.publisher.reset();
+    if (!*version_) options_.dressing.version.reset();
+    if (!*copyright_) options_.dressing.copyright.reset();
     return RunBuild(options_);
   }
 
  private:
   BuildOptions options_;
-  std::string bookFolder_, output_, bookId_, launcher_;
+  std::string bookFolder_, output_, bookId_, launcher_, iconFile_;
+  CLI::Option* icon_ = nullptr;
+  CLI::Option* title_ = nullptr;
+  CLI::Option* publisher_ = nullptr;
+  CLI::Option* version_ = nullptr;
+  CLI::Option* copyright_ = nullptr;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "StubDressing.h"
 
 namespace bookpack {
 
@@ -22,6 +23,7 @@ struct BuildOptions {
   std::vector<std::string> excludes;  // glob patterns on the relative path
   bool includeHidden = false;
   bool strict = false;  // a warning refuses the book, as an error does
+  DressingOptions dressing;  // none given: the stub is copied byte for byte
 };
 
 // Returns the exit code; refusals are thrown as Refusal, interruptions as Interrupted.

@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "Refusal.h"
 
 namespace bookpack {
@@ -28,9 +32,19 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   file_.reset(std::fopen(path.c_str(), "rbe"));
 #endif
   if (!file_) Fail(errno);
+  // Every read is of a whole buffer or of a few header bytes: the stream's own buffer would
+  // only add a copy and a system call to learn its size.
+  (void)std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+#ifdef _WIN32
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (!error && std::filesystem::is_directory(status)) Fail(EISDIR);
+#else
+  // Asked of the open file rather than of its path: one system call, and about this file.
+  struct stat info {};
+  if (fstat(fileno(file_.get()), &info) != 0) Fail(errno);
+  if (S_ISDIR(info.st_mode)) Fail(EISDIR);
+#endif
 }
 
 void InputFile::Fail(int errorNumber) const {
@@ -57,6 +71,11 @@ void InputFile::Seek(int64_t pos) {
 
 int64_t InputFile::Size() {
   errno = 0;
+#ifndef _WIN32
+  struct stat info {};
+  if (fstat(fileno(file_.get()), &info) != 0) Fail(errno);
+  if (S_ISREG(info.st_mode)) return static_cast<int64_t>(info.st_size);
+#endif
 #ifdef _WIN32
   const bool ok = _fseeki64(file_.get(), 0, SEEK_END) == 0;
   const int64_t size = ok ? _ftelli64(file_.get()) : -1;
@@ -66,6 +85,21 @@ int64_t InputFile::Size() {
 #endif
   if (size < 0) Fail(errno);
   return size;
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::filesystem::path& path, int64_t maxSize) {
+  InputFile in(path);
+  const int64_t size = in.Size();
+  if (size > maxSize) {
+    throw Refusal(Shown(path) + " is " + std::to_string(size) + " bytes, more than the " +
+                  std::to_string(maxSize) + " expected of it");
+  }
+  std::vector<unsigned char> bytes(static_cast<size_t>(size));
+  in.Seek(0);
+  if (in.Read(bytes.data(), bytes.size()) != bytes.size()) {
+    throw Refusal(Shown(path) + " shrank while it was being read");
+  }
+  return bytes;
 }
 
 FileSource::FileSource(const std::filesystem::path& path) : file_(path) { size_ = file_.Size(); }

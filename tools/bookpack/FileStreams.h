@@ -6,13 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PackageReader.h"
 
 namespace bookpack {
 
-// One copy buffer is used for every file: data is streamed, never held whole.
-inline constexpr size_t kCopyBufferSize = size_t{64} * 1024;
+// One copy buffer is used for every file: data is streamed, never held whole. A large one
+// reads and writes a large file in few system calls, each handed straight to the output.
+inline constexpr size_t kCopyBufferSize = size_t{1} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { (void)std::fclose(file); }
@@ -29,6 +31,7 @@ class InputFile {
   // Reads up to count bytes; fewer only at the end of the file.
   size_t Read(void* buffer, size_t count);
   void Seek(int64_t pos);
+  // The file's length; it may move the read position, so Seek before reading on.
   int64_t Size();
   const std::filesystem::path& Path() const { return path_; }
 
@@ -49,6 +52,10 @@ class FileSource : public book::PackageSource {
   InputFile file_;
   int64_t size_ = 0;
 };
+
+// A whole file in memory, for the small ones (a launcher stub, an icon): at most maxSize
+// bytes, a larger file is refused with its path.
+std::vector<unsigned char> ReadWholeFile(const std::filesystem::path& path, int64_t maxSize);
 
 // The path as the user gave it, in UTF-8; ForTerminal makes it safe to print.
 std::string Shown(const std::filesystem::path& path);

@@ -153,6 +153,13 @@ size_t CutSource::ReadAt(int64_t pos, void* buffer, size_t count) {
   return whole_.ReadAt(pos, buffer, static_cast<size_t>(std::min<int64_t>(end_ - pos, static_cast<int64_t>(count))));
 }
 
+size_t BytesSource::ReadAt(int64_t pos, void* buffer, size_t count) {
+  if (pos < 0 || pos >= Size()) return 0;
+  const size_t n = std::min(count, bytes_.size() - static_cast<size_t>(pos));
+  std::copy_n(bytes_.begin() + pos, n, static_cast<unsigned char*>(buffer));
+  return n;
+}
+
 std::vector<InstalledLauncher> FindInstalledLaunchers(std::vector<std::filesystem::path>* lookedAt) {
   std::vector<InstalledLauncher> found;
   const auto folder = RunningToolFolder();

@@ -63,6 +63,17 @@ class CutSource : public book::PackageSource {
   int64_t end_;
 };
 
+// Bytes in memory as a source: a launcher part read whole, or a stub dressed for comparison.
+class BytesSource : public book::PackageSource {
+ public:
+  explicit BytesSource(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+  size_t ReadAt(int64_t pos, void* buffer, size_t count) override;
+
+ private:
+  const std::vector<unsigned char>& bytes_;
+};
+
 // A launcher installed beside the tool, as build and verify look for them.
 struct InstalledLauncher {
   std::filesystem::path path;

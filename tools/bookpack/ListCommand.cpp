@@ -9,12 +9,43 @@
 
 #include "FileStreams.h"
 #include "Refusal.h"
+#include "StubDressing.h"
 #include "TerminalText.h"
 
 namespace bookpack {
 namespace {
 
-void PrintText(const PackageAudit& p, const BookReport& report) {
+// The icon and version texts of the launcher part: a dressed book shows the publisher's.
+DressingSummary LauncherLook(book::PackageSource& source, int64_t end) {
+  constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
+  if (end <= 0 || end > kMaxLauncherPart) return {};
+  std::vector<unsigned char> part(static_cast<size_t>(end));
+  if (source.ReadAt(0, part.data(), part.size()) != part.size()) return {};
+  return SummariseDressing(part);
+}
+
+std::string Dotted(const std::array<uint16_t, 4>& v) {
+  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
+}
+
+void PrintLook(const DressingSummary& look) {
+  std::cout << "icon          ";
+  if (look.images.empty()) std::cout << "none";
+  for (size_t i = 0; i < look.images.size(); ++i) {
+    const GroupIconEntry& e = look.images[i];
+    std::cout << (i ? ", " : "") << e.width << "x" << e.height << " " << e.bitCount << "-bit";
+  }
+  std::cout << '\n';
+  if (look.version) {
+    std::cout << "file version  " << Dotted(look.version->fileVersion) << '\n';
+    for (const auto& [key, value] : look.version->texts) {
+      std::cout << "version text  " << ForTerminal(Utf8FromUtf16(key)) << ": "
+                << ForTerminal(Utf8FromUtf16(value)) << '\n';
+    }
+  }
+}
+
+void PrintText(const PackageAudit& p, const BookReport& report, const DressingSummary& look) {
   const book::BookHeaderFields& h = *p.header;
   std::cout << "book id       " << ForTerminal(h.BookId) << '\n'
             << "main file     " << ForTerminal(h.MainFileName) << '\n'
@@ -28,6 +59,7 @@ void PrintText(const PackageAudit& p, const BookReport& report) {
             << "signature     "
             << (report.signature ? std::to_string(report.signature->size) + " bytes" : std::string("none"))
             << '\n';
+  PrintLook(look);
   std::printf("\n%12s %12s  %s\n", "size", "offset", "name");
   for (const book::EntryHead& e : p.entries) {
     std::printf("%12d %12lld  %s\n", e.DataLength, static_cast<long long>(e.Offset),
@@ -39,8 +71,16 @@ void PrintText(const PackageAudit& p, const BookReport& report) {
 }  // namespace
 
 std::string ListJson(const std::filesystem::path& file, const BookReport& report,
-                     const std::vector<PageFinding>& pages) {
+                     const std::vector<PageFinding>& pages, const DressingSummary& look) {
   const PackageAudit& p = report.audit;
+  nlohmann::ordered_json icon = nlohmann::ordered_json::array();
+  for (const GroupIconEntry& e : look.images) {
+    icon.push_back({{"width", e.width}, {"height", e.height}, {"bitDepth", e.bitCount}});
+  }
+  nlohmann::ordered_json texts = nlohmann::ordered_json::object();
+  if (look.version) {
+    for (const auto& [key, value] : look.version->texts) texts[Utf8FromUtf16(key)] = Utf8FromUtf16(value);
+  }
   const book::BookHeaderFields& h = *p.header;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const book::EntryHead& e : p.entries) {
@@ -74,6 +114,10 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
         {"offset", report.signature ? report.signature->offset : 0},
         {"size", report.signature ? report.signature->size : 0},
         {"bytesAfterTrailer", report.bytesAfterTrailer}}},
+      {"launcher",
+       {{"icon", icon},
+        {"fileVersion", look.version ? Dotted(look.version->fileVersion) : std::string()},
+        {"versionTexts", texts}}},
       {"pageWarnings", pageWarnings},
   };
   // Names are bytes in the reader's code page; bytes that are not UTF-8 become U+FFFD.
@@ -85,13 +129,14 @@ int RunList(const std::filesystem::path& file, bool json) {
   const BookReport report = ReportBook(source, false, false);
   const PackageAudit& inspection = report.audit;
   if (inspection.header && inspection.trailerOffset) {
+    const DressingSummary look = LauncherLook(source, inspection.header->TableOffset);
     if (json) {
       book::PackageSource& book = report.beforeSignature
                                       ? static_cast<book::PackageSource&>(*report.beforeSignature)
                                       : source;
-      std::cout << ListJson(file, report, AuditPages(book, inspection)) << '\n';
+      std::cout << ListJson(file, report, AuditPages(book, inspection), look) << '\n';
     } else {
-      PrintText(inspection, report);
+      PrintText(inspection, report, look);
     }
   }
   std::cout.flush();

@@ -9,6 +9,7 @@
 #include "BookReport.h"
 #include "Command.h"
 #include "PageChecks.h"
+#include "StubDressing.h"
 
 namespace bookpack {
 
@@ -16,8 +17,9 @@ int RunList(const std::filesystem::path& file, bool json);
 
 std::unique_ptr<Command> MakeListCommand();
 
-// The JSON document that `list --json` prints (schema in README.md).
+// The JSON document that `list --json` prints (schema in README.md); look is what the
+// launcher part shows of itself, its icon and version texts.
 std::string ListJson(const std::filesystem::path& file, const BookReport& report,
-                     const std::vector<PageFinding>& pages);
+                     const std::vector<PageFinding>& pages, const DressingSummary& look);
 
 }  // namespace bookpack

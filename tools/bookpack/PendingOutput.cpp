@@ -24,6 +24,10 @@
 namespace bookpack {
 namespace {
 
+// A book of many small files is written in pieces of a few bytes to a few KiB; gathered into
+// large writes, the output costs a system call per MiB instead of one per file.
+constexpr size_t kOutputBufferSize = size_t{1} << 20;
+
 // Two runs writing the same output at once must not share a temporary file.
 long ProcessId() {
 #ifdef _WIN32
@@ -95,6 +99,8 @@ PendingOutput::PendingOutput(std::filesystem::path finalPath, const std::filesys
     }
     Fail("cannot create", error);
   }
+  buffer_ = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
+  (void)std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kOutputBufferSize);
 }
 
 PendingOutput::~PendingOutput() {

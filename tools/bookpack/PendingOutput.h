@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "FileStreams.h"
 #include "PackageWriter.h"
@@ -29,6 +30,7 @@ class PendingOutput : public book::PackageSink {
 
   std::filesystem::path finalPath_;
   std::filesystem::path tempPath_;
+  std::unique_ptr<char[]> buffer_;  // declared before file_, so it outlives the stream
   UniqueFile file_;
   bool committed_ = false;
 };

@@ -13,6 +13,9 @@ void RegisterWindowClass(const TWindowClass& windowClass) {
   wc.style = windowClass.Style;
   wc.lpfnWndProc = windowClass.Proc;
   wc.hInstance = instance;
+  // The executable's own icon, the first icon group (numbered 1) that Explorer shows for the
+  // file: a book made with its publisher's icon shows it in its title bars and taskbar too.
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
   wc.hCursor = windowClass.Cursor;
   wc.hbrBackground = windowClass.Background;
   wc.lpszClassName = windowClass.Name;

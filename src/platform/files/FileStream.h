@@ -81,7 +81,9 @@ class TFileStream {
   // through one buffer of at most kCopyBufferSize bytes, so that memory stays flat whatever the
   // count. A source that ends early raises EReadError, a short write EWriteError.
   int32_t CopyFrom(TFileStream& source, int32_t count);
-  static constexpr int32_t kCopyBufferSize = 61440;
+  // 256 KiB: a large file costs four reads and four writes per MiB, each a trip through the
+  // system's file layer, while the buffer stays small beside the process's own working set.
+  static constexpr int32_t kCopyBufferSize = 256 * 1024;
   // Whether this stream, from its position to its end, holds exactly the next count bytes of
   // the source. Reads both in small steps, the source as exactly as CopyFrom does (EReadError
   // when it ends early), and stops at the first difference.

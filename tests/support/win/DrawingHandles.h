@@ -36,3 +36,7 @@ class TWindowDC {
   HWND FWindow;
   HDC FContext;
 };
+
+inline void FreeModuleHandle(HMODULE module) { ::FreeLibrary(module); }
+// A module loaded with LoadLibrary(Ex), handed back with FreeLibrary.
+using TModuleHandle = TOwned<TNullIsNone<HMODULE, &FreeModuleHandle>>;

@@ -1,0 +1,48 @@
+// Without threads (the Windows tool is built with a runtime that has none): each piece is
+// read when it is asked for.
+#include <optional>
+
+#include "FilePrefetch.h"
+#include "FileStreams.h"
+#include "Refusal.h"
+
+namespace bookpack {
+
+struct FilePrefetch::State {
+  explicit State(const std::vector<BookFile>& all) : files(all) {}
+  const std::vector<BookFile>& files;
+  size_t index = 0;
+  int64_t left = 0;  // bytes of the open file still to hand out
+  std::optional<InputFile> open;
+  std::vector<unsigned char> piece = std::vector<unsigned char>(static_cast<size_t>(kPieceSize));
+};
+
+FilePrefetch::FilePrefetch(const std::vector<BookFile>& files)
+    : state_(std::make_unique<State>(files)) {}
+FilePrefetch::~FilePrefetch() = default;
+
+std::span<const unsigned char> FilePrefetch::NextPiece() {
+  State& s = *state_;
+  if (!s.open) {
+    while (s.files.at(s.index).size == 0) ++s.index;
+    s.open.emplace(s.files[s.index].path);
+    s.left = s.files[s.index].size;
+  }
+  const BookFile& file = s.files[s.index];
+  const std::span<const unsigned char> piece(s.piece.data(), static_cast<size_t>(std::min(s.left, kPieceSize)));
+  if (s.open->Read(s.piece.data(), piece.size()) != piece.size()) {
+    throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
+  }
+  s.left -= static_cast<int64_t>(piece.size());
+  if (s.left == 0) {
+    unsigned char more = 0;
+    if (s.open->Read(&more, 1) != 0) {
+      throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+    }
+    s.open.reset();
+    ++s.index;
+  }
+  return piece;
+}
+
+}  // namespace bookpack
