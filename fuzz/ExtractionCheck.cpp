@@ -1,6 +1,6 @@
 // The extraction walk of the fuzz target: the reader's steps in the launcher's order, with the
 // launcher's target paths resolved independently of the reader's own name rules.
-#include "ExtractionCheck.h"
+#include "fuzz/ExtractionCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -46,11 +46,11 @@ class Walker {
   void CheckTrailer();
   void CheckHeader();
   ExtractionReport::Outcome ExtractEntry();
-  bool CopyData(const EntryHead& head);
+  bool CopyData(const TEntryHead& head);
 
   std::span<const unsigned char> file_;
   BoundedSource source_;
-  PackageReader reader_;
+  TPackageReader reader_;
   ExtractionReport& report_;
   std::string bookFolder_;
 };
@@ -59,12 +59,12 @@ ExtractionReport::Outcome Walker::Run() {
   if (!reader_.FindTrailer()) return ExtractionReport::NoPackage;
   CheckTrailer();
   switch (reader_.ReadHeader()) {
-    case ReadStatus::Ok: break;
-    case ReadStatus::Refused: return ExtractionReport::Refused;
-    case ReadStatus::CutShort: return ExtractionReport::CutShort;
+    case TReadStatus::Ok: break;
+    case TReadStatus::Refused: return ExtractionReport::Refused;
+    case TReadStatus::CutShort: return ExtractionReport::CutShort;
   }
   CheckHeader();
-  if (reader_.ReadTableCount() != ReadStatus::Ok) return ExtractionReport::Refused;
+  if (reader_.ReadTableCount() != TReadStatus::Ok) return ExtractionReport::Refused;
   if (reader_.Cursor() != int64_t{reader_.Header().TableOffset} + 4) {
     Violation("the first entry does not follow the table count");
   }
@@ -92,7 +92,7 @@ void Walker::CheckTrailer() {
 }
 
 void Walker::CheckHeader() {
-  const BookHeaderFields& header = reader_.Header();
+  const TBookHeaderFields& header = reader_.Header();
   // The book id is appended to the root as one folder name: it must add exactly one level.
   bookFolder_ = Join(kBookRoot, header.BookId);
   const auto root = ResolveComponents(kBookRoot);
@@ -115,11 +115,11 @@ void Walker::CheckHeader() {
 
 ExtractionReport::Outcome Walker::ExtractEntry() {
   const int64_t at = reader_.Cursor();
-  EntryHead head;
+  TEntryHead head;
   switch (reader_.ReadEntryHead(head)) {
-    case ReadStatus::Ok: break;
-    case ReadStatus::Refused: return ExtractionReport::Refused;
-    case ReadStatus::CutShort: return ExtractionReport::CutShort;
+    case TReadStatus::Ok: break;
+    case TReadStatus::Refused: return ExtractionReport::Refused;
+    case TReadStatus::CutShort: return ExtractionReport::CutShort;
   }
   const std::string where = "entry at " + std::to_string(at) + ": ";
   if (head.Offset != at) Violation(where + "head reported at " + std::to_string(head.Offset));
@@ -144,7 +144,7 @@ ExtractionReport::Outcome Walker::ExtractEntry() {
 
 // The launcher copies exactly DataLength bytes and meets the read error when the file ends
 // first; it checks the length against the file before each read, as the copy loop must.
-bool Walker::CopyData(const EntryHead& head) {
+bool Walker::CopyData(const TEntryHead& head) {
   std::vector<unsigned char> buffer(kCopyChunk);
   int64_t pos = head.DataOffset;
   int64_t left = head.DataLength;

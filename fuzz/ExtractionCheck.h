@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PackageReader.h"
+#include "BookFormat/PackageReader.h"
 
 namespace book::fuzzing {
 
@@ -31,7 +31,7 @@ std::string EscapeFromFolder(std::string_view bookFolder, std::string_view name)
 
 // Serves a byte span and remembers every read that asks for bytes outside it, answering such a
 // read with nothing. The reader promises to check positions before it reads.
-class BoundedSource : public PackageSource {
+class BoundedSource : public TPackageSource {
  public:
   explicit BoundedSource(std::span<const unsigned char> bytes) : bytes_(bytes) {}
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "ExtractionCheck.h"
-#include "SeedBooks.h"
+#include "fuzz/ExtractionCheck.h"
+#include "fuzz/SeedBooks.h"
 
 namespace book::fuzzing {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SeedBooks.h"
+#include "fuzz/SeedBooks.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

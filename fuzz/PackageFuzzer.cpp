@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ExtractionCheck.h"
+#include "fuzz/ExtractionCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const book::fuzzing::ExtractionReport report = book::fuzzing::CheckExtraction({data, size});

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "MemoryPackage.h"
+#include "tests/support/MemoryPackage.h"
 
 namespace book::fuzzing {
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that the launcher's modules depend on each other one way only.
 
-Reads the quoted includes of every header and source file under a source folder, counts a
-header and its source file as one unit, and reports
+Reads the quoted includes of every header and source file under a source folder (each names
+its file by its path below that folder), counts a header and its source file as one unit, and
+reports
   - a unit in a folder that has no layer below (every folder must be placed),
   - an include of a file that is not in the tree,
   - an include that climbs: into a layer that the including one does not build on,
@@ -20,7 +21,7 @@ import sys
 # Each layer with the layers it builds on directly; it may include those and everything they
 # build on. A folder's layer is its longest entry that prefixes it.
 LAYERS = {
-    "ExtractBook/portable": [],
+    "BookFormat": [],
     "platform/base": [],
     "platform/files": ["platform/base"],
     "platform/controls": ["platform/base"],
@@ -28,7 +29,7 @@ LAYERS = {
     "platform/browser": ["platform/controls"],
     "InfoDef": [],
     "ProgressDlg": ["platform/forms"],
-    "ExtractBook": ["ExtractBook/portable", "platform/files", "ProgressDlg", "InfoDef"],
+    "ExtractBook": ["BookFormat", "platform/files", "ProgressDlg", "InfoDef"],
     "Main": ["ExtractBook", "platform/browser"],
 }
 
@@ -60,8 +61,8 @@ def layer_of(unit):
 
 
 def read_units(root):
-    """Unit name (path below root without suffix) -> set of included file names."""
-    units, files = {}, {}
+    """Unit name (path below root without suffix) -> set of included paths."""
+    units = {}
     for folder, _, names in os.walk(root):
         for name in sorted(names):
             if not name.endswith(SOURCE_SUFFIXES):
@@ -72,24 +73,21 @@ def read_units(root):
             with open(path, encoding="utf-8") as source:
                 includes = INCLUDE.findall(source.read())
             units.setdefault(unit, set()).update(includes)
-            files.setdefault(name, []).append(unit)
-    return units, files
+    return units
 
 
-def build_graph(units, files, findings):
+def build_graph(root, units, findings):
     graph = {unit: set() for unit in units}
     for unit, includes in units.items():
         for included in includes:
-            # Includes name files by their bare name (each library exports its folder) or by a
-            # path ending in the name.
-            targets = files.get(os.path.basename(included), [])
-            targets = [t for t in targets if (t + os.path.splitext(included)[1]).endswith(included)]
-            if len(targets) != 1:
-                why = "no such file in the tree" if not targets else "more than one file of that name"
-                findings.append(f"{unit}: includes \"{included}\": {why}")
+            # Includes name a file by its path below the source folder, the one root of the
+            # product's modules.
+            if not os.path.isfile(os.path.join(root, included)):
+                findings.append(f"{unit}: includes \"{included}\": no such file in the tree")
                 continue
-            if targets[0] != unit:
-                graph[unit].add(targets[0])
+            target = os.path.splitext(included)[0]
+            if target != unit:
+                graph[unit].add(target)
     return graph
 
 
@@ -141,11 +139,11 @@ def circles(graph):
 
 def check(root):
     findings = []
-    units, files = read_units(root)
+    units = read_units(root)
     for unit in sorted(units):
         if layer_of(unit) is None:
             findings.append(f"{unit}: its folder has no layer")
-    graph = build_graph(units, files, findings)
+    graph = build_graph(root, units, findings)
     for unit in sorted(graph):
         layer = layer_of(unit)
         if layer is None:

@@ -1,6 +1,6 @@
 // Where book folders live, and their removal: the folder routines the extractor and the launcher
 // share. Removal never follows a link out of the folder being removed.
-#include "BookFolder.h"
+#include "ExtractBook/BookFolder.h"
 
 std::string GetBookRootFolder() { return GetCommonAppDataFolder() + kBookRootSuffix; }
 

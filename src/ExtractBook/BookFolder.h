@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FileSystem.h"
-#include "Shell.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Shell.h"
 
 // The book folders' parent below the common application data folder.
 inline constexpr char kBookRootSuffix[] = "\\Lumbrix\\SE";

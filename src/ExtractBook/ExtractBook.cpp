@@ -1,23 +1,23 @@
 // Extraction of the book package into the book folder.
-#include "ExtractBook.h"
+#include "ExtractBook/ExtractBook.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "Application.h"
-#include "Exceptions.h"
-#include "FileStream.h"
-#include "Handles.h"
-#include "InfoDef.h"
-#include "ProgressDlg.h"
-#include "Shell.h"
-#include "StringTable.h"
+#include "platform/forms/Application.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/FileStream.h"
+#include "platform/base/Handles.h"
+#include "InfoDef/InfoDef.h"
+#include "ProgressDlg/ProgressDlg.h"
+#include "platform/files/Shell.h"
+#include "platform/files/StringTable.h"
 
 namespace {
 
 // Lets the shared, bounds-checked package reader take its bytes from the package file.
-class TStreamPackageSource : public book::PackageSource {
+class TStreamPackageSource : public book::TPackageSource {
  public:
   explicit TStreamPackageSource(TFileStream& stream) : FStream(stream) {}
 
@@ -41,9 +41,9 @@ class TStreamPackageSource : public book::PackageSource {
   TFileStream& FStream;
 };
 
-bool Accepted(book::ReadStatus status) {
-  if (status == book::ReadStatus::CutShort) throw EReadError("Stream read error");
-  return status == book::ReadStatus::Ok;
+bool Accepted(book::TReadStatus status) {
+  if (status == book::TReadStatus::CutShort) throw EReadError("Stream read error");
+  return status == book::TReadStatus::Ok;
 }
 
 [[noreturn]] void RefuseTarget(const std::string& target) {
@@ -72,7 +72,7 @@ bool TExtractBook::ExtractFrom(const std::string& path) {
   FSource = std::make_unique<TStreamPackageSource>(*FStream);
   // The reader reads the header into FHeader and decodes it; the extractor takes the fields
   // from the reader alone.
-  FReader = std::make_unique<book::PackageReader>(*FSource, FHeaderRec);
+  FReader = std::make_unique<book::TPackageReader>(*FSource, FHeaderRec);
 
   bool result = false;
   if (FindTrailer() && ReadHeader() && LockBook()) result = ExtractAll();
@@ -89,7 +89,7 @@ bool TExtractBook::FindTrailer() {
 bool TExtractBook::ReadHeader() {
   const bool accepted = Accepted(FReader->ReadHeader());
   // The fields hold what was read also when the header is then refused.
-  const book::BookHeaderFields& fields = FReader->Header();
+  const book::TBookHeaderFields& fields = FReader->Header();
   FBookId = fields.BookId;
   FMainFileName = fields.MainFileName;
   FRunDirect = fields.RunDirect;
@@ -129,9 +129,9 @@ bool TExtractBook::ExtractAll() {
   if (!FHeld.Hold(root.substr(0, root.size() - (sizeof kBookRootSuffix - 1)), FBookId,
                   FSecurity)) {
     // The error names the file that would have been written first, as for any refused target.
-    book::EntryHead head;
+    book::TEntryHead head;
     std::string target = FBookFolder;
-    if (count > 0 && FReader->ReadRawEntryHead(head) == book::ReadStatus::Ok) {
+    if (count > 0 && FReader->ReadRawEntryHead(head) == book::TReadStatus::Ok) {
       target += "\\" + head.Name;
     }
     RefuseTarget(target);
@@ -157,7 +157,7 @@ bool TExtractBook::ExtractAll() {
 }
 
 bool TExtractBook::ExtractEntry() {
-  book::EntryHead head;
+  book::TEntryHead head;
   if (!Accepted(FReader->ReadEntryHead(head))) return false;
 
   const std::string target = FBookFolder + "\\" + head.Name;

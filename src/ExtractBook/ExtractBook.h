@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "BookFolder.h"
-#include "BookFormat.h"
-#include "Component.h"
-#include "FileSystem.h"
-#include "HeldBookFolder.h"
-#include "PackageReader.h"
-#include "UserLock.h"
+#include "ExtractBook/BookFolder.h"
+#include "BookFormat/BookFormat.h"
+#include "platform/base/Component.h"
+#include "platform/files/FileSystem.h"
+#include "ExtractBook/HeldBookFolder.h"
+#include "BookFormat/PackageReader.h"
+#include "platform/files/UserLock.h"
 
 class TFileStream;
 class TProgress;
@@ -81,8 +81,8 @@ class TExtractBook : public TObject {
   // before its removal, or until the extractor goes.
   THeldBookFolder FHeld;
   // The package reader over FStream; exists only during ExtractFrom.
-  std::unique_ptr<book::PackageSource> FSource;
-  std::unique_ptr<book::PackageReader> FReader;
+  std::unique_ptr<book::TPackageSource> FSource;
+  std::unique_ptr<book::TPackageReader> FReader;
   // Folders below the book folder found free of links during the current extraction, and the
   // one prepared last, so that the cost per entry does not grow with the number of entries. The folders are kept
   // sorted and looked up by halving: a book has few folders and lists them mostly in order,

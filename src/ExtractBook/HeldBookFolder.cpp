@@ -1,8 +1,8 @@
 // Holding the book folder's levels: each opened as a folder handle, top down, and checked on
 // that handle rather than by its path, so that what was checked is what stays held.
-#include "HeldBookFolder.h"
+#include "ExtractBook/HeldBookFolder.h"
 
-#include "BookFolder.h"
+#include "ExtractBook/BookFolder.h"
 
 bool THeldBookFolder::Hold(const std::string& commonFolder, const std::string& bookId,
                            const TPrivateFolderSecurity& security) {

@@ -8,9 +8,9 @@
 #include <array>
 #include <string>
 
-#include "FileSystem.h"
-#include "Handles.h"
-#include "Security.h"
+#include "platform/files/FileSystem.h"
+#include "platform/base/Handles.h"
+#include "platform/files/Security.h"
 
 class THeldBookFolder {
  public:

@@ -1,17 +1,17 @@
 // The launch decision: after a complete extraction, a run-direct book whose main file is not
 // an ".opf" book goes to the shell and keeps its files; every other book is shown by the
 // launcher window and its folder is removed afterwards.
-#include "LaunchBook.h"
+#include "Main/LaunchBook.h"
 
 #include <windows.h>
 
 #include <memory>
 #include <shellapi.h>
 
-#include "Application.h"
-#include "ExtractBook.h"
-#include "FileSystem.h"
-#include "Launcher.h"
+#include "platform/forms/Application.h"
+#include "ExtractBook/ExtractBook.h"
+#include "platform/files/FileSystem.h"
+#include "Main/Launcher.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The launcher window: the browser route, the viewer route and the watch over the viewer.
-#include "Launcher.h"
+#include "Main/Launcher.h"
 
-#include "Application.h"
-#include "FileSystem.h"
-#include "Registry.h"
+#include "platform/forms/Application.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Registry.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <exception>
 #include <memory>
 
-#include "Application.h"
-#include "LaunchBook.h"
-#include "TopLevelReport.h"
+#include "platform/forms/Application.h"
+#include "Main/LaunchBook.h"
+#include "Main/TopLevelReport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 // These are the runtime's own hook names, replaced on purpose: the reserved names and the
 // definitions inside std are the whole point, and the variadic one must match its declaration.

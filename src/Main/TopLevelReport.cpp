@@ -1,12 +1,12 @@
 // The top-level error report of the launcher.
-#include "TopLevelReport.h"
+#include "Main/TopLevelReport.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <new>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace {
 

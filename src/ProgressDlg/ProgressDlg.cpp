@@ -1,5 +1,5 @@
 // The extraction progress dialog.
-#include "ProgressDlg.h"
+#include "ProgressDlg/ProgressDlg.h"
 
 TProgress::TProgress(TComponent* AOwner) : TForm(AOwner, "TProgress") {
   PublishField("lbProcess", lbProcess);

@@ -2,10 +2,10 @@
 // click only raises FAborted for the extractor to poll.
 #pragma once
 
-#include "Button.h"
-#include "Form.h"
-#include "Label.h"
-#include "ProgressBar.h"
+#include "platform/controls/Button.h"
+#include "platform/forms/Form.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/ProgressBar.h"
 
 class TProgress : public TForm {
  public:

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "MemoryPackage.h"
-#include "PackageLayout.h"
-#include "PackageWalk.h"
+#include "tests/support/MemoryPackage.h"
+#include "tests/support/PackageLayout.h"
+#include "tests/support/PackageWalk.h"
 
 namespace book::testing {
 namespace {
@@ -194,10 +194,10 @@ TEST(PackageLayout, SevenTrailerWordsAloneAreRefusedByHeaderSize) {
     StoreInt32(&file[file.size() - 4], kTrailerWord);
   }
   MemorySource source(file);
-  PackageReader reader(source);
+  TPackageReader reader(source);
   ASSERT_TRUE(reader.FindTrailer());
   EXPECT_EQ(reader.TrailerOffset(), static_cast<int64_t>(file.size()) - 24);
-  EXPECT_EQ(reader.ReadHeader(), ReadStatus::Refused);
+  EXPECT_EQ(reader.ReadHeader(), TReadStatus::Refused);
 }
 
 TEST(PackageLayout, NearestTrailerToTheEndWins) {
@@ -219,9 +219,9 @@ TEST(PackageLayout, HeaderBeforeTheStartOfTheFileIsCutShort) {
     StoreInt32(&file[file.size() - 4], kTrailerWord);
   }
   MemorySource source(file);
-  PackageReader reader(source);
+  TPackageReader reader(source);
   ASSERT_TRUE(reader.FindTrailer());
-  EXPECT_EQ(reader.ReadHeader(), ReadStatus::CutShort);
+  EXPECT_EQ(reader.ReadHeader(), TReadStatus::CutShort);
 }
 
 TEST(PackageHeader, FixedTextFields) {
@@ -280,17 +280,17 @@ TEST(PackageWriterChecks, MisuseIsCaught) {
   Bytes out;
   MemorySink sink(out);
   {
-    PackageWriter writer(sink, 0, 1);
+    TPackageWriter writer(sink, 0, 1);
     EXPECT_THROW(writer.Finish({"id", "x"}), std::logic_error);
   }
   {
-    PackageWriter writer(sink, 0, 1);
+    TPackageWriter writer(sink, 0, 1);
     writer.BeginEntry("x", 3);
     writer.WriteData(ToBytes("ab"));
     EXPECT_THROW(writer.WriteData(ToBytes("cd")), std::logic_error);
     EXPECT_THROW(writer.Finish({"id", "x"}), std::logic_error);
   }
-  EXPECT_THROW(PackageWriter(sink, int64_t{1} << 31, 0), std::length_error);
+  EXPECT_THROW(TPackageWriter(sink, int64_t{1} << 31, 0), std::length_error);
 }
 
 }  // namespace

@@ -2,15 +2,15 @@
 // be read whole or refused, never read past the end of the file (ASan watches the buffers).
 #include <gtest/gtest.h>
 
-#include "MemoryPackage.h"
-#include "PackageLayout.h"
-#include "PackageWalk.h"
+#include "tests/support/MemoryPackage.h"
+#include "tests/support/PackageLayout.h"
+#include "tests/support/PackageWalk.h"
 
 namespace book::testing {
 namespace {
 
 // Fails the test if a read asks for bytes outside the file: the reader must check first.
-class StrictSource : public PackageSource {
+class StrictSource : public TPackageSource {
  public:
   explicit StrictSource(const Bytes& bytes) : bytes_(bytes), inner_(bytes) {}
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }

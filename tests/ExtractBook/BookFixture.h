@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "ExtractBook.h"
-#include "FileSystem.h"
-#include "Handles.h"
-#include "MemoryPackage.h"
-#include "PackageLayout.h"
-#include "ScratchFolder.h"
-#include "TestFiles.h"
+#include "ExtractBook/ExtractBook.h"
+#include "platform/files/FileSystem.h"
+#include "platform/base/Handles.h"
+#include "tests/support/MemoryPackage.h"
+#include "tests/support/PackageLayout.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/win/TestFiles.h"
 
 namespace quivo_test {
 

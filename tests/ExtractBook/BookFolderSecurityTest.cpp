@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "BookFixture.h"
-#include "Exceptions.h"
-#include "Handles.h"
-#include "RaisesError.h"
+#include "tests/ExtractBook/BookFixture.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
+#include "tests/support/RaisesError.h"
 
 namespace quivo_test {
 namespace {

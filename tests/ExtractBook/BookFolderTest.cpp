@@ -2,9 +2,9 @@
 // entries, and the current directory rules.
 #include <gtest/gtest.h>
 
-#include "BookFixture.h"
-#include "Exceptions.h"
-#include "RaisesError.h"
+#include "tests/ExtractBook/BookFixture.h"
+#include "platform/base/Exceptions.h"
+#include "tests/support/RaisesError.h"
 
 namespace quivo_test {
 namespace {

@@ -1,12 +1,12 @@
 // TExtractBook::ExtractFrom: the whole road of a good package, the progress dialog's bar and
 // Abort, the refusals and the errors that pass through.
-#include "ExtractBook.h"
+#include "ExtractBook/ExtractBook.h"
 
 #include <gtest/gtest.h>
 
-#include "BookFixture.h"
-#include "Exceptions.h"
-#include "RaisesError.h"
+#include "tests/ExtractBook/BookFixture.h"
+#include "platform/base/Exceptions.h"
+#include "tests/support/RaisesError.h"
 
 namespace quivo_test {
 namespace {

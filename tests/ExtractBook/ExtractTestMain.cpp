@@ -1,7 +1,7 @@
 // The extractor's tests need the one application object that owns the progress dialog.
 #include <gtest/gtest.h>
 
-#include "Application.h"
+#include "platform/forms/Application.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

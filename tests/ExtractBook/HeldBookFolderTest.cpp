@@ -7,10 +7,10 @@
 
 #include <set>
 
-#include "Handles.h"
-#include "HeldBookFolder.h"
-#include "ScratchFolder.h"
-#include "TestFiles.h"
+#include "platform/base/Handles.h"
+#include "ExtractBook/HeldBookFolder.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/win/TestFiles.h"
 
 namespace quivo_test {
 namespace {

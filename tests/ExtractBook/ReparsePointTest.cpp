@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "BookFixture.h"
-#include "Exceptions.h"
-#include "RaisesError.h"
+#include "tests/ExtractBook/BookFixture.h"
+#include "platform/base/Exceptions.h"
+#include "tests/support/RaisesError.h"
 
 namespace quivo_test {
 namespace {

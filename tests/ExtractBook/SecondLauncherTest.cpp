@@ -10,13 +10,13 @@
 
 #include <thread>
 
-#include "Application.h"
-#include "BookFixture.h"
-#include "BookLockName.h"
-#include "Exceptions.h"
-#include "ExtractBook.h"
-#include "Handles.h"
-#include "RaisesError.h"
+#include "platform/forms/Application.h"
+#include "tests/ExtractBook/BookFixture.h"
+#include "tests/support/win/BookLockName.h"
+#include "platform/base/Exceptions.h"
+#include "ExtractBook/ExtractBook.h"
+#include "platform/base/Handles.h"
+#include "tests/support/RaisesError.h"
 
 namespace quivo_test {
 namespace {

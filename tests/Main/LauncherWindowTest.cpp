@@ -14,16 +14,16 @@
 #include <thread>
 #include <vector>
 
-#include "Application.h"
-#include "Exceptions.h"
-#include "FakeViewer.h"
-#include "Handles.h"
-#include "Launcher.h"
-#include "RaisesError.h"
-#include "ScratchFolder.h"
-#include "TestFiles.h"
-#include "ViewerRegistry.h"
-#include "WindowPixels.h"
+#include "platform/forms/Application.h"
+#include "platform/base/Exceptions.h"
+#include "tests/support/viewer/FakeViewer.h"
+#include "platform/base/Handles.h"
+#include "Main/Launcher.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/win/TestFiles.h"
+#include "tests/support/viewer/ViewerRegistry.h"
+#include "tests/support/win/WindowPixels.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace {
 

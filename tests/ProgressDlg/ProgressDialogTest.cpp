@@ -4,15 +4,15 @@
 
 #include <commctrl.h>
 
-#include "Exceptions.h"
-#include "FormsTestSupport.h"
-#include "DrawingHandles.h"
-#include "Handles.h"
-#include "InfoDef.h"
-#include "LayoutSizes.h"
-#include "ProgressDlg.h"
-#include "RaisesError.h"
-#include "WindowPixels.h"
+#include "platform/base/Exceptions.h"
+#include "tests/support/win/FormsTestSupport.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "platform/base/Handles.h"
+#include "InfoDef/InfoDef.h"
+#include "tests/support/LayoutSizes.h"
+#include "ProgressDlg/ProgressDlg.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/win/WindowPixels.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "ExpectedPackage.h"
-#include "PackageLayout.h"
+#include "tests/bookpack/ExpectedPackage.h"
+#include "tests/support/PackageLayout.h"
 
 namespace bookpack::testing {
 namespace {

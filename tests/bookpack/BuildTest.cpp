@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "ExpectedPackage.h"
-#include "NameRules.h"
+#include "tests/bookpack/ExpectedPackage.h"
+#include "tools/bookpack/NameRules.h"
 
 namespace bookpack::testing {
 namespace {

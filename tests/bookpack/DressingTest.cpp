@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ExpectedPackage.h"
-#include "IconFile.h"
-#include "IconFiles.h"
-#include "PeResources.h"
-#include "Refusal.h"
-#include "StubDressing.h"
-#include "VersionResource.h"
+#include "tests/bookpack/ExpectedPackage.h"
+#include "tools/bookpack/IconFile.h"
+#include "tests/support/IconFiles.h"
+#include "tools/bookpack/PeResources.h"
+#include "tools/bookpack/Refusal.h"
+#include "tools/bookpack/StubDressing.h"
+#include "tools/bookpack/VersionResource.h"
 
 namespace bookpack::testing {
 namespace {

@@ -12,8 +12,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "MemoryPackage.h"
-#include "ToolRun.h"
+#include "tests/support/MemoryPackage.h"
+#include "tests/bookpack/ToolRun.h"
 
 namespace bookpack::testing {
 
@@ -122,7 +122,7 @@ inline Bytes KeyedPackage(const book::testing::TestBook& t) {
   const std::vector<std::string> keys = EntryKeys(files);
   Bytes out = t.prefix;
   book::testing::MemorySink sink(out);
-  book::PackageWriter writer(sink, static_cast<int64_t>(out.size()), static_cast<int32_t>(files.size()));
+  book::TPackageWriter writer(sink, static_cast<int64_t>(out.size()), static_cast<int32_t>(files.size()));
   for (size_t i = 0; i < files.size(); ++i) writer.AddEntry(files[i].name, files[i].data, keys[i]);
   writer.Finish({t.id, t.mainFile, t.runDirect});
   out.insert(out.end(), t.suffix.begin(), t.suffix.end());
@@ -138,7 +138,7 @@ inline Bytes ExpectedPackage(const Bytes& stub, std::vector<FixtureFile> files,
   const std::vector<std::string> keys = EntryKeys(files);
   Bytes out = stub;
   book::testing::MemorySink sink(out);
-  book::PackageWriter writer(sink, static_cast<int64_t>(stub.size()),
+  book::TPackageWriter writer(sink, static_cast<int64_t>(stub.size()),
                              static_cast<int32_t>(files.size()));
   for (const FixtureFile& f : files) {
     writer.AddEntry(f.name, f.data, keys[static_cast<size_t>(&f - files.data())]);

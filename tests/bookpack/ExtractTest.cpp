@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "ExpectedPackage.h"
+#include "tests/bookpack/ExpectedPackage.h"
 
 namespace bookpack::testing {
 namespace {

@@ -2,7 +2,7 @@
 // near misses are fine.
 #include <gtest/gtest.h>
 
-#include "NameRules.h"
+#include "tools/bookpack/NameRules.h"
 
 namespace bookpack {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "CssReferences.h"
-#include "HtmlTokenizer.h"
-#include "PageChecks.h"
+#include "tools/bookpack/CssReferences.h"
+#include "tools/bookpack/HtmlTokenizer.h"
+#include "tools/bookpack/PageChecks.h"
 
 namespace bookpack {
 namespace {

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <regex>
 
-#include "BookFiles.h"
-#include "FileStreams.h"
-#include "PackageReader.h"
-#include "Process.h"
-#include "ToolRun.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "tools/bookpack/FileStreams.h"
+#include "BookFormat/PackageReader.h"
+#include "tests/e2e/Process.h"
+#include "tests/bookpack/ToolRun.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ constexpr DWORD kBound = 60000;
 
 std::string BookFolder(const std::string& book = kSigned) {
   bookpack::FileSource source{std::filesystem::path(book)};
-  book::PackageReader reader(source);
+  book::TPackageReader reader(source);
   EXPECT_TRUE(reader.FindTrailer());
-  EXPECT_EQ(reader.ReadHeader(), book::ReadStatus::Ok);
+  EXPECT_EQ(reader.ReadHeader(), book::TReadStatus::Ok);
   return e2e::BookRootFolder() + "\\" + reader.Header().BookId;
 }
 

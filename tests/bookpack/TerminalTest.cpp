@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "Exclusions.h"
-#include "ProgressBar.h"
-#include "TerminalText.h"
+#include "tools/bookpack/Exclusions.h"
+#include "tools/bookpack/ProgressBar.h"
+#include "tools/bookpack/TerminalText.h"
 
 namespace bookpack {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -2,8 +2,8 @@
 // refusals leaving nothing, contained extraction, and finding the installed stub.
 #include <gtest/gtest.h>
 
-#include "ExpectedPackage.h"
-#include "Handles.h"
+#include "tests/bookpack/ExpectedPackage.h"
+#include "platform/base/Handles.h"
 
 namespace bookpack::testing {
 namespace {

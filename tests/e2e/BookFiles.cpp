@@ -1,5 +1,5 @@
 // Files, folders and registry entries that the end-to-end tests make and clean up.
-#include "BookFiles.h"
+#include "tests/e2e/BookFiles.h"
 
 #include <shlobj.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "Handles.h"
-#include "Process.h"
+#include "platform/base/Handles.h"
+#include "tests/e2e/Process.h"
 
 namespace e2e {
 namespace {

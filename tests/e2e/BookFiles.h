@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "MemoryPackage.h"
-#include "ScratchFolder.h"
+#include "tests/support/MemoryPackage.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace e2e {
 

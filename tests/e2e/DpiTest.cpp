@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "BookFiles.h"
-#include "DrawingHandles.h"
-#include "Handles.h"
-#include "LauncherUnderTest.h"
-#include "LayoutSizes.h"
-#include "Process.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "platform/base/Handles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/support/LayoutSizes.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 namespace {

@@ -11,15 +11,15 @@
 #include <optional>
 #include <string>
 
-#include "BookFiles.h"
-#include "DrawingHandles.h"
-#include "Handles.h"
-#include "IconFiles.h"
-#include "LauncherUnderTest.h"
-#include "MessageBoxes.h"
-#include "Process.h"
-#include "StubDressing.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "platform/base/Handles.h"
+#include "tests/support/IconFiles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/MessageBoxes.h"
+#include "tests/e2e/Process.h"
+#include "tools/bookpack/StubDressing.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "BookFiles.h"
-#include "LauncherUnderTest.h"
-#include "RunFollower.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/RunFollower.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 namespace {

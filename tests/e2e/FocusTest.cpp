@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "BookFiles.h"
-#include "LauncherUnderTest.h"
-#include "Process.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "BookFiles.h"
-#include "LauncherUnderTest.h"
-#include "RunFollower.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/RunFollower.h"
 
 namespace e2e {
 namespace {

@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "BookFiles.h"
-#include "LauncherUnderTest.h"
-#include "MessageBoxes.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/MessageBoxes.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 namespace {

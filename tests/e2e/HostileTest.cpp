@@ -14,10 +14,10 @@
 #include <map>
 #include <memory>
 
-#include "BookFiles.h"
-#include "LauncherUnderTest.h"
-#include "PackageLayout.h"
-#include "RunFollower.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/support/PackageLayout.h"
+#include "tests/e2e/RunFollower.h"
 
 namespace e2e {
 namespace {

@@ -5,7 +5,7 @@
 // at most, so that a test that fails cannot leave it behind for long).
 #include <windows.h>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 namespace {
 

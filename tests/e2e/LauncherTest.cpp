@@ -15,17 +15,17 @@
 #include <optional>
 #include <regex>
 
-#include "BookFiles.h"
-#include "Handles.h"
-#include "FakeViewer.h"
-#include "LauncherUnderTest.h"
-#include "LayoutSizes.h"
-#include "MessageBoxes.h"
-#include "PackageLayout.h"
-#include "Process.h"
-#include "RegistryViews.h"
-#include "TopWindows.h"
-#include "ViewerRegistry.h"
+#include "tests/e2e/BookFiles.h"
+#include "platform/base/Handles.h"
+#include "tests/support/viewer/FakeViewer.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/support/LayoutSizes.h"
+#include "tests/e2e/MessageBoxes.h"
+#include "tests/support/PackageLayout.h"
+#include "tests/e2e/Process.h"
+#include "tests/support/win/RegistryViews.h"
+#include "tests/e2e/TopWindows.h"
+#include "tests/support/viewer/ViewerRegistry.h"
 
 namespace e2e {
 namespace {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "BookFiles.h"
-#include "Handles.h"
-#include "Process.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "platform/base/Handles.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 

@@ -1,10 +1,10 @@
 // Message boxes of another process: found among its top-level windows, read through their
 // static text control, closed with IDOK.
-#include "MessageBoxes.h"
+#include "tests/e2e/MessageBoxes.h"
 
 #include <vector>
 
-#include "TopWindows.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 namespace {

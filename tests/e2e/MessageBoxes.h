@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Process.h"
+#include "tests/e2e/Process.h"
 
 namespace e2e {
 

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "BookFiles.h"
-#include "Handles.h"
-#include "LauncherUnderTest.h"
-#include "RunFollower.h"
-#include "TopWindows.h"
+#include "tests/e2e/BookFiles.h"
+#include "platform/base/Handles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/RunFollower.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {

@@ -1,5 +1,5 @@
 // Starting, waiting for and, when a test gives up on it, ending a child process.
-#include "Process.h"
+#include "tests/e2e/Process.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 namespace e2e {
 

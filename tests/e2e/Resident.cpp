@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   char log[MAX_PATH] = {};

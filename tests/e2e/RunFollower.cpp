@@ -1,10 +1,10 @@
 // Runs followed to their end: message boxes answered as a reader would, exit codes taken.
-#include "RunFollower.h"
+#include "tests/e2e/RunFollower.h"
 
 #include <regex>
 #include <sstream>
 
-#include "TopWindows.h"
+#include "tests/e2e/TopWindows.h"
 
 namespace e2e {
 

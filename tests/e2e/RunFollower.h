@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "MessageBoxes.h"
-#include "Process.h"
+#include "tests/e2e/MessageBoxes.h"
+#include "tests/e2e/Process.h"
 
 namespace e2e {
 

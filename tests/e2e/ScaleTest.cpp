@@ -11,9 +11,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "BookFiles.h"
-#include "LauncherUnderTest.h"
-#include "RunFollower.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/RunFollower.h"
 
 namespace e2e {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "BookFiles.h"
-#include "BookLockName.h"
-#include "LauncherUnderTest.h"
-#include "RunFollower.h"
-#include "TopWindows.h"
-#include "ViewerRegistry.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/support/win/BookLockName.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/RunFollower.h"
+#include "tests/e2e/TopWindows.h"
+#include "tests/support/viewer/ViewerRegistry.h"
 
 namespace e2e {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "LayoutSizes.h"
+#include "tests/support/LayoutSizes.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "BookFiles.h"
-#include "FakeViewer.h"
-#include "LauncherUnderTest.h"
-#include "Process.h"
-#include "TopWindows.h"
-#include "ViewerRegistry.h"
+#include "tests/e2e/BookFiles.h"
+#include "tests/support/viewer/FakeViewer.h"
+#include "tests/e2e/LauncherUnderTest.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/TopWindows.h"
+#include "tests/support/viewer/ViewerRegistry.h"
 
 namespace e2e {
 namespace {

@@ -1,6 +1,6 @@
 // Window enumeration by process, bounded waits for windows, and reading controls that belong
 // to another process.
-#include "TopWindows.h"
+#include "tests/e2e/TopWindows.h"
 
 #include <commctrl.h>
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Process.h"
+#include "tests/e2e/Process.h"
 
 namespace e2e {
 

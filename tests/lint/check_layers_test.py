@@ -25,11 +25,11 @@ def write_tree(root, files):
 # A control, a form that builds on it, and the application object: the shape of the real tree.
 CLEAN = {
     "platform/base/Component.h": "#pragma once\n",
-    "platform/controls/Control.h": '#include "Component.h"\n',
-    "platform/controls/Control.cpp": '#include "Control.h"\n',
-    "platform/forms/Form.h": '#include "Control.h"\n',
-    "platform/forms/Form.cpp": '#include "Form.h"\n#include "Application.h"\n',
-    "platform/forms/Application.h": '#include "Form.h"\n',
+    "platform/controls/Control.h": '#include "platform/base/Component.h"\n',
+    "platform/controls/Control.cpp": '#include "platform/controls/Control.h"\n',
+    "platform/forms/Form.h": '#include "platform/controls/Control.h"\n',
+    "platform/forms/Form.cpp": '#include "platform/forms/Form.h"\n#include "platform/forms/Application.h"\n',
+    "platform/forms/Application.h": '#include "platform/forms/Form.h"\n',
 }
 
 
@@ -47,25 +47,25 @@ class CheckLayersTest(unittest.TestCase):
     def test_each_broken_rule_is_reported(self):
         cases = [
             ("climbing include",
-             {"platform/controls/Control.cpp": '#include "Control.h"\n#include "Form.h"\n'},
+             {"platform/controls/Control.cpp": '#include "platform/controls/Control.h"\n#include "platform/forms/Form.h"\n'},
              "platform/controls/Control: includes platform/forms/Form, which is above it"),
             ("sideways include between layers that do not build on each other",
-             {"platform/files/Stream.h": '#include "Control.h"\n'},
+             {"platform/files/Stream.h": '#include "platform/controls/Control.h"\n'},
              "platform/files/Stream: includes platform/controls/Control, which is above it"),
             ("circle inside one layer",
-             {"platform/base/Other.h": '#include "Component.h"\n',
-              "platform/base/Component.cpp": '#include "Other.h"\n'},
+             {"platform/base/Other.h": '#include "platform/base/Component.h"\n',
+              "platform/base/Component.cpp": '#include "platform/base/Other.h"\n'},
              "circle: platform/base/Component -> platform/base/Other"),
             ("a header and its source count as one unit",
-             {"platform/forms/Extra.h": '#include "Form.h"\n',
-              "platform/forms/Form.cpp": '#include "Form.h"\n#include "Extra.h"\n'},
+             {"platform/forms/Extra.h": '#include "platform/forms/Form.h"\n',
+              "platform/forms/Form.cpp": '#include "platform/forms/Form.h"\n#include "platform/forms/Extra.h"\n'},
              "circle: platform/forms/Extra -> platform/forms/Form"),
             ("file in a folder without a layer",
              {"elsewhere/Loose.h": "#pragma once\n"},
              "elsewhere/Loose: its folder has no layer"),
             ("include of a file that is not there",
-             {"platform/base/Component.h": '#include "Missing.h"\n'},
-             'platform/base/Component: includes "Missing.h": no such file in the tree'),
+             {"platform/base/Component.h": '#include "platform/base/Missing.h"\n'},
+             'platform/base/Component: includes "platform/base/Missing.h": no such file in the tree'),
         ]
         for name, changes, expected in cases:
             with self.subTest(name):

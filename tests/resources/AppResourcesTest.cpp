@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "AppResourceIds.h"
-#include "DrawingHandles.h"
-#include "Handles.h"
-#include "WindowClass.h"
+#include "resources/AppResourceIds.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "platform/base/Handles.h"
+#include "platform/base/WindowClass.h"
 
 namespace {
 

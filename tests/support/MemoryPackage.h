@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "BookFormat.h"
-#include "PackageReader.h"
-#include "PackageWriter.h"
+#include "BookFormat/BookFormat.h"
+#include "BookFormat/PackageReader.h"
+#include "BookFormat/PackageWriter.h"
 
 namespace book::testing {
 
 using Bytes = std::vector<unsigned char>;
 
-class MemorySource : public PackageSource {
+class MemorySource : public TPackageSource {
  public:
   explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
@@ -30,7 +30,7 @@ class MemorySource : public PackageSource {
   const Bytes& bytes_;
 };
 
-class MemorySink : public PackageSink {
+class MemorySink : public TPackageSink {
  public:
   explicit MemorySink(Bytes& bytes) : bytes_(bytes) {}
   void Write(const void* data, size_t count) override {
@@ -62,7 +62,7 @@ struct TestBook {
   Bytes Build() const {
     Bytes out = prefix;
     MemorySink sink(out);
-    PackageWriter writer(sink, static_cast<int64_t>(prefix.size()),
+    TPackageWriter writer(sink, static_cast<int64_t>(prefix.size()),
                          static_cast<int32_t>(entries.size()), withIndex);
     int key = 0;
     for (const TestEntry& e : entries) {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BookFormat.h"
+#include "BookFormat/BookFormat.h"
 
 namespace book::testing {
 

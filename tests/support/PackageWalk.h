@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PackageReader.h"
+#include "BookFormat/PackageReader.h"
 
 namespace book::testing {
 
@@ -16,29 +16,29 @@ struct WalkedEntry {
 
 struct Walk {
   enum Outcome { NoPackage, BadHeader, BadTable, BadEntry, CutShort, Complete } outcome = NoPackage;
-  BookHeaderFields header;
+  TBookHeaderFields header;
   std::vector<WalkedEntry> entries;
 };
 
-inline Walk WalkPackage(PackageSource& source) {
+inline Walk WalkPackage(TPackageSource& source) {
   Walk walk;
-  PackageReader reader(source);
+  TPackageReader reader(source);
   if (!reader.FindTrailer()) return walk;
   switch (reader.ReadHeader()) {
-    case ReadStatus::Refused: walk.outcome = Walk::BadHeader; return walk;
-    case ReadStatus::CutShort: walk.outcome = Walk::CutShort; return walk;
-    case ReadStatus::Ok: break;
+    case TReadStatus::Refused: walk.outcome = Walk::BadHeader; return walk;
+    case TReadStatus::CutShort: walk.outcome = Walk::CutShort; return walk;
+    case TReadStatus::Ok: break;
   }
   walk.header = reader.Header();
-  if (reader.ReadTableCount() != ReadStatus::Ok) {
+  if (reader.ReadTableCount() != TReadStatus::Ok) {
     walk.outcome = Walk::BadTable;
     return walk;
   }
   for (int32_t i = 0; i < reader.Header().EntryCount; ++i) {
-    EntryHead head;
-    const ReadStatus status = reader.ReadEntryHead(head);
-    if (status != ReadStatus::Ok) {
-      walk.outcome = status == ReadStatus::CutShort ? Walk::CutShort : Walk::BadEntry;
+    TEntryHead head;
+    const TReadStatus status = reader.ReadEntryHead(head);
+    if (status != TReadStatus::Ok) {
+      walk.outcome = status == TReadStatus::CutShort ? Walk::CutShort : Walk::BadEntry;
       return walk;
     }
     if (head.DataLength > source.Size() - head.DataOffset) {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "MemoryPackage.h"
-#include "PackageLayout.h"
-#include "RaisesError.h"
-#include "ScratchFolder.h"
+#include "tests/support/MemoryPackage.h"
+#include "tests/support/PackageLayout.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace testsupport {
 namespace {
@@ -115,9 +115,9 @@ TEST(PackageLayout, AgreesWithTheReader) {
   for (const TestBook* book : {&plain, &signedBook, &noIndex}) {
     const Bytes file = book->Build();
     MemorySource source(file);
-    PackageReader reader(source);
+    TPackageReader reader(source);
     ASSERT_TRUE(reader.FindTrailer());
-    ASSERT_EQ(reader.ReadHeader(), ReadStatus::Ok);
+    ASSERT_EQ(reader.ReadHeader(), TReadStatus::Ok);
     const PackageLayout layout(file, book->suffix.size());
     EXPECT_EQ(static_cast<int64_t>(layout.trailer), reader.TrailerOffset());
     EXPECT_EQ(LoadInt32(&file[layout.headerSizeWord]), kHeaderSize);
@@ -133,11 +133,11 @@ TEST(PackageLayout, AgreesWithTheReader) {
               book->mainFile);
     EXPECT_EQ(file[layout.RunDirect()], book->runDirect);
     EXPECT_EQ(layout.IndexRecords(), book->withIndex ? book->entries.size() : 0);
-    ASSERT_EQ(reader.ReadTableCount(), ReadStatus::Ok);
+    ASSERT_EQ(reader.ReadTableCount(), TReadStatus::Ok);
     ASSERT_EQ(layout.entries.size(), book->entries.size());
     for (size_t i = 0; i < layout.entries.size(); ++i) {
-      EntryHead head;
-      ASSERT_EQ(reader.ReadEntryHead(head), ReadStatus::Ok);
+      TEntryHead head;
+      ASSERT_EQ(reader.ReadEntryHead(head), TReadStatus::Ok);
       const EntryRecord& entry = layout.entries[i];
       EXPECT_EQ(static_cast<int64_t>(entry.nameLengthWord), head.Offset) << i;
       EXPECT_EQ(static_cast<int64_t>(entry.data), head.DataOffset) << i;

@@ -1,13 +1,13 @@
 // XXH3 is compiled in (header-only) so that every build, the Windows ones included, hashes
 // with exactly the same code and needs no library beside the executable.
-#include "BookHash.h"
+#include "tools/bookpack/BookHash.h"
 
 #include <stdexcept>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "BookFormat.h"
+#include "BookFormat/BookFormat.h"
 
 namespace bookpack {
 namespace {

@@ -1,10 +1,10 @@
 // A signature is not part of the package: the launcher only looks through the 7999 bytes
 // behind the trailer, so the signature's size decides whether a signed book still opens.
-#include "BookReport.h"
+#include "tools/bookpack/BookReport.h"
 
-#include "FileStreams.h"
-#include "Refusal.h"
-#include "StubDressing.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
+#include "tools/bookpack/StubDressing.h"
 
 namespace bookpack {
 namespace {
@@ -15,7 +15,7 @@ Finding Error(std::string subject, std::string message) {
 
 // The installed stub that, dressed with this launcher's icon and version resources, gives
 // the launcher part byte for byte (but for the fields signing rewrites).
-const InstalledLauncher* DressedFrom(book::PackageSource& source, int64_t end, const std::string& fingerprint,
+const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end, const std::string& fingerprint,
                                      const std::vector<InstalledLauncher>& installed) {
   constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
   if (end > kMaxLauncherPart) return nullptr;
@@ -38,7 +38,7 @@ const InstalledLauncher* DressedFrom(book::PackageSource& source, int64_t end, c
   return nullptr;
 }
 
-void IdentifyLauncher(book::PackageSource& source, BookReport& report) {
+void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
   const int64_t end = report.audit.header->TableOffset;
   std::string why;
   const auto image = ReadPeImage(source, why, end);
@@ -82,7 +82,7 @@ void IdentifyLauncher(book::PackageSource& source, BookReport& report) {
 
 }  // namespace
 
-BookReport ReportBook(book::PackageSource& source, bool portability, bool identify) {
+BookReport ReportBook(book::TPackageSource& source, bool portability, bool identify) {
   BookReport report;
   report.signature = FindSignature(source);
   report.audit = AuditPackage(source, portability);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Findings.h"
-#include "LauncherStub.h"
-#include "PackageAudit.h"
+#include "tools/bookpack/Findings.h"
+#include "tools/bookpack/LauncherStub.h"
+#include "tools/bookpack/PackageAudit.h"
 
 namespace bookpack {
 
@@ -30,6 +30,6 @@ struct BookReport {
 
 // portability: the checks of verify; identify: compare the launcher part with the stubs
 // installed beside the tool.
-BookReport ReportBook(book::PackageSource& source, bool portability, bool identify);
+BookReport ReportBook(book::TPackageSource& source, bool portability, bool identify);
 
 }  // namespace bookpack

@@ -1,11 +1,11 @@
 // Walks without following symbolic links: a link could pull files from outside the book
 // into a package that is then handed out, so links are skipped with a warning.
-#include "BookScan.h"
+#include "tools/bookpack/BookScan.h"
 
 #include <algorithm>
 
-#include "FileStreams.h"
-#include "Refusal.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

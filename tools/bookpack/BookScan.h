@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Exclusions.h"
-#include "Findings.h"
+#include "tools/bookpack/Exclusions.h"
+#include "tools/bookpack/Findings.h"
 
 namespace bookpack {
 

@@ -1,6 +1,6 @@
 // Every check runs before the first byte is written, so a refused book leaves no file; the
 // package is then streamed file by file through one buffer into a temporary output.
-#include "BuildCommand.h"
+#include "tools/bookpack/BuildCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -8,20 +8,20 @@
 #include <functional>
 #include <iostream>
 
-#include "BookHash.h"
-#include "BookScan.h"
-#include "FilePrefetch.h"
-#include "FileStreams.h"
-#include "InterruptWatch.h"
-#include "LauncherStub.h"
-#include "NameRules.h"
-#include "PackageWriter.h"
-#include "PageChecks.h"
-#include "PendingOutput.h"
-#include "ProgressBar.h"
-#include "Refusal.h"
-#include "StubLocation.h"
-#include "TerminalText.h"
+#include "tools/bookpack/BookHash.h"
+#include "tools/bookpack/BookScan.h"
+#include "tools/bookpack/FilePrefetch.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/InterruptWatch.h"
+#include "tools/bookpack/LauncherStub.h"
+#include "tools/bookpack/NameRules.h"
+#include "BookFormat/PackageWriter.h"
+#include "tools/bookpack/PageChecks.h"
+#include "tools/bookpack/PendingOutput.h"
+#include "tools/bookpack/ProgressBar.h"
+#include "tools/bookpack/Refusal.h"
+#include "tools/bookpack/StubLocation.h"
+#include "tools/bookpack/TerminalText.h"
 
 namespace bookpack {
 namespace {
@@ -228,7 +228,7 @@ int RunBuild(const BuildOptions& options) {
   } else {
     CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, buffer, interrupt);
   }
-  book::PackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
+  book::TPackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
   ProgressBar progress(packageSize - stubSize, options.quiet);
   FilePrefetch files(scan.files);  // after the watch: its thread inherits the blocked signals

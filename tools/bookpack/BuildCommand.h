@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Command.h"
-#include "StubDressing.h"
+#include "tools/bookpack/Command.h"
+#include "tools/bookpack/StubDressing.h"
 
 namespace bookpack {
 

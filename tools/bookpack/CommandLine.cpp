@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "tools/bookpack/CommandLine.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 #endif
 
 namespace bookpack {

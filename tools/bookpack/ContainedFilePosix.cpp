@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ContainedFile.h"
-#include "FileStreams.h"
-#include "Refusal.h"
+#include "tools/bookpack/ContainedFile.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <system_error>
 
-#include "ContainedFile.h"
-#include "Handles.h"
-#include "FileStreams.h"
-#include "Refusal.h"
+#include "tools/bookpack/ContainedFile.h"
+#include "platform/base/Handles.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

@@ -1,9 +1,9 @@
 // A scanner over CSS tokens that matter here: comments, strings, url( ) and @import.
-#include "CssReferences.h"
+#include "tools/bookpack/CssReferences.h"
 
 #include <cstdint>
 
-#include "HtmlTokenizer.h"
+#include "tools/bookpack/HtmlTokenizer.h"
 
 namespace bookpack {
 namespace {

@@ -1,7 +1,7 @@
 // The matcher is written here rather than taken from fnmatch(3): the Windows runtime has no
 // fnmatch, and the same folder must give the same book on Linux and Windows, so both tools
 // need the one matcher with the same rules.
-#include "Exclusions.h"
+#include "tools/bookpack/Exclusions.h"
 
 namespace bookpack {
 namespace {

@@ -1,17 +1,17 @@
 // The package is checked whole before anything is written, so a hostile package leaves the
 // folder as it was; names are split on "\" and "/" alike, as Windows would split them.
-#include "ExtractCommand.h"
+#include "tools/bookpack/ExtractCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 
-#include "ContainedFile.h"
-#include "FileStreams.h"
-#include "NameRules.h"
-#include "PackageAudit.h"
-#include "Refusal.h"
-#include "TerminalText.h"
+#include "tools/bookpack/ContainedFile.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/NameRules.h"
+#include "tools/bookpack/PackageAudit.h"
+#include "tools/bookpack/Refusal.h"
+#include "tools/bookpack/TerminalText.h"
 
 namespace bookpack {
 namespace {
@@ -38,7 +38,7 @@ Findings ExtractionProblems(const PackageAudit& inspection) {
     if (f.severity == Severity::Error) problems.push_back(f);
   }
   if (!inspection.tableComplete) return problems;
-  for (const book::EntryHead& e : inspection.entries) {
+  for (const book::TEntryHead& e : inspection.entries) {
     const std::vector<std::string> parts = Components(e.Name);
     if (parts.empty()) problems.push_back({Severity::Error, e.Name, "names no file"});
     for (const std::string& part : parts) {
@@ -81,7 +81,7 @@ fs::path Absolute(const fs::path& path) {
 // Writing into the folder that holds the package could replace the package with one of its
 // own entries halfway through reading it.
 void RefuseTargetHoldingPackage(const fs::path& file, const fs::path& folder,
-                                const std::vector<book::EntryHead>& entries) {
+                                const std::vector<book::TEntryHead>& entries) {
   fs::path outer = Absolute(folder);
   if (!outer.has_filename()) outer = outer.parent_path();
   const fs::path package = Absolute(file);
@@ -89,7 +89,7 @@ void RefuseTargetHoldingPackage(const fs::path& file, const fs::path& folder,
     throw Refusal(Shown(folder) + " holds the package " + Shown(file) +
                   " itself; extract into another folder; nothing was extracted");
   }
-  for (const book::EntryHead& e : entries) {  // a hard link to the package, say
+  for (const book::TEntryHead& e : entries) {  // a hard link to the package, say
     fs::path target = folder;
     for (const std::string& part : Components(e.Name)) target /= part;
     std::error_code error;
@@ -134,7 +134,7 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
   Undo undo;
   PrepareFolder(folder, force, undo.Created());
   std::vector<unsigned char> buffer(kCopyBufferSize);
-  for (const book::EntryHead& e : inspection.entries) {
+  for (const book::TEntryHead& e : inspection.entries) {
     ContainedFile out(folder, Components(e.Name), undo.Created());
     int64_t pos = e.DataOffset;
     int64_t left = e.DataLength;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "Command.h"
+#include "tools/bookpack/Command.h"
 
 namespace bookpack {
 

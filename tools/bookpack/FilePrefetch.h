@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "BookScan.h"
+#include "tools/bookpack/BookScan.h"
 
 namespace bookpack {
 

@@ -2,9 +2,9 @@
 // read when it is asked for.
 #include <optional>
 
-#include "FilePrefetch.h"
-#include "FileStreams.h"
-#include "Refusal.h"
+#include "tools/bookpack/FilePrefetch.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "FilePrefetch.h"
-#include "FileStreams.h"
-#include "Refusal.h"
+#include "tools/bookpack/FilePrefetch.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

@@ -1,6 +1,6 @@
 // stdio rather than iostreams: fopen and fread leave errno set, so every message can carry
 // the system's reason, which std::ifstream loses.
-#include "FileStreams.h"
+#include "tools/bookpack/FileStreams.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "Refusal.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 

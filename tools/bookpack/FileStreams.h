@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PackageReader.h"
+#include "BookFormat/PackageReader.h"
 
 namespace bookpack {
 
@@ -42,7 +42,7 @@ class InputFile {
   UniqueFile file_;
 };
 
-class FileSource : public book::PackageSource {
+class FileSource : public book::TPackageSource {
  public:
   explicit FileSource(const std::filesystem::path& path);
   int64_t Size() override { return size_; }

@@ -1,5 +1,5 @@
 // One line per finding, the form verify and build print.
-#include "Findings.h"
+#include "tools/bookpack/Findings.h"
 
 namespace bookpack {
 

@@ -1,6 +1,6 @@
 // A browser tokenizer cut down to what decides where a tag, a comment or a script begins
 // and ends; see the header for why it is not a library.
-#include "HtmlTokenizer.h"
+#include "tools/bookpack/HtmlTokenizer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
 // An icon file is a six-byte header, one 16-byte directory entry per image, and the images:
 // each a PNG file or a bitmap (BITMAPINFOHEADER, palette, colour mask, then the 1-bit
 // transparency mask, the height counting both masks).
-#include "IconFile.h"
+#include "tools/bookpack/IconFile.h"
 
 #include <array>
 
-#include "FileStreams.h"
-#include "Refusal.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PeResources.h"
+#include "tools/bookpack/PeResources.h"
 
 namespace bookpack {
 

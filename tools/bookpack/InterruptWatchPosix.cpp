@@ -7,8 +7,8 @@
 #include <csignal>
 #include <ctime>
 
-#include "InterruptWatch.h"
-#include "Refusal.h"
+#include "tools/bookpack/InterruptWatch.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

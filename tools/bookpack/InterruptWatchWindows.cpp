@@ -6,9 +6,9 @@
 
 #include <atomic>
 
-#include "Handles.h"
-#include "InterruptWatch.h"
-#include "Refusal.h"
+#include "platform/base/Handles.h"
+#include "tools/bookpack/InterruptWatch.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

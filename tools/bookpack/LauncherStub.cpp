@@ -1,17 +1,17 @@
 // The PE fields are read by offset from the published layout rather than through the
 // Windows headers, so that the Linux tool reads them the same way as the Windows one.
-#include "LauncherStub.h"
+#include "tools/bookpack/LauncherStub.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
 
-#include "BookFormat.h"
-#include "BookHash.h"
-#include "FileStreams.h"
-#include "Refusal.h"
-#include "StubLocation.h"
+#include "BookFormat/BookFormat.h"
+#include "tools/bookpack/BookHash.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
+#include "tools/bookpack/StubLocation.h"
 
 namespace bookpack {
 namespace {
@@ -20,7 +20,7 @@ constexpr uint16_t kSubsystemWindowsGui = 2;
 constexpr uint16_t kCharacteristicDll = 0x2000;
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
-bool ReadExact(book::PackageSource& source, int64_t pos, void* buffer, size_t count) {
+bool ReadExact(book::TPackageSource& source, int64_t pos, void* buffer, size_t count) {
   return pos >= 0 && source.ReadAt(pos, buffer, count) == count;
 }
 
@@ -29,7 +29,7 @@ uint32_t Load32(const unsigned char* p) { return static_cast<uint32_t>(book::Loa
 
 // The version resource's VS_FIXEDFILEINFO, found by its signature in the resource section;
 // enough to name a launcher, and far smaller than a walk of the resource directory tree.
-std::optional<std::string> FindFileVersion(book::PackageSource& source, int64_t end) {
+std::optional<std::string> FindFileVersion(book::TPackageSource& source, int64_t end) {
   std::vector<unsigned char> buffer(kCopyBufferSize + 16);
   for (int64_t pos = 0; pos < end; pos += static_cast<int64_t>(kCopyBufferSize)) {
     const size_t got = source.ReadAt(pos, buffer.data(),
@@ -56,7 +56,7 @@ std::string MachineName(uint16_t machine) {
   return std::string("machine ") + text;
 }
 
-std::optional<PeImage> ReadPeImage(book::PackageSource& source, std::string& why, int64_t imageEnd) {
+std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why, int64_t imageEnd) {
   const int64_t size = source.Size();
   unsigned char dos[64] = {};
   if (size == 0) {
@@ -104,7 +104,7 @@ std::optional<PeImage> ReadPeImage(book::PackageSource& source, std::string& why
   return image;
 }
 
-std::string LauncherProblem(book::PackageSource& source, const PeImage* image, const std::string& why) {
+std::string LauncherProblem(book::TPackageSource& source, const PeImage* image, const std::string& why) {
   if (!image) return why;
   if (image->machine != kMachineI386 && image->machine != kMachineAmd64) {
     return "is a Windows executable for " + MachineName(image->machine) +
@@ -114,14 +114,14 @@ std::string LauncherProblem(book::PackageSource& source, const PeImage* image, c
   if (image->subsystem != kSubsystemWindowsGui) {
     return "is not a windowed Windows program like the launcher (a console program, say)";
   }
-  book::PackageReader reader(source);
+  book::TPackageReader reader(source);
   if (reader.FindTrailer()) {
     return "already carries a book; give the bare launcher.exe, not a book made from it";
   }
   return {};
 }
 
-std::string LauncherFingerprint(book::PackageSource& source, const PeImage& image, int64_t length) {
+std::string LauncherFingerprint(book::TPackageSource& source, const PeImage& image, int64_t length) {
   BookHasher hasher;
   hasher.BeginEntry("launcher", 0);
   std::vector<unsigned char> buffer(kCopyBufferSize);
@@ -141,7 +141,7 @@ std::string LauncherFingerprint(book::PackageSource& source, const PeImage& imag
   return hasher.EndEntry();
 }
 
-std::optional<Signature> FindSignature(book::PackageSource& source) {
+std::optional<Signature> FindSignature(book::TPackageSource& source) {
   std::string why;
   const auto image = ReadPeImage(source, why, 0);
   if (!image || image->certificateOffset == 0 || image->certificateSize == 0) return std::nullopt;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PackageReader.h"
+#include "BookFormat/PackageReader.h"
 
 namespace bookpack {
 
@@ -30,41 +30,41 @@ struct PeImage {
 // The PE headers of the file at the start of source; nullopt with why set when the file
 // is not a Windows executable. imageEnd bounds the search for the version resource (the
 // launcher part of a book ends where its package begins).
-std::optional<PeImage> ReadPeImage(book::PackageSource& source, std::string& why, int64_t imageEnd);
+std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why, int64_t imageEnd);
 
 // "32-bit" for i386, "64-bit" for x64, the number otherwise.
 std::string MachineName(uint16_t machine);
 
 // Why this file cannot serve as the launcher stub, or empty when it can: a Windows GUI
 // executable for i386 or x64, not a DLL, and without a book appended.
-std::string LauncherProblem(book::PackageSource& source, const PeImage* image, const std::string& why);
+std::string LauncherProblem(book::TPackageSource& source, const PeImage* image, const std::string& why);
 
 // A hash of the first `length` bytes of a launcher, with the two header fields that signing
 // rewrites (the checksum and the certificate table's entry) counted as zero, so that a
 // signed book still matches the stub it was built from.
-std::string LauncherFingerprint(book::PackageSource& source, const PeImage& image, int64_t length);
+std::string LauncherFingerprint(book::TPackageSource& source, const PeImage& image, int64_t length);
 
 // An Authenticode signature: the certificate table that signing appends behind the package.
 struct Signature {
   int64_t offset = 0;  // where the certificate table begins
   int64_t size = 0;    // its length, as the PE header gives it
 };
-std::optional<Signature> FindSignature(book::PackageSource& source);
+std::optional<Signature> FindSignature(book::TPackageSource& source);
 
 // The file's first `end` bytes as a source of their own: the book in front of a signature.
-class CutSource : public book::PackageSource {
+class CutSource : public book::TPackageSource {
  public:
-  CutSource(book::PackageSource& whole, int64_t end) : whole_(whole), end_(end) {}
+  CutSource(book::TPackageSource& whole, int64_t end) : whole_(whole), end_(end) {}
   int64_t Size() override { return end_; }
   size_t ReadAt(int64_t pos, void* buffer, size_t count) override;
 
  private:
-  book::PackageSource& whole_;
+  book::TPackageSource& whole_;
   int64_t end_;
 };
 
 // Bytes in memory as a source: a launcher part read whole, or a stub dressed for comparison.
-class BytesSource : public book::PackageSource {
+class BytesSource : public book::TPackageSource {
  public:
   explicit BytesSource(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }

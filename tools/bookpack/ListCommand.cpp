@@ -1,22 +1,22 @@
 // list reads with the launcher's own rules; what it cannot read it reports and exits 1,
 // after printing whatever it did read.
-#include "ListCommand.h"
+#include "tools/bookpack/ListCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "FileStreams.h"
-#include "Refusal.h"
-#include "StubDressing.h"
-#include "TerminalText.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
+#include "tools/bookpack/StubDressing.h"
+#include "tools/bookpack/TerminalText.h"
 
 namespace bookpack {
 namespace {
 
 // The icon and version texts of the launcher part: a dressed book shows the publisher's.
-DressingSummary LauncherLook(book::PackageSource& source, int64_t end) {
+DressingSummary LauncherLook(book::TPackageSource& source, int64_t end) {
   constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
   if (end <= 0 || end > kMaxLauncherPart) return {};
   std::vector<unsigned char> part(static_cast<size_t>(end));
@@ -46,7 +46,7 @@ void PrintLook(const DressingSummary& look) {
 }
 
 void PrintText(const PackageAudit& p, const BookReport& report, const DressingSummary& look) {
-  const book::BookHeaderFields& h = *p.header;
+  const book::TBookHeaderFields& h = *p.header;
   std::cout << "book id       " << ForTerminal(h.BookId) << '\n'
             << "main file     " << ForTerminal(h.MainFileName) << '\n'
             << "run direct    " << static_cast<int>(h.RunDirectByte) << '\n'
@@ -61,7 +61,7 @@ void PrintText(const PackageAudit& p, const BookReport& report, const DressingSu
             << '\n';
   PrintLook(look);
   std::printf("\n%12s %12s  %s\n", "size", "offset", "name");
-  for (const book::EntryHead& e : p.entries) {
+  for (const book::TEntryHead& e : p.entries) {
     std::printf("%12d %12lld  %s\n", e.DataLength, static_cast<long long>(e.Offset),
                 ForTerminal(e.Name).c_str());
   }
@@ -81,9 +81,9 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
   if (look.version) {
     for (const auto& [key, value] : look.version->texts) texts[Utf8FromUtf16(key)] = Utf8FromUtf16(value);
   }
-  const book::BookHeaderFields& h = *p.header;
+  const book::TBookHeaderFields& h = *p.header;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const book::EntryHead& e : p.entries) {
+  for (const book::TEntryHead& e : p.entries) {
     entries.push_back({{"name", e.Name},
                        {"size", e.DataLength},
                        {"offset", e.Offset},
@@ -131,8 +131,8 @@ int RunList(const std::filesystem::path& file, bool json) {
   if (inspection.header && inspection.trailerOffset) {
     const DressingSummary look = LauncherLook(source, inspection.header->TableOffset);
     if (json) {
-      book::PackageSource& book = report.beforeSignature
-                                      ? static_cast<book::PackageSource&>(*report.beforeSignature)
+      book::TPackageSource& book = report.beforeSignature
+                                      ? static_cast<book::TPackageSource&>(*report.beforeSignature)
                                       : source;
       std::cout << ListJson(file, report, AuditPages(book, inspection), look) << '\n';
     } else {

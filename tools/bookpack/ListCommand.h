@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "BookReport.h"
-#include "Command.h"
-#include "PageChecks.h"
-#include "StubDressing.h"
+#include "tools/bookpack/BookReport.h"
+#include "tools/bookpack/Command.h"
+#include "tools/bookpack/PageChecks.h"
+#include "tools/bookpack/StubDressing.h"
 
 namespace bookpack {
 

@@ -1,13 +1,13 @@
 // Name and main-file checks shared by build (which refuses) and verify (which reports).
-#include "NameRules.h"
+#include "tools/bookpack/NameRules.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
 
-#include "BookFormat.h"
-#include "TerminalText.h"
+#include "BookFormat/BookFormat.h"
+#include "tools/bookpack/TerminalText.h"
 
 namespace bookpack {
 namespace {

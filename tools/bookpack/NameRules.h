@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Findings.h"
+#include "tools/bookpack/Findings.h"
 
 namespace bookpack {
 

@@ -1,12 +1,12 @@
 // The order of checks follows the launcher's reading order, so the first error printed is
 // the one that stops the launcher.
-#include "PackageAudit.h"
+#include "tools/bookpack/PackageAudit.h"
 
 #include <algorithm>
 
-#include "BookHash.h"
-#include "FileStreams.h"
-#include "NameRules.h"
+#include "tools/bookpack/BookHash.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/NameRules.h"
 
 namespace bookpack {
 namespace {
@@ -21,19 +21,19 @@ bool IsLowerHex32(const std::string& id) {
          });
 }
 
-std::string EntrySubject(size_t index, const book::EntryHead& head) {
+std::string EntrySubject(size_t index, const book::TEntryHead& head) {
   return "entry " + std::to_string(index + 1) + " at offset " + std::to_string(head.Offset) +
          (head.Name.empty() ? "" : " (" + head.Name + ")");
 }
 
-void InspectHeader(book::PackageReader& reader, PackageAudit& result) {
-  const book::ReadStatus status = reader.ReadHeader();
-  if (status == book::ReadStatus::CutShort) {
+void InspectHeader(book::TPackageReader& reader, PackageAudit& result) {
+  const book::TReadStatus status = reader.ReadHeader();
+  if (status == book::TReadStatus::CutShort) {
     result.findings.push_back(Error("header", "the file ends inside the 1024-byte header"));
     return;
   }
   result.header = reader.Header();
-  const book::BookHeaderFields& h = *result.header;
+  const book::TBookHeaderFields& h = *result.header;
   if (!book::IsPlainFolderName(h.BookId)) {
     result.findings.push_back(Error("header", "the book id \"" + h.BookId +
                                                   "\" is not a plain, non-empty folder name"));
@@ -49,16 +49,16 @@ void InspectHeader(book::PackageReader& reader, PackageAudit& result) {
 }
 
 // Walks the table; returns false where the launcher could not go on reading.
-bool InspectEntry(book::PackageReader& reader, size_t index, PackageAudit& result,
+bool InspectEntry(book::TPackageReader& reader, size_t index, PackageAudit& result,
                   bool portability) {
-  book::EntryHead head;
-  const book::ReadStatus status = reader.ReadRawEntryHead(head);
-  if (status == book::ReadStatus::CutShort) {
+  book::TEntryHead head;
+  const book::TReadStatus status = reader.ReadRawEntryHead(head);
+  if (status == book::TReadStatus::CutShort) {
     result.findings.push_back(
         Error(EntrySubject(index, head), "the file ends inside the entry's name or length words"));
     return false;
   }
-  if (status == book::ReadStatus::Refused) {
+  if (status == book::TReadStatus::Refused) {
     result.findings.push_back(Error(EntrySubject(index, head),
                                     "NameLength is negative (" + std::to_string(head.NameLength) + ")"));
     return false;
@@ -85,11 +85,11 @@ bool InspectEntry(book::PackageReader& reader, size_t index, PackageAudit& resul
 }
 
 void InspectBookAsWhole(PackageAudit& result, bool portability) {
-  const book::BookHeaderFields& h = *result.header;
+  const book::TBookHeaderFields& h = *result.header;
   std::vector<std::string> names;
-  for (const book::EntryHead& e : result.entries) names.push_back(e.Name);
+  for (const book::TEntryHead& e : result.entries) names.push_back(e.Name);
   const auto main = std::find_if(result.entries.begin(), result.entries.end(),
-                                 [&](const book::EntryHead& e) { return e.Name == h.MainFileName; });
+                                 [&](const book::TEntryHead& e) { return e.Name == h.MainFileName; });
   if (main == result.entries.end()) {
     result.findings.push_back(
         Error("header", "the main file \"" + h.MainFileName + "\" is not among the entries"));
@@ -109,10 +109,10 @@ std::string ReadKey(const unsigned char* record) {
 
 }  // namespace
 
-Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit) {
+Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit) {
   Findings out;
   if (!audit.tableComplete || !audit.header || !audit.trailerOffset) return out;
-  const book::BookHeaderFields& h = *audit.header;
+  const book::TBookHeaderFields& h = *audit.header;
   const int64_t headerStart = *audit.trailerOffset - book::kHeaderSizeField - book::kHeaderSize;
   const int64_t indexSize = int64_t{h.EntryCount} * book::kIndexRecordSize;
   if (h.EntryCount > 0 && h.TableEnd == headerStart) {
@@ -136,7 +136,7 @@ Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit) 
   BookHasher hasher;
   std::vector<unsigned char> buffer(kCopyBufferSize);
   for (size_t i = 0; i < audit.entries.size(); ++i) {
-    const book::EntryHead& e = audit.entries[i];
+    const book::TEntryHead& e = audit.entries[i];
     const unsigned char* record = &index[i * book::kIndexRecordSize];
     hasher.BeginEntry(e.Name, e.DataLength);
     for (int64_t pos = e.DataOffset, left = e.DataLength; left > 0;) {
@@ -161,21 +161,21 @@ Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit) 
   return out;
 }
 
-std::vector<PageFinding> AuditPages(book::PackageSource& source, const PackageAudit& audit) {
+std::vector<PageFinding> AuditPages(book::TPackageSource& source, const PackageAudit& audit) {
   if (!audit.tableComplete) return {};
   std::vector<std::string> names;
-  for (const book::EntryHead& e : audit.entries) names.push_back(e.Name);
+  for (const book::TEntryHead& e : audit.entries) names.push_back(e.Name);
   return CheckPages(names, [&](size_t i) {
-    const book::EntryHead& e = audit.entries[i];
+    const book::TEntryHead& e = audit.entries[i];
     std::string text(static_cast<size_t>(std::min<int64_t>(e.DataLength, int64_t{kPageReadLimit})), '\0');
     text.resize(source.ReadAt(e.DataOffset, text.data(), text.size()));
     return text;
   });
 }
 
-PackageAudit AuditPackage(book::PackageSource& source, bool portability) {
+PackageAudit AuditPackage(book::TPackageSource& source, bool portability) {
   PackageAudit result;
-  book::PackageReader reader(source);
+  book::TPackageReader reader(source);
   result.fileSize = reader.FileSize();
   if (!reader.FindTrailer()) {
     result.findings.push_back(Error("package", "no book trailer in the file's last 8000 bytes; "
@@ -198,7 +198,7 @@ PackageAudit AuditPackage(book::PackageSource& source, bool portability) {
   InspectHeader(reader, result);
   if (!result.header) return result;
   const int32_t count = result.header->EntryCount;
-  if (reader.ReadTableCount() != book::ReadStatus::Ok) {
+  if (reader.ReadTableCount() != book::TReadStatus::Ok) {
     const int64_t offset = result.header->TableOffset;
     unsigned char table[4];
     if (offset < 0 || offset > result.fileSize - 4 ||

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "Findings.h"
-#include "PackageReader.h"
-#include "PageChecks.h"
+#include "tools/bookpack/Findings.h"
+#include "BookFormat/PackageReader.h"
+#include "tools/bookpack/PageChecks.h"
 
 namespace bookpack {
 
@@ -16,21 +16,21 @@ struct PackageAudit {
   int64_t fileSize = 0;
   std::optional<int64_t> trailerOffset;
   std::optional<int32_t> headerSizeWord;
-  std::optional<book::BookHeaderFields> header;  // once the 1024 header bytes were read
-  std::vector<book::EntryHead> entries;          // the entries read, in table order
+  std::optional<book::TBookHeaderFields> header;  // once the 1024 header bytes were read
+  std::vector<book::TEntryHead> entries;          // the entries read, in table order
   bool tableComplete = false;                    // every announced entry was read
   Findings findings;
 };
 
-PackageAudit AuditPackage(book::PackageSource& source, bool portability);
+PackageAudit AuditPackage(book::TPackageSource& source, bool portability);
 
 // Reads every entry's data and checks it, with its name, against the key that bookpack
 // stored for it in the entry index, so that a changed byte anywhere in the book is found.
 // Needs a complete table; returns the findings.
-Findings AuditEntryData(book::PackageSource& source, const PackageAudit& audit);
+Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit);
 
 // Reads the pages and style sheets of a package with a complete table as the embedded browser
 // will: their document mode and the files they refer to.
-std::vector<PageFinding> AuditPages(book::PackageSource& source, const PackageAudit& audit);
+std::vector<PageFinding> AuditPages(book::TPackageSource& source, const PackageAudit& audit);
 
 }  // namespace bookpack

@@ -2,16 +2,16 @@
 // names) on the reader's disk, where the book lies alone in a folder of its own; these checks
 // resolve them the same way against the book's file names, so a page that only works on the
 // publisher's machine is found before it ships.
-#include "PageChecks.h"
+#include "tools/bookpack/PageChecks.h"
 
 #include <set>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "CssReferences.h"
-#include "HtmlTokenizer.h"
-#include "NameRules.h"
+#include "tools/bookpack/CssReferences.h"
+#include "tools/bookpack/HtmlTokenizer.h"
+#include "tools/bookpack/NameRules.h"
 
 namespace bookpack {
 namespace {

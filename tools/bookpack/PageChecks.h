@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Findings.h"
+#include "tools/bookpack/Findings.h"
 
 namespace bookpack {
 

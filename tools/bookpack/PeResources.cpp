@@ -1,6 +1,6 @@
 // Offsets follow the published PE layout; every read is bounds-checked, since a stub given
 // with --launcher or the launcher part of a book may be anything.
-#include "PeResources.h"
+#include "tools/bookpack/PeResources.h"
 
 #include <algorithm>
 #include <map>

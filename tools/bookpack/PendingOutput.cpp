@@ -2,11 +2,11 @@
 // its name (planted, or left by a killed run) is never truncated or followed. It lies
 // beside the final file so that the rename stays on one file system. Messages name the
 // final path: the temporary name means nothing to the user.
-#include "PendingOutput.h"
+#include "tools/bookpack/PendingOutput.h"
 
 #include <cerrno>
 
-#include "Refusal.h"
+#include "tools/bookpack/Refusal.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <process.h>
 #include <windows.h>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

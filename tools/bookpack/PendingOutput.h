@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "FileStreams.h"
-#include "PackageWriter.h"
+#include "tools/bookpack/FileStreams.h"
+#include "BookFormat/PackageWriter.h"
 
 namespace bookpack {
 
-class PendingOutput : public book::PackageSink {
+class PendingOutput : public book::TPackageSink {
  public:
   // modeFrom: the file whose permission bits the output takes (the launcher: the book is
   // as executable as the stub it was made from).

@@ -1,5 +1,5 @@
 // Redraws only when the percentage changes, so the terminal sees at most a hundred lines.
-#include "ProgressBar.h"
+#include "tools/bookpack/ProgressBar.h"
 
 #include <cstdio>
 #include <string>

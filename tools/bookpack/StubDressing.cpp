@@ -1,11 +1,11 @@
 // Dressing replaces whole resources and nothing else: the icon images and their group, and
 // the version resource, rebuilt from the stub's own with the publisher's texts put in.
-#include "StubDressing.h"
+#include "tools/bookpack/StubDressing.h"
 
 #include <algorithm>
 
-#include "FileStreams.h"
-#include "Refusal.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "IconFile.h"
-#include "PeResources.h"
-#include "VersionResource.h"
+#include "tools/bookpack/IconFile.h"
+#include "tools/bookpack/PeResources.h"
+#include "tools/bookpack/VersionResource.h"
 
 namespace bookpack {
 

@@ -1,6 +1,6 @@
 // The tool's own folder is asked of the system rather than taken from argv[0], which a
 // shell may give as a bare name found on PATH.
-#include "StubLocation.h"
+#include "tools/bookpack/StubLocation.h"
 
 #ifdef _WIN32
 #include <windows.h>

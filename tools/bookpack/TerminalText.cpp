@@ -1,6 +1,6 @@
 // A small UTF-8 decoder rather than iconv or a locale: the result must not depend on the
 // locale the tool runs in, and both the Linux and the Windows tool must show the same text.
-#include "TerminalText.h"
+#include "tools/bookpack/TerminalText.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Findings go to standard output, as the command's report; the verdict to standard error.
-#include "VerifyCommand.h"
+#include "tools/bookpack/VerifyCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "BookReport.h"
-#include "FileStreams.h"
-#include "TerminalText.h"
+#include "tools/bookpack/BookReport.h"
+#include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/TerminalText.h"
 
 namespace bookpack {
 
@@ -14,8 +14,8 @@ int RunVerify(const std::filesystem::path& file, bool quiet) {
   FileSource source(file);
   const BookReport report = ReportBook(source, true, true);
   Findings findings = report.audit.findings;
-  book::PackageSource& book =
-      report.beforeSignature ? static_cast<book::PackageSource&>(*report.beforeSignature) : source;
+  book::TPackageSource& book =
+      report.beforeSignature ? static_cast<book::TPackageSource&>(*report.beforeSignature) : source;
   for (Finding& f : AuditEntryData(book, report.audit)) findings.push_back(std::move(f));
   for (const PageFinding& f : AuditPages(book, report.audit)) findings.push_back(AsWarning(f));
   for (const Finding& f : report.findings) findings.push_back(f);

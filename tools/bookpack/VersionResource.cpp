@@ -1,6 +1,6 @@
 // Every block of the resource is a node: its length, its value's length, its type (1: text),
 // a zero-terminated UTF-16 key, padding to 4 bytes, the value, padding, then child nodes.
-#include "VersionResource.h"
+#include "tools/bookpack/VersionResource.h"
 
 #include <charconv>
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "PeResources.h"
+#include "tools/bookpack/PeResources.h"
 
 namespace bookpack {
 

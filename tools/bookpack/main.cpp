@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "BuildCommand.h"
-#include "CommandLine.h"
-#include "ExtractCommand.h"
-#include "ListCommand.h"
-#include "Refusal.h"
-#include "TerminalText.h"
-#include "VerifyCommand.h"
+#include "tools/bookpack/BuildCommand.h"
+#include "tools/bookpack/CommandLine.h"
+#include "tools/bookpack/ExtractCommand.h"
+#include "tools/bookpack/ListCommand.h"
+#include "tools/bookpack/Refusal.h"
+#include "tools/bookpack/TerminalText.h"
+#include "tools/bookpack/VerifyCommand.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Components and the typed reading of stored properties.
-#include "Component.h"
+#include "platform/base/Component.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 TStoredProperty::TStoredProperty(const TFormProperty& property, const TMethodLookup& methods)
     : FProperty(property), FMethods(methods) {}

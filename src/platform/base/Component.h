@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FormStream.h"
+#include "platform/base/FormStream.h"
 
 class TObject {
  public:

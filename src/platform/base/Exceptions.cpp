@@ -1,5 +1,5 @@
 // Error classes of the platform layer.
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Reader of the binary form-stream format. Every read checks the bytes left first, so a cut or
 // damaged stream ends in EReadFormError and never in a read beyond the buffer.
-#include "FormStream.h"
+#include "platform/base/FormStream.h"
 
 #include <cstring>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace {
 

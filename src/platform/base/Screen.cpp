@@ -1,6 +1,6 @@
 // Display density through the newest call the system offers. The launcher also runs on systems
 // that predate per-display densities, so those calls are looked up, not imported.
-#include "Screen.h"
+#include "platform/base/Screen.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Window class registration shared by the application window, forms, controls and timers.
-#include "WindowClass.h"
+#include "platform/base/WindowClass.h"
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 void RegisterWindowClass(const TWindowClass& windowClass) {
   HINSTANCE instance = GetModuleHandleA(nullptr);

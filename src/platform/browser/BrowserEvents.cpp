@@ -1,5 +1,5 @@
 // The browser control's event sink: navigation, new windows and window.close() from a page.
-#include "BrowserEvents.h"
+#include "platform/browser/BrowserEvents.h"
 
 #include <exdispid.h>
 #include <shellapi.h>

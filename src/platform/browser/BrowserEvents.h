@@ -7,7 +7,7 @@
 #include <ole2.h>
 #include <exdisp.h>
 
-#include "NavigationRule.h"
+#include "platform/browser/NavigationRule.h"
 
 // Lives inside its host, like the site: the reference count only tells how many references
 // the control holds. Connected to the control's DWebBrowserEvents2 by the host.

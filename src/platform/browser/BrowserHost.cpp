@@ -1,8 +1,8 @@
 // The browser control's host: its creation, in-place activation, sizing, navigation and end.
-#include "BrowserHost.h"
+#include "platform/browser/BrowserHost.h"
 
-#include "Exceptions.h"
-#include "Handles.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "BrowserEvents.h"
-#include "BrowserSite.h"
+#include "platform/browser/BrowserEvents.h"
+#include "platform/browser/BrowserSite.h"
 
 // Raises EOleSysError for a failure code, with the system's text for it; success passes.
 void OleCheck(HRESULT result);

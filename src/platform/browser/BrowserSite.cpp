@@ -1,5 +1,5 @@
 // The browser control's site: answers the control's questions about where it lives.
-#include "BrowserSite.h"
+#include "platform/browser/BrowserSite.h"
 
 #include <wrl/client.h>
 

@@ -1,6 +1,6 @@
 // The navigation rule: the scheme first, then, for files, the path normalised the way Windows
 // resolves it and compared with the book folder.
-#include "NavigationRule.h"
+#include "platform/browser/NavigationRule.h"
 
 #include <windows.h>
 

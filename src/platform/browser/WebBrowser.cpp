@@ -1,8 +1,8 @@
 // The browser control wrapped as a windowed control: our window is the container that the
 // browser host activates the control in.
-#include "WebBrowser.h"
+#include "platform/browser/WebBrowser.h"
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 TWebBrowser::TWebBrowser(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
 

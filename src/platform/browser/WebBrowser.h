@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BrowserHost.h"
-#include "Control.h"
+#include "platform/browser/BrowserHost.h"
+#include "platform/controls/Control.h"
 
 class TWebBrowser : public TWinControl {
  public:

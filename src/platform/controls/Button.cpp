@@ -1,5 +1,5 @@
 // Push button over the system's BUTTON control.
-#include "Button.h"
+#include "platform/controls/Button.h"
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
 

@@ -2,7 +2,7 @@
 // result to its form, then runs OnClick.
 #pragma once
 
-#include "Control.h"
+#include "platform/controls/Control.h"
 
 class TButton : public TWinControl {
  public:

@@ -1,12 +1,12 @@
 // Controls and windowed controls: bounds, alignment, window creation, tab order, and the
 // window procedure of our own window classes, which reports handler errors instead of letting
 // them cross the system's dispatch.
-#include "Control.h"
+#include "platform/controls/Control.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "WindowClass.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/WindowClass.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Component.h"
+#include "platform/base/Component.h"
 
 enum TAlign { alNone, alClient };
 

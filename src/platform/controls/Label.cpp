@@ -1,5 +1,5 @@
 // Static text over the system's STATIC control.
-#include "Label.h"
+#include "platform/controls/Label.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // it), and by default it takes the size of its caption in the form's font.
 #pragma once
 
-#include "Control.h"
+#include "platform/controls/Control.h"
 
 class TLabel : public TWinControl {
  public:

@@ -1,11 +1,11 @@
 // Progress bar over the system's progress control (common controls library).
-#include "ProgressBar.h"
+#include "platform/controls/ProgressBar.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
   INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};

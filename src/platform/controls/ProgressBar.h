@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Control.h"
+#include "platform/controls/Control.h"
 
 class TProgressBar : public TWinControl {
  public:

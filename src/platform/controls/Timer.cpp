@@ -1,8 +1,8 @@
 // Timers ticking through a hidden message-only window of their own.
-#include "Timer.h"
+#include "platform/controls/Timer.h"
 
-#include "Exceptions.h"
-#include "WindowClass.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/WindowClass.h"
 
 namespace {
 constexpr char kTimerWindowClass[] = "QuivoTimerWindow";

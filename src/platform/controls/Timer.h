@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "Component.h"
-#include "Handles.h"
+#include "platform/base/Component.h"
+#include "platform/base/Handles.h"
 
 class TTimer : public TComponent {
  public:

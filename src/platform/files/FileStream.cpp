@@ -1,5 +1,5 @@
 // File streams over CreateFileA/ReadFile/WriteFile with a cached file position.
-#include "FileStream.h"
+#include "platform/files/FileStream.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace {
 

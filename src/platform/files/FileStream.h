@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 // Open modes. fmCreate creates or replaces a file for reading and writing, not shared; every
 // other value opens an existing file, combining one access mode with one sharing mode.

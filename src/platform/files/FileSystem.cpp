@@ -1,6 +1,6 @@
 // Path tests, folders, attributes, directory search and the current directory over the
 // single-byte Win32 file calls.
-#include "FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <aclapi.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "Handles.h"
-#include "Security.h"
+#include "platform/base/Handles.h"
+#include "platform/files/Security.h"
 
 // Attribute bits of directory search masks and of the attribute routines.
 enum : uint32_t {

@@ -1,12 +1,12 @@
 // TRegistry over RegOpenKeyExA and RegQueryValueExA.
-#include "Registry.h"
+#include "platform/files/Registry.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 void TRegistry::SetRootKey(HKEY rootKey) {
   if (rootKey == FRootKey) return;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 class TRegistry {
  public:

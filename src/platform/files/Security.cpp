@@ -1,5 +1,5 @@
 // Folder security over the system's security descriptors and their text form.
-#include "Security.h"
+#include "platform/files/Security.h"
 
 #include <sddl.h>
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 // A self-relative security descriptor with an owner and an access list, as the system's
 // security calls hand it out.

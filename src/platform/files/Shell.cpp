@@ -1,11 +1,11 @@
 // The common application data folder, from the shell.
-#include "Shell.h"
+#include "platform/files/Shell.h"
 
 #include <shlobj.h>
 
 #include <array>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 std::string GetCommonAppDataPath() {
   // Zero-filled and far longer than any path the shell writes, so the text always ends inside

@@ -1,5 +1,5 @@
 // String-table entries through LoadStringA on the program's own module.
-#include "StringTable.h"
+#include "platform/files/StringTable.h"
 
 #include <windows.h>
 

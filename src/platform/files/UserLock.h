@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include "Handles.h"
-#include "Security.h"
+#include "platform/base/Handles.h"
+#include "platform/files/Security.h"
 
 class TUserLock {
  public:

@@ -1,11 +1,11 @@
 // The application object and its hidden window, the message loop primitives and the in-loop
 // error report.
-#include "Application.h"
+#include "platform/forms/Application.h"
 
 #include <objbase.h>
 
-#include "Exceptions.h"
-#include "WindowClass.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/WindowClass.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Form.h"
+#include "platform/forms/Form.h"
 
 class TApplication : public TComponent {
  public:

@@ -1,12 +1,12 @@
 // The standard controls, which every stored layout may name. Adding one is one line in the
 // table; a class only some forms use is made by those forms (TForm::CreateStoredComponent).
-#include "ControlFactory.h"
+#include "platform/forms/ControlFactory.h"
 
-#include "Button.h"
-#include "Exceptions.h"
-#include "Label.h"
-#include "ProgressBar.h"
-#include "Timer.h"
+#include "platform/controls/Button.h"
+#include "platform/base/Exceptions.h"
+#include "platform/controls/Label.h"
+#include "platform/controls/ProgressBar.h"
+#include "platform/controls/Timer.h"
 
 namespace {
 

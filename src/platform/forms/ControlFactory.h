@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Component.h"
+#include "platform/base/Component.h"
 
 // The component of class className with the given owner; an unknown class raises
 // EReadFormError "Class %s not found".

@@ -1,13 +1,13 @@
 // Forms: window styles from the stored border settings, loading of the stored layout, and
 // modeless and modal showing.
-#include "Form.h"
+#include "platform/forms/Form.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "Application.h"
-#include "ControlFactory.h"
-#include "Exceptions.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/ControlFactory.h"
+#include "platform/base/Exceptions.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "Control.h"
-#include "Handles.h"
-#include "Screen.h"
+#include "platform/controls/Control.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Screen.h"
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum TFormStyle { fsNormal, fsStayOnTop };

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Component.h"
-#include "Exceptions.h"
-#include "FormStream.h"
-#include "LayoutSizes.h"
-#include "RaisesError.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/FormStream.h"
+#include "tests/support/LayoutSizes.h"
+#include "tests/support/RaisesError.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "BrowserHost.h"
-#include "FakeViewer.h"
-#include "Handles.h"
-#include "NavigationRule.h"
-#include "ScratchFolder.h"
+#include "platform/browser/BrowserHost.h"
+#include "tests/support/viewer/FakeViewer.h"
+#include "platform/base/Handles.h"
+#include "platform/browser/NavigationRule.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

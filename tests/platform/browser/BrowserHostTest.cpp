@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "BrowserHost.h"
-#include "Exceptions.h"
-#include "Handles.h"
-#include "RaisesError.h"
+#include "platform/browser/BrowserHost.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
+#include "tests/support/RaisesError.h"
 
 namespace {
 

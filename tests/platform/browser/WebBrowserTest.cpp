@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "Exceptions.h"
-#include "Handles.h"
-#include "WebBrowser.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
+#include "platform/browser/WebBrowser.h"
 
 namespace {
 

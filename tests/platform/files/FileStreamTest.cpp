@@ -1,6 +1,6 @@
 // TFileStream: opening and creating with their errors, sizes and positions, exact reads and
 // writes, and the bounded copy between two streams.
-#include "FileStream.h"
+#include "platform/files/FileStream.h"
 
 #include <winternl.h>
 #include <gtest/gtest.h>
@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "Exceptions.h"
-#include "Handles.h"
-#include "RaisesError.h"
-#include "ScratchFolder.h"
-#include "TestFiles.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/win/TestFiles.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Paths, folders, attributes, directory search with attribute masks and the current directory.
-#include "FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "RaisesError.h"
-#include "ScratchFolder.h"
-#include "TestFiles.h"
+#include "platform/base/Exceptions.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/win/TestFiles.h"
 
 namespace {
 

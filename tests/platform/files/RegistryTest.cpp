@@ -1,14 +1,14 @@
 // TRegistry: key tests, read-only opening and the string value rules.
-#include "Registry.h"
+#include "platform/files/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "Exceptions.h"
-#include "Handles.h"
-#include "RaisesError.h"
-#include "RegistryViews.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/win/RegistryViews.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The shell's common application data folder and the string table.
-#include "Shell.h"
+#include "platform/files/Shell.h"
 
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
-#include "FileSystem.h"
-#include "StringTable.h"
-#include "TestStrings.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/StringTable.h"
+#include "tests/platform/files/TestStrings.h"
 
 namespace {
 

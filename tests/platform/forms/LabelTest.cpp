@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "Button.h"
-#include "FormsTestSupport.h"
-#include "DrawingHandles.h"
-#include "Handles.h"
-#include "Label.h"
+#include "platform/controls/Button.h"
+#include "tests/support/win/FormsTestSupport.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "platform/base/Handles.h"
+#include "platform/controls/Label.h"
 
 namespace {
 

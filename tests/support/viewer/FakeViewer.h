@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 struct TViewerStart {
   DWORD ProcessId = 0;

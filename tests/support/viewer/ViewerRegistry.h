@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 class TViewerRegistration {
  public:

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 inline void DeleteBitmapHandle(HBITMAP bitmap) { ::DeleteObject(bitmap); }
 inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Application.h"
+#include "platform/forms/Application.h"
 
 constexpr char kTestTitle[] = "Quivo Forms Test";
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Handles.h"
+#include "platform/base/Handles.h"
 
 namespace testsupport {
 

@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "DrawingHandles.h"
-#include "Handles.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "platform/base/Handles.h"
 
 class TWindowPixels {
  public:

@@ -7,26 +7,26 @@
 #include <cstdint>
 #include <string>
 
-#include "BookFormat.h"
+#include "BookFormat/BookFormat.h"
 
 namespace book {
 
 // Where the reader takes its bytes from: the launcher's file stream, a host file, a buffer.
-class PackageSource {
+class TPackageSource {
  public:
-  virtual ~PackageSource() = default;
+  virtual ~TPackageSource() = default;
   virtual int64_t Size() = 0;
   // Reads up to count bytes at pos; fewer only at the end of the file.
   virtual size_t ReadAt(int64_t pos, void* buffer, size_t count) = 0;
 };
 
-enum class ReadStatus {
+enum class TReadStatus {
   Ok,
   Refused,   // not a package, or one the launcher will not accept: a quiet "no"
   CutShort,  // the package claims bytes the file does not have: the stream read error
 };
 
-struct BookHeaderFields {
+struct TBookHeaderFields {
   std::string BookId;
   std::string MainFileName;
   bool RunDirect = false;
@@ -37,7 +37,7 @@ struct BookHeaderFields {
   int32_t TableEnd = 0;
 };
 
-struct EntryHead {
+struct TEntryHead {
   int64_t Offset = 0;      // position of its NameLength word
   int32_t NameLength = 0;
   std::string Name;        // up to the first zero byte of the stored name
@@ -45,41 +45,41 @@ struct EntryHead {
   int64_t DataOffset = 0;  // position of its first data byte
 };
 
-class PackageReader {
+class TPackageReader {
  public:
   // headerStore: a caller that keeps the header as read gives its own buffer, which must
   // outlive the reader; otherwise the reader keeps it.
-  explicit PackageReader(PackageSource& source, TBookHeader* headerStore = nullptr);
+  explicit TPackageReader(TPackageSource& source, TBookHeader* headerStore = nullptr);
 
   // The trailer nearest the end among the last kTrailerScanSpan end positions.
   bool FindTrailer();
   // HeaderSize and the header in front of the trailer, then the id and main file name rules.
-  ReadStatus ReadHeader();
+  TReadStatus ReadHeader();
   // The table's count word at TableOffset, which must equal EntryCount.
-  ReadStatus ReadTableCount();
+  TReadStatus ReadTableCount();
   // The next entry's head; afterwards the cursor stands behind its data. The data length is
   // checked for being positive and the name for staying below the book folder, but data that
   // runs past the end of the file is left for the copy to meet, which reports it.
-  ReadStatus ReadEntryHead(EntryHead& head);
+  TReadStatus ReadEntryHead(TEntryHead& head);
   // The head fields as read, before the rules on them are applied: for tools that report.
-  ReadStatus ReadRawEntryHead(EntryHead& head);
+  TReadStatus ReadRawEntryHead(TEntryHead& head);
 
-  int64_t FileSize() const { return fileSize_; }
-  int64_t TrailerOffset() const { return trailerOffset_; }
-  const BookHeaderFields& Header() const { return header_; }
-  const TBookHeader& RawHeader() const { return raw_; }
-  int64_t Cursor() const { return cursor_; }
+  int64_t FileSize() const { return FFileSize; }
+  int64_t TrailerOffset() const { return FTrailerOffset; }
+  const TBookHeaderFields& Header() const { return FHeader; }
+  const TBookHeader& RawHeader() const { return FRaw; }
+  int64_t Cursor() const { return FCursor; }
 
  private:
   bool ReadExact(int64_t pos, void* buffer, size_t count);
 
-  PackageSource& source_;
-  int64_t fileSize_ = 0;
-  int64_t trailerOffset_ = -1;
-  int64_t cursor_ = 0;
-  TBookHeader ownHeader_{};
-  TBookHeader& raw_;  // ownHeader_ or the caller's
-  BookHeaderFields header_;
+  TPackageSource& FSource;
+  int64_t FFileSize = 0;
+  int64_t FTrailerOffset = -1;
+  int64_t FCursor = 0;
+  TBookHeader FOwnHeader{};
+  TBookHeader& FRaw;  // FOwnHeader or the caller's
+  TBookHeaderFields FHeader;
 };
 
 }  // namespace book

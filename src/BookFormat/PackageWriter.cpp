@@ -1,6 +1,6 @@
 // Streaming package writer; positions are kept as 64-bit numbers and checked against the
 // format's 2 GiB limit so that an oversized book is refused instead of written wrong.
-#include "PackageWriter.h"
+#include "BookFormat/PackageWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +23,7 @@ int32_t CheckedPosition(int64_t position) {
 
 }  // namespace
 
-TBookHeader EncodeHeader(const BookHeaderValues& values, int32_t entryCount, int32_t tableOffset,
+TBookHeader EncodeHeader(const TBookHeaderValues& values, int32_t entryCount, int32_t tableOffset,
                          int32_t tableEnd) {
   TBookHeader header{};
   StoreInt32(&header.BuilderMark, values.BuilderMark);
@@ -36,75 +36,75 @@ TBookHeader EncodeHeader(const BookHeaderValues& values, int32_t entryCount, int
   return header;
 }
 
-PackageWriter::PackageWriter(PackageSink& sink, int64_t startOffset, int32_t entryCount,
+TPackageWriter::TPackageWriter(TPackageSink& sink, int64_t startOffset, int32_t entryCount,
                              bool withIndex)
-    : sink_(sink),
-      position_(startOffset),
-      tableOffset_(CheckedPosition(startOffset)),
-      entryCount_(entryCount),
-      withIndex_(withIndex) {
+    : FSink(sink),
+      FPosition(startOffset),
+      FTableOffset(CheckedPosition(startOffset)),
+      FEntryCount(entryCount),
+      FWithIndex(withIndex) {
   PutInt32(entryCount);
 }
 
-void PackageWriter::Put(const void* bytes, size_t count) {
-  CheckedPosition(position_ + static_cast<int64_t>(count));
-  sink_.Write(bytes, count);
-  position_ += static_cast<int64_t>(count);
+void TPackageWriter::Put(const void* bytes, size_t count) {
+  CheckedPosition(FPosition + static_cast<int64_t>(count));
+  FSink.Write(bytes, count);
+  FPosition += static_cast<int64_t>(count);
 }
 
-void PackageWriter::PutInt32(int32_t value) {
+void TPackageWriter::PutInt32(int32_t value) {
   unsigned char word[4];
   StoreInt32(word, value);
   Put(word, sizeof word);
 }
 
-void PackageWriter::BeginEntry(std::string_view name, int32_t dataLength,
+void TPackageWriter::BeginEntry(std::string_view name, int32_t dataLength,
                                std::string_view entryKey) {
   CloseEntry();
-  if (written_ == entryCount_) throw std::logic_error("more entries than announced");
-  if (withIndex_) {
+  if (FWritten == FEntryCount) throw std::logic_error("more entries than announced");
+  if (FWithIndex) {
     TEntryIndexRecord record{};
     CopyField(record.EntryKey, sizeof record.EntryKey, entryKey);
-    StoreInt32(&record.EntryOffset, CheckedPosition(position_));
-    index_.push_back(record);
+    StoreInt32(&record.EntryOffset, CheckedPosition(FPosition));
+    FIndex.push_back(record);
   }
   PutInt32(static_cast<int32_t>(name.size()));
   Put(name.data(), name.size());
   PutInt32(dataLength);
-  dataLeft_ = dataLength;
-  ++written_;
+  FDataLeft = dataLength;
+  ++FWritten;
 }
 
-void PackageWriter::WriteData(std::span<const unsigned char> bytes) {
-  if (static_cast<int64_t>(bytes.size()) > dataLeft_) {
+void TPackageWriter::WriteData(std::span<const unsigned char> bytes) {
+  if (static_cast<int64_t>(bytes.size()) > FDataLeft) {
     throw std::logic_error("more data than the entry's length");
   }
   Put(bytes.data(), bytes.size());
-  dataLeft_ -= static_cast<int64_t>(bytes.size());
+  FDataLeft -= static_cast<int64_t>(bytes.size());
 }
 
-void PackageWriter::SetEntryKey(std::string_view entryKey) {
-  if (!withIndex_) return;
-  if (index_.empty()) throw std::logic_error("no entry begun yet");
-  CopyField(index_.back().EntryKey, sizeof index_.back().EntryKey, entryKey);
+void TPackageWriter::SetEntryKey(std::string_view entryKey) {
+  if (!FWithIndex) return;
+  if (FIndex.empty()) throw std::logic_error("no entry begun yet");
+  CopyField(FIndex.back().EntryKey, sizeof FIndex.back().EntryKey, entryKey);
 }
 
-void PackageWriter::AddEntry(std::string_view name, std::span<const unsigned char> data,
+void TPackageWriter::AddEntry(std::string_view name, std::span<const unsigned char> data,
                              std::string_view entryKey) {
   BeginEntry(name, static_cast<int32_t>(data.size()), entryKey);
   WriteData(data);
 }
 
-void PackageWriter::CloseEntry() {
-  if (dataLeft_ > 0) throw std::logic_error("an entry's data is incomplete");
+void TPackageWriter::CloseEntry() {
+  if (FDataLeft > 0) throw std::logic_error("an entry's data is incomplete");
 }
 
-void PackageWriter::Finish(const BookHeaderValues& values) {
+void TPackageWriter::Finish(const TBookHeaderValues& values) {
   CloseEntry();
-  if (written_ != entryCount_) throw std::logic_error("fewer entries than announced");
-  const int32_t tableEnd = CheckedPosition(position_);
-  for (const TEntryIndexRecord& record : index_) Put(&record, sizeof record);
-  const TBookHeader header = EncodeHeader(values, entryCount_, tableOffset_, tableEnd);
+  if (FWritten != FEntryCount) throw std::logic_error("fewer entries than announced");
+  const int32_t tableEnd = CheckedPosition(FPosition);
+  for (const TEntryIndexRecord& record : FIndex) Put(&record, sizeof record);
+  const TBookHeader header = EncodeHeader(values, FEntryCount, FTableOffset, tableEnd);
   Put(&header, sizeof header);
   PutInt32(kHeaderSize);
   for (int32_t i = 0; i < kTrailerWordCount; ++i) PutInt32(kTrailerWord);

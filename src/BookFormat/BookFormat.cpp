@@ -1,5 +1,5 @@
 // Name rules and little-endian helpers of the book package layout.
-#include "BookFormat.h"
+#include "BookFormat/BookFormat.h"
 
 #include <cstring>
 

@@ -8,27 +8,27 @@
 #include <string_view>
 #include <vector>
 
-#include "BookFormat.h"
+#include "BookFormat/BookFormat.h"
 
 namespace book {
 
-class PackageSink {
+class TPackageSink {
  public:
-  virtual ~PackageSink() = default;
+  virtual ~TPackageSink() = default;
   virtual void Write(const void* bytes, size_t count) = 0;
 };
 
-struct BookHeaderValues {
+struct TBookHeaderValues {
   std::string BookId;        // up to 32 characters
   std::string MainFileName;  // up to 256 characters
   uint8_t RunDirect = 0;
   int32_t BuilderMark = kBuilderMark;
 };
 
-class PackageWriter {
+class TPackageWriter {
  public:
   // startOffset: how many bytes stand in front of the package in the file being written.
-  PackageWriter(PackageSink& sink, int64_t startOffset, int32_t entryCount, bool withIndex = true);
+  TPackageWriter(TPackageSink& sink, int64_t startOffset, int32_t entryCount, bool withIndex = true);
 
   // Writes the entry's head; exactly dataLength bytes must follow through WriteData.
   void BeginEntry(std::string_view name, int32_t dataLength, std::string_view entryKey = {});
@@ -40,27 +40,27 @@ class PackageWriter {
                 std::string_view entryKey = {});
   // Index, header, HeaderSize and trailer. Throws std::logic_error when the entries written
   // do not match the count given, or an entry's data is incomplete.
-  void Finish(const BookHeaderValues& values);
+  void Finish(const TBookHeaderValues& values);
 
-  int64_t Position() const { return position_; }
+  int64_t Position() const { return FPosition; }
 
  private:
   void Put(const void* bytes, size_t count);
   void PutInt32(int32_t value);
   void CloseEntry();
 
-  PackageSink& sink_;
-  int64_t position_;
-  int32_t tableOffset_;
-  int32_t entryCount_;
-  int32_t written_ = 0;
-  int64_t dataLeft_ = 0;
-  bool withIndex_;
-  std::vector<TEntryIndexRecord> index_;
+  TPackageSink& FSink;
+  int64_t FPosition;
+  int32_t FTableOffset;
+  int32_t FEntryCount;
+  int32_t FWritten = 0;
+  int64_t FDataLeft = 0;
+  bool FWithIndex;
+  std::vector<TEntryIndexRecord> FIndex;
 };
 
 // Encodes header values into the 1024-byte block, TableEnd and counts included.
-TBookHeader EncodeHeader(const BookHeaderValues& values, int32_t entryCount, int32_t tableOffset,
+TBookHeader EncodeHeader(const TBookHeaderValues& values, int32_t entryCount, int32_t tableOffset,
                          int32_t tableEnd);
 
 }  // namespace book
