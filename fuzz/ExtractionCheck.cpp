@@ -59,9 +59,12 @@ ExtractionReport::Outcome Walker::Run() {
   if (!reader_.FindTrailer()) return ExtractionReport::NoPackage;
   CheckTrailer();
   switch (reader_.ReadHeader()) {
-    case TReadStatus::Ok: break;
-    case TReadStatus::Refused: return ExtractionReport::Refused;
-    case TReadStatus::CutShort: return ExtractionReport::CutShort;
+    case TReadStatus::Ok:
+      break;
+    case TReadStatus::Refused:
+      return ExtractionReport::Refused;
+    case TReadStatus::CutShort:
+      return ExtractionReport::CutShort;
   }
   CheckHeader();
   if (reader_.ReadTableCount() != TReadStatus::Ok) return ExtractionReport::Refused;
@@ -117,9 +120,12 @@ ExtractionReport::Outcome Walker::ExtractEntry() {
   const int64_t at = reader_.Cursor();
   TEntryHead head;
   switch (reader_.ReadEntryHead(head)) {
-    case TReadStatus::Ok: break;
-    case TReadStatus::Refused: return ExtractionReport::Refused;
-    case TReadStatus::CutShort: return ExtractionReport::CutShort;
+    case TReadStatus::Ok:
+      break;
+    case TReadStatus::Refused:
+      return ExtractionReport::Refused;
+    case TReadStatus::CutShort:
+      return ExtractionReport::CutShort;
   }
   const std::string where = "entry at " + std::to_string(at) + ": ";
   if (head.Offset != at) Violation(where + "head reported at " + std::to_string(head.Offset));
@@ -194,8 +200,8 @@ std::string EscapeFromFolder(std::string_view bookFolder, std::string_view name)
 size_t BoundedSource::ReadAt(int64_t pos, void* buffer, size_t count) {
   const int64_t size = Size();
   if (pos < 0 || pos > size || static_cast<int64_t>(count) > size - pos) {
-    strayReads_.push_back("read of " + std::to_string(count) + " bytes at " +
-                          std::to_string(pos) + " in a file of " + std::to_string(size));
+    strayReads_.push_back("read of " + std::to_string(count) + " bytes at " + std::to_string(pos) +
+                          " in a file of " + std::to_string(size));
     return 0;
   }
   if (count > 0) std::memcpy(buffer, bytes_.data() + pos, count);

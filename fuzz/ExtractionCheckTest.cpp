@@ -65,7 +65,7 @@ TEST(BoundedSource, ReadsOutsideTheFileAreReportedAndAnsweredWithNothing) {
     bool inside;
   };
   const Case cases[] = {
-      {0, 8, true}, {4, 4, true}, {8, 0, true},     {7, 1, true},
+      {0, 8, true},  {4, 4, true},   {8, 0, true},  {7, 1, true},
       {6, 4, false}, {-1, 1, false}, {9, 0, false}, {INT64_MAX, 1, false},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,7 @@ inline constexpr int32_t kTrailerScanSpan = 8000;
 // Every candidate trailer lies inside the file's last kTailSize bytes.
 inline constexpr int32_t kTailSize = kTrailerScanSpan - 1 + kTrailerSize;
 
-inline constexpr int32_t kHeaderSize = 1024;     // also the only accepted HeaderSize value
+inline constexpr int32_t kHeaderSize = 1024;  // also the only accepted HeaderSize value
 inline constexpr int32_t kHeaderSizeField = 4;
 inline constexpr int32_t kBuilderMark = 1000;
 inline constexpr int32_t kIndexRecordSize = 36;

@@ -38,9 +38,9 @@ struct TBookHeaderFields {
 };
 
 struct TEntryHead {
-  int64_t Offset = 0;      // position of its NameLength word
+  int64_t Offset = 0;  // position of its NameLength word
   int32_t NameLength = 0;
-  std::string Name;        // up to the first zero byte of the stored name
+  std::string Name;  // up to the first zero byte of the stored name
   int32_t DataLength = 0;
   int64_t DataOffset = 0;  // position of its first data byte
 };

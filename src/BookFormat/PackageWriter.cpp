@@ -37,7 +37,7 @@ TBookHeader EncodeHeader(const TBookHeaderValues& values, int32_t entryCount, in
 }
 
 TPackageWriter::TPackageWriter(TPackageSink& sink, int64_t startOffset, int32_t entryCount,
-                             bool withIndex)
+                               bool withIndex)
     : FSink(sink),
       FPosition(startOffset),
       FTableOffset(CheckedPosition(startOffset)),
@@ -59,7 +59,7 @@ void TPackageWriter::PutInt32(int32_t value) {
 }
 
 void TPackageWriter::BeginEntry(std::string_view name, int32_t dataLength,
-                               std::string_view entryKey) {
+                                std::string_view entryKey) {
   CloseEntry();
   if (FWritten == FEntryCount) throw std::logic_error("more entries than announced");
   if (FWithIndex) {
@@ -90,7 +90,7 @@ void TPackageWriter::SetEntryKey(std::string_view entryKey) {
 }
 
 void TPackageWriter::AddEntry(std::string_view name, std::span<const unsigned char> data,
-                             std::string_view entryKey) {
+                              std::string_view entryKey) {
   BeginEntry(name, static_cast<int32_t>(data.size()), entryKey);
   WriteData(data);
 }

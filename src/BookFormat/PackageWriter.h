@@ -28,7 +28,8 @@ struct TBookHeaderValues {
 class TPackageWriter {
  public:
   // startOffset: how many bytes stand in front of the package in the file being written.
-  TPackageWriter(TPackageSink& sink, int64_t startOffset, int32_t entryCount, bool withIndex = true);
+  TPackageWriter(TPackageSink& sink, int64_t startOffset, int32_t entryCount,
+                 bool withIndex = true);
 
   // Writes the entry's head; exactly dataLength bytes must follow through WriteData.
   void BeginEntry(std::string_view name, int32_t dataLength, std::string_view entryKey = {});

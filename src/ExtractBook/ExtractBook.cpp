@@ -126,8 +126,7 @@ bool TExtractBook::ExtractAll() {
   // A book folder that is not the reader's alone, a link or a file on the way to it, or a
   // level that somebody holds for deletion is refused before anything is shown or written, so
   // that not even Abort touches what somebody else put there.
-  if (!FHeld.Hold(root.substr(0, root.size() - (sizeof kBookRootSuffix - 1)), FBookId,
-                  FSecurity)) {
+  if (!FHeld.Hold(root.substr(0, root.size() - (sizeof kBookRootSuffix - 1)), FBookId, FSecurity)) {
     // The error names the file that would have been written first, as for any refused target.
     book::TEntryHead head;
     std::string target = FBookFolder;

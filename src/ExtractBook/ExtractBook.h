@@ -84,9 +84,9 @@ class TExtractBook : public TObject {
   std::unique_ptr<book::TPackageSource> FSource;
   std::unique_ptr<book::TPackageReader> FReader;
   // Folders below the book folder found free of links during the current extraction, and the
-  // one prepared last, so that the cost per entry does not grow with the number of entries. The folders are kept
-  // sorted and looked up by halving: a book has few folders and lists them mostly in order,
-  // and a hash set would cost the stub some 3 KiB of its size budget.
+  // one prepared last, so that the cost per entry does not grow with the number of entries. The
+  // folders are kept sorted and looked up by halving: a book has few folders and lists them mostly
+  // in order, and a hash set would cost the stub some 3 KiB of its size budget.
   std::vector<std::string> FVerifiedFolders;
   std::string FLastFolder;
 };

@@ -23,8 +23,8 @@ constexpr REGSAM kViewerKeyAccess = KEY_READ;
 
 std::wstring AnsiToWide(const std::string& text) {
   if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
@@ -71,7 +71,8 @@ int TfmLauncher::ShowBook(const std::string& FileName) {
   if (!SameText(ExtractFileExt(FileName), ".opf")) {
     // The book's pages stay in the window, and the page has the keyboard whenever the window
     // is active.
-    WebBrowser->SetPageFolder(AnsiToWide(FBookFolder.empty() ? ExtractFileDir(FileName) : FBookFolder).c_str());
+    WebBrowser->SetPageFolder(
+        AnsiToWide(FBookFolder.empty() ? ExtractFileDir(FileName) : FBookFolder).c_str());
     SetActiveControl(WebBrowser);
     WebBrowser->Navigate(AnsiToWide(FileName));
     return ShowModal();

@@ -20,7 +20,9 @@ void __verbose_terminate_handler() { std::abort(); }
 
 namespace {
 // One raise for every helper keeps each of them a jump.
-[[noreturn]] __attribute__((noinline)) void RaiseLibraryFault(const char* text) { throw Exception(text); }
+[[noreturn]] __attribute__((noinline)) void RaiseLibraryFault(const char* text) {
+  throw Exception(text);
+}
 }  // namespace
 
 // The library's headers declare these noreturn already (the platform's header above brings them

@@ -77,6 +77,7 @@ void ReportTopLevelError(std::exception_ptr error) {
     RaiseException(kLauncherErrorCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   }
 
-  const std::string text = TopLevelReportText(facts.className.c_str(), facts.message, facts.address);
+  const std::string text =
+      TopLevelReportText(facts.className.c_str(), facts.message, facts.address);
   MessageBoxA(nullptr, text.c_str(), "Application Error", MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }

@@ -99,26 +99,31 @@ void PutWord(Bytes& file, Pick at, int32_t value) {
   StoreInt32(&file[at(PackageLayout(file))], value);
 }
 void SetHeaderSize(Bytes& file, int32_t value) {
-  PutWord(file, [](const PackageLayout& l) { return l.headerSizeWord; }, value);
+  PutWord(
+      file, [](const PackageLayout& l) { return l.headerSizeWord; }, value);
 }
 void PutEntryCount(Bytes& file, int32_t value) {
-  PutWord(file, [](const PackageLayout& l) { return l.EntryCount(); }, value);
+  PutWord(
+      file, [](const PackageLayout& l) { return l.EntryCount(); }, value);
 }
 void PutTableOffset(Bytes& file, int32_t value) {
-  PutWord(file, [](const PackageLayout& l) { return l.TableOffset(); }, value);
+  PutWord(
+      file, [](const PackageLayout& l) { return l.TableOffset(); }, value);
 }
 void PutNameLength(Bytes& file, int32_t value) {
-  PutWord(file, [](const PackageLayout& l) { return l.entries[0].nameLengthWord; }, value);
+  PutWord(
+      file, [](const PackageLayout& l) { return l.entries[0].nameLengthWord; }, value);
 }
 void PutDataLength(Bytes& file, int32_t value) {
-  PutWord(file, [](const PackageLayout& l) { return l.entries[0].dataLengthWord; }, value);
+  PutWord(
+      file, [](const PackageLayout& l) { return l.entries[0].dataLengthWord; }, value);
 }
 
 const LayoutCase kLayoutCases[] = {
-    {"trailer followed by 7999 bytes is found",
-     [](TestBook& b) { b.suffix = Bytes(7999, 0xE5); }, nullptr, Walk::Complete},
-    {"trailer followed by 8000 bytes is not",
-     [](TestBook& b) { b.suffix = Bytes(8000, 0); }, nullptr, Walk::NoPackage},
+    {"trailer followed by 7999 bytes is found", [](TestBook& b) { b.suffix = Bytes(7999, 0xE5); },
+     nullptr, Walk::Complete},
+    {"trailer followed by 8000 bytes is not", [](TestBook& b) { b.suffix = Bytes(8000, 0); },
+     nullptr, Walk::NoPackage},
     {"trailer at an odd position", [](TestBook& b) { b.prefix = Bytes(4097, 'M'); }, nullptr,
      Walk::Complete},
     {"trailer at an odd position with odd data behind",
@@ -131,15 +136,14 @@ const LayoutCase kLayoutCases[] = {
     {"HeaderSize 1025", nullptr, [](Bytes& f) { SetHeaderSize(f, 1025); }, Walk::BadHeader},
     {"seven trailer words", nullptr, [](Bytes& f) { SetHeaderSize(f, kTrailerWord); },
      Walk::BadHeader},
-    {"TableCount differs from EntryCount", nullptr,
-     [](Bytes& f) { PutEntryCount(f, 3); }, Walk::BadTable},
+    {"TableCount differs from EntryCount", nullptr, [](Bytes& f) { PutEntryCount(f, 3); },
+     Walk::BadTable},
     {"TableOffset before the file", nullptr, [](Bytes& f) { PutTableOffset(f, -4); },
      Walk::BadTable},
     {"TableOffset past the end", nullptr,
      [](Bytes& f) { PutTableOffset(f, static_cast<int32_t>(f.size()) - 3); }, Walk::BadTable},
     {"no entry index", [](TestBook& b) { b.withIndex = false; }, nullptr, Walk::Complete},
-    {"junk in front of the header",
-     nullptr,
+    {"junk in front of the header", nullptr,
      [](Bytes& f) {
        // Replace the index with junk: the reader never looks there.
        const PackageLayout layout(f);
@@ -154,27 +158,24 @@ const LayoutCase kLayoutCases[] = {
     {"book id with a colon", [](TestBook& b) { b.id = "c:"; }, nullptr, Walk::BadHeader},
     {"main file above the folder", [](TestBook& b) { b.mainFile = "..\\x.html"; }, nullptr,
      Walk::BadHeader},
-    {"main file with a slash-separated ..", [](TestBook& b) { b.mainFile = "a/../../x"; },
-     nullptr, Walk::BadHeader},
+    {"main file with a slash-separated ..", [](TestBook& b) { b.mainFile = "a/../../x"; }, nullptr,
+     Walk::BadHeader},
     {"main file rooted", [](TestBook& b) { b.mainFile = "\\x.html"; }, nullptr, Walk::BadHeader},
     {"main file with a drive", [](TestBook& b) { b.mainFile = "c:x.html"; }, nullptr,
      Walk::BadHeader},
-    {"empty main file is accepted", [](TestBook& b) { b.mainFile = ""; }, nullptr,
-     Walk::Complete},
+    {"empty main file is accepted", [](TestBook& b) { b.mainFile = ""; }, nullptr, Walk::Complete},
     {"entry with zero data", [](TestBook& b) { b.entries[1].data.clear(); }, nullptr,
      Walk::BadEntry},
     {"entry name above the folder", [](TestBook& b) { b.entries[1].name = "a\\..\\..\\evil"; },
      nullptr, Walk::BadEntry},
     {"entry name rooted with a slash", [](TestBook& b) { b.entries[0].name = "/evil"; }, nullptr,
      Walk::BadEntry},
-    {"negative NameLength", nullptr,
-     [](Bytes& f) { PutNameLength(f, -1); }, Walk::BadEntry},
-    {"NameLength past the end", nullptr,
-     [](Bytes& f) { PutNameLength(f, 0x7fffffff); }, Walk::CutShort},
-    {"negative DataLength", nullptr,
-     [](Bytes& f) { PutDataLength(f, -5); }, Walk::BadEntry},
-    {"DataLength past the end", nullptr,
-     [](Bytes& f) { PutDataLength(f, 0x7ffffff0); }, Walk::CutShort},
+    {"negative NameLength", nullptr, [](Bytes& f) { PutNameLength(f, -1); }, Walk::BadEntry},
+    {"NameLength past the end", nullptr, [](Bytes& f) { PutNameLength(f, 0x7fffffff); },
+     Walk::CutShort},
+    {"negative DataLength", nullptr, [](Bytes& f) { PutDataLength(f, -5); }, Walk::BadEntry},
+    {"DataLength past the end", nullptr, [](Bytes& f) { PutDataLength(f, 0x7ffffff0); },
+     Walk::CutShort},
 };
 
 TEST(PackageLayout, EdgeCases) {
@@ -268,10 +269,12 @@ TEST(PackageEntries, NameEndsAtItsFirstZeroByte) {
 
 TEST(PackageNames, StayBelowTheBookFolder) {
   const std::pair<const char*, bool> cases[] = {
-      {"index.html", true},   {"a\\b\\c.html", true}, {"a..b", true},     {"..a\\b", true},
-      {"a/b", true},          {"", true},             {"..", false},      {"a\\..", false},
-      {"a\\..\\b", false},    {"a/../b", false},      {"\\a", false},     {"/a", false},
-      {"c:a", false},         {"a\\b:c", false},      {"..\\", false},    {"a\\\\..\\b", false},
+      {"index.html", true},  {"a\\b\\c.html", true}, {"a..b", true},
+      {"..a\\b", true},      {"a/b", true},          {"", true},
+      {"..", false},         {"a\\..", false},       {"a\\..\\b", false},
+      {"a/../b", false},     {"\\a", false},         {"/a", false},
+      {"c:a", false},        {"a\\b:c", false},      {"..\\", false},
+      {"a\\\\..\\b", false},
   };
   for (const auto& [name, ok] : cases) EXPECT_EQ(StaysBelowBookFolder(name), ok) << name;
 }

@@ -36,8 +36,8 @@ class ProgressWatch {
  public:
   ProgressWatch() {
     Current() = this;
-    FHook = ::SetWindowsHookExA(WH_CALLWNDPROC, &ProgressWatch::Hook, nullptr,
-                                ::GetCurrentThreadId());
+    FHook =
+        ::SetWindowsHookExA(WH_CALLWNDPROC, &ProgressWatch::Hook, nullptr, ::GetCurrentThreadId());
   }
   ProgressWatch(const ProgressWatch&) = delete;
   ProgressWatch& operator=(const ProgressWatch&) = delete;

@@ -86,8 +86,8 @@ std::vector<std::string> PrivateEntries(const std::string& user, BYTE flags) {
 TSecurityDescriptorPtr ReadFolderSecurity(const std::string& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const DWORD error = ::GetNamedSecurityInfoA(
-      path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-      nullptr, nullptr, nullptr, nullptr, &descriptor);
+      path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+      nullptr, nullptr, nullptr, &descriptor);
   return TSecurityDescriptorPtr(error == ERROR_SUCCESS ? descriptor : nullptr);
 }
 
@@ -184,8 +184,8 @@ class BookFolderSecurityTest : public BookTest {
   // The extraction refused the folder before showing or writing anything, and left it alone.
   void ExpectRefused(TExtractBook& extractor, const std::string& named) {
     ProgressWatch watch;
-    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
-        [&] { extractor.ExtractFrom(packagePath); }, "Cannot create file " + named));
+    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
+                                                        "Cannot create file " + named));
     EXPECT_EQ(watch.rangesSet, 0) << "no progress dialog";
     EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs");
@@ -216,8 +216,8 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
       {"the reader's own, as the launcher makes it", own + "P" + Private(), true},
       {"owned by SYSTEM", "O:SYD:P" + Private(), true},
       {"owned by the Administrators group", "O:BAD:P" + Private(), true},
-      {"others may read and list it", own + "(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;SY)" +
-                                          "(A;OICI;0x1200a9;;;WD)", true},
+      {"others may read and list it",
+       own + "(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;SY)" + "(A;OICI;0x1200a9;;;WD)", true},
       {"others are denied writing", own + "P" + Private() + "(D;OICI;FA;;;BU)", true},
       {"owned by another account", "O:" + other + "D:P" + Private(), false},
       {"another reader's folder", "O:" + other + "D:P(A;OICI;FA;;;" + other + ")(A;OICI;FA;;;SY)",
@@ -231,16 +231,14 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
       {"others may take it over", own + "P" + Private() + "(A;;WO;;;" + other + ")", false},
       {"the reader's own, with rights given to others since",
        own + "P" + Private() + "(A;OICI;FA;;;BU)", false},
-      {"others may write what is made in it", own + "P" + Private() + "(A;OICIIO;GW;;;BU)",
-       false},
+      {"others may write what is made in it", own + "P" + Private() + "(A;OICIIO;GW;;;BU)", false},
       {"what is made in it is its creator's group's", own + "P" + Private() + "(A;OICIIO;GA;;;CG)",
        false},
       {"rights inherited from the common folder, as books were extracted before",
        own + "AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIIOID;GA;;;CO)" +
            "(A;OICIID;0x1200a9;;;BU)(A;CIID;0x6;;;BU)(A;ID;FA;;;" + user + ")",
        false},
-      {"others may write under a condition", own + "P" + Private() + "(A;;0x2;;;BU)", false,
-       true},
+      {"others may write under a condition", own + "P" + Private() + "(A;;0x2;;;BU)", false, true},
       {"no access list at all", "O:" + user, false},
       {"its security cannot be read", "", false},
   };

@@ -65,8 +65,7 @@ TEST_F(ExtractTest, ProgressRunsFromOneToNEachBeforeItsEntryIsWritten) {
     for (int32_t k = 1; k <= 5; ++k) {
       const bool there = FileExists(Target("e" + std::to_string(k) + ".txt"));
       if (there != (k < position)) {
-        problems.push_back("position " + std::to_string(position) + ", entry " +
-                           std::to_string(k));
+        problems.push_back("position " + std::to_string(position) + ", entry " + std::to_string(k));
       }
     }
   };
@@ -167,10 +166,7 @@ TEST_F(ExtractTest, RefusedPackagesCreateNothing) {
       {"book id with a backslash", [](TestBook& b) { b.id = "a\\b"; }, nullptr},
       {"main file leaving the folder", [](TestBook& b) { b.mainFile = "..\\evil.html"; }, nullptr},
       {"main file with a drive", [](TestBook& b) { b.mainFile = "C:evil.html"; }, nullptr},
-      {"TableCount differs", nullptr,
-       [](Bytes& f) {
-         Put32(f, PackageLayout(f).table, 3);
-       }},
+      {"TableCount differs", nullptr, [](Bytes& f) { Put32(f, PackageLayout(f).table, 3); }},
       {"TableOffset past the end", nullptr,
        [](Bytes& f) { Put32(f, PackageLayout(f).TableOffset(), 0x7FFFFFF0); }},
   };
@@ -213,7 +209,8 @@ TEST_F(ExtractTest, ARefusedEntryStopsTheExtractionAndKeepsWhatWasWritten) {
     TestBook variant = book;
     variant.entries = {{"one.txt", ToBytes("1")}, c.second, {"three.txt", ToBytes("3")}};
     Bytes bytes = variant.Build();
-    if (c.dataLength != 1) Put32(bytes, PackageLayout(bytes).entries[1].dataLengthWord, c.dataLength);
+    if (c.dataLength != 1)
+      Put32(bytes, PackageLayout(bytes).entries[1].dataLengthWord, c.dataLength);
     WritePackage(bytes);
     ProgressWatch watch;
     TExtractBook extractor;
@@ -268,8 +265,8 @@ TEST_F(ExtractTest, AFolderInTheWayRaisesTheCreateErrorWithTheTargetPath) {
   ForceDirectories(Target("index.html"));
   WritePackage();
   TExtractBook extractor;
-  ASSERT_TRUE(testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
-                                                      "Cannot create file " + Target("index.html")));
+  ASSERT_TRUE(testsupport::RaisesError<EFCreateError>(
+      [&] { extractor.ExtractFrom(packagePath); }, "Cannot create file " + Target("index.html")));
 }
 
 TEST_F(ExtractTest, ANegativeCountOnWhichBothAgreeRaisesFromTheProgressBar) {

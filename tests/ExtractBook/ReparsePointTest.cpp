@@ -161,8 +161,7 @@ TEST_F(ReparsePointTest, DeleteFolderTreeRemovesLinksWithoutFollowingThem) {
   EXPECT_TRUE(::GetFileAttributesA((LinkTarget() + "\\target.txt").c_str()) &
               FILE_ATTRIBUTE_READONLY)
       << "the target's attributes stay";
-  EXPECT_EQ(std::count(fs.attributesSet.begin(), fs.attributesSet.end(), Target("filelink.txt")),
-            0)
+  EXPECT_EQ(std::count(fs.attributesSet.begin(), fs.attributesSet.end(), Target("filelink.txt")), 0)
       << "a link's attributes would be its target's";
   EXPECT_EQ(std::count(fs.deleted.begin(), fs.deleted.end(), Target("filelink.txt")), 1);
   EXPECT_FALSE(DirectoryExists(BookFolder())) << "everything else went as usual";
@@ -205,7 +204,7 @@ TEST_F(ReparsePointTest, RemoveBookFolderGoesThroughTheSameRule) {
 TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
   struct Case {
     const char* what;
-    std::string link;         // the path that reports itself as a link
+    std::string link;  // the path that reports itself as a link
     bool folder;
     std::string failedEntry;  // the entry whose file cannot be created
   };
@@ -236,8 +235,9 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
     }
     ProgressWatch watch;
     TExtractBook extractor(fs);
-    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
-                                                        "Cannot create file " + Target(c.failedEntry)));
+    EXPECT_TRUE(
+        testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
+                                                "Cannot create file " + Target(c.failedEntry)));
     EXPECT_FALSE(fs.Touched(c.link)) << "nothing created below the link";
     if (c.folder)
       EXPECT_FALSE(FileExists(Target(c.failedEntry)));
@@ -276,10 +276,10 @@ TEST_F(ReparsePointTest, RealDirectoryLink) {
   testsupport::WriteFileText(LinkTarget() + "\\target.txt", "keep me");
   const std::string link = Target("sub");
   constexpr DWORD kUnprivileged = 0x2;  // allowed without rights in developer mode
-  const bool made = ::CreateSymbolicLinkA(link.c_str(), LinkTarget().c_str(),
-                                          SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged) ||
-                    ::CreateSymbolicLinkA(link.c_str(), LinkTarget().c_str(),
-                                          SYMBOLIC_LINK_FLAG_DIRECTORY);
+  const bool made =
+      ::CreateSymbolicLinkA(link.c_str(), LinkTarget().c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged) ||
+      ::CreateSymbolicLinkA(link.c_str(), LinkTarget().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
   if (!made || !IsReparsePoint(::GetFileAttributesA(link.c_str()))) {
     ::RemoveDirectoryA(link.c_str());
     testsupport::RemoveTree(LinkTarget());

@@ -58,8 +58,9 @@ class OtherHolder {
     TKernelHandle mutex(::OpenMutexA(READ_CONTROL, FALSE, name.c_str()));
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!mutex || ::GetSecurityInfo(mutex.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
-                                    &owner, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    if (!mutex ||
+        ::GetSecurityInfo(mutex.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                          nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
       return {};
     const TLocalMemory held(descriptor);
     char* text = nullptr;
@@ -205,9 +206,9 @@ Bytes Pattern(size_t size) {
 
 struct InUseCase {
   const char* what;
-  size_t size;                      // of the entry
+  size_t size;                         // of the entry
   std::function<void(Bytes&)> change;  // turns the entry's bytes into the file's; none: same
-  DWORD holderSharing;              // how the holder shares the file it keeps open
+  DWORD holderSharing;                 // how the holder shares the file it keeps open
   bool kept;
 };
 
@@ -249,8 +250,8 @@ TEST_P(FileInUseTest, KeptOnlyWhenItHoldsTheEntrysBytes) {
   ForceDirectories(Target("bin"));
   testsupport::WriteFileText(Target("bin\\program.exe"), Text(existing));
   TKernelHandle holder(::CreateFileA(Target("bin\\program.exe").c_str(), GENERIC_READ,
-                                     c.holderSharing, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     c.holderSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr));
   ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
 
   TExtractBook extractor;
@@ -294,9 +295,8 @@ TEST_F(BookTest, AFileInUseAndDataCutShortGiveTheReadError) {
   existing.resize(claimed);
   ForceDirectories(BookFolder());
   testsupport::WriteFileText(Target("program.exe"), Text(existing));
-  TKernelHandle holder(::CreateFileA(Target("program.exe").c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  TKernelHandle holder(::CreateFileA(Target("program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
   TExtractBook extractor;
   EXPECT_THROW(extractor.ExtractFrom(packagePath), EReadError);

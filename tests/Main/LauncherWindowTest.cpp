@@ -184,7 +184,8 @@ TEST_F(LauncherTest, CreationCoversTheWorkAreaWithTheBrowserFillingIt) {
       << Describe(WindowOnScreen(launcher->Handle())) << " against " << Describe(area);
   EXPECT_EQ(alClient, launcher->WebBrowser->Align());
   ASSERT_NE(nullptr, launcher->WebBrowser->ControlWindow());
-  EXPECT_TRUE(SameRect(ClientOnScreen(launcher->Handle()), WindowOnScreen(launcher->WebBrowser->ControlWindow())));
+  EXPECT_TRUE(SameRect(ClientOnScreen(launcher->Handle()),
+                       WindowOnScreen(launcher->WebBrowser->ControlWindow())));
   EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
   EXPECT_FALSE(IsZoomed(launcher->Handle()));
   EXPECT_EQ("Pagorin Quivo", launcher->Caption());
@@ -198,7 +199,8 @@ TEST_F(LauncherTest, TheLabelUnderTheBrowserIsNeverSeen) {
   launcher->Show();
   Application().ProcessMessages();
   const TLabel* label = launcher->Label1;
-  const RECT where{label->Left(), label->Top(), label->Left() + label->Width(), label->Top() + label->Height()};
+  const RECT where{label->Left(), label->Top(), label->Left() + label->Width(),
+                   label->Top() + label->Height()};
   EXPECT_EQ(TWindowPixels(launcher->Handle(), where).Ink(), 0);
 
   launcher->WebBrowser->SetAlign(alNone);
@@ -314,13 +316,20 @@ TEST_F(LauncherTest, TheViewerIsFoundOnlyThroughAnExistingFileInAppPath) {
   };
   const Case cases[] = {
       {"no key", [](TViewerRegistration&) {}, "", 0},
-      {"no value", [&](TViewerRegistration& r) { r.SetPath(viewer); r.RemoveValue(); }, "", 0},
+      {"no value",
+       [&](TViewerRegistration& r) {
+         r.SetPath(viewer);
+         r.RemoveValue();
+       },
+       "", 0},
       {"empty value", [](TViewerRegistration& r) { r.SetPath(""); }, "", 0},
       {"a folder", [&](TViewerRegistration& r) { r.SetPath(folder); }, folder, 0},
-      {"a missing file", [&](TViewerRegistration& r) { r.SetPath(folder + "\\none.exe"); }, folder + "\\none.exe", 0},
+      {"a missing file", [&](TViewerRegistration& r) { r.SetPath(folder + "\\none.exe"); },
+       folder + "\\none.exe", 0},
       {"REG_EXPAND_SZ with a reference, used unexpanded",
        [&](TViewerRegistration& r) { r.SetPath(unexpanded, REG_EXPAND_SZ); }, unexpanded, 0},
-      {"REG_EXPAND_SZ naming the viewer", [&](TViewerRegistration& r) { r.SetPath(viewer, REG_EXPAND_SZ); }, viewer, 1},
+      {"REG_EXPAND_SZ naming the viewer",
+       [&](TViewerRegistration& r) { r.SetPath(viewer, REG_EXPAND_SZ); }, viewer, 1},
       {"REG_SZ naming the viewer", [&](TViewerRegistration& r) { r.SetPath(viewer); }, viewer, 1},
   };
   const std::string book = FScratch.File("book.opf");
@@ -391,7 +400,8 @@ TEST_F(LauncherTest, OtherBooksAreShownInTheBrowserUntilTheWindowCloses) {
     EXPECT_TRUE(watch.EverShown);
     EXPECT_FALSE(watch.Zoomed);
     EXPECT_TRUE(SameRect(WorkArea(), watch.Window)) << Describe(watch.Window);
-    EXPECT_TRUE(SameRect(watch.Client, watch.Control)) << Describe(watch.Control) << " in " << Describe(watch.Client);
+    EXPECT_TRUE(SameRect(watch.Client, watch.Control))
+        << Describe(watch.Control) << " in " << Describe(watch.Client);
     EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
     TComString url;
     ASSERT_EQ(S_OK, launcher->WebBrowser->DefaultInterface()->get_LocationURL(url.Receive()));
@@ -441,7 +451,8 @@ TEST_F(LauncherTest, ThePageHasTheKeyboardAndGetsKeysAndTextAsTheyAre) {
   const HWND form = launcher->Handle();
   const HWND control = launcher->WebBrowser->ControlWindow();
   const DWORD gui = GetCurrentThreadId();
-  const WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_NEXT, VK_SPACE};
+  const WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB,  VK_LEFT, VK_RIGHT,
+                         VK_UP,     VK_DOWN,   VK_NEXT, VK_SPACE};
   const WPARAM letters[] = {0x03A9, 0x4E2D};  // Omega, and the CJK "middle"
   TReceived::Now() = TReceived();
   HWND focus = nullptr;
@@ -452,21 +463,26 @@ TEST_F(LauncherTest, ThePageHasTheKeyboardAndGetsKeysAndTextAsTheyAre) {
       PostMessageA(form, WM_CLOSE, 0, 0);
       return;
     }
-    TReceived::Now().FocusProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtFocus)));
-    TReceived::Now().FormProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtForm)));
+    TReceived::Now().FocusProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtFocus)));
+    TReceived::Now().FormProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtForm)));
     for (const WPARAM key : keys) {
-      const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC)) << 16;
+      const LPARAM scan =
+          static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC)) << 16;
       PostMessageW(focus, WM_KEYDOWN, key, 1 | scan);
       PostMessageW(focus, WM_KEYUP, key, 1 | scan | 0xC0000000);
     }
     for (const WPARAM letter : letters) PostMessageW(focus, WM_CHAR, letter, 1);
     // Alt+F4, last: the messages before it are handled first.
-    PostMessageW(focus, WM_SYSKEYDOWN, VK_F4, 1 | (MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC) << 16) | (1 << 29));
+    PostMessageW(focus, WM_SYSKEYDOWN, VK_F4,
+                 1 | (MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC) << 16) | (1 << 29));
   });
   const int result = launcher->ShowBook(book);
   reader.join();
   ASSERT_NE(nullptr, focus) << "a focus on the GUI thread";
-  EXPECT_TRUE(focus == control || IsChild(control, focus)) << "the focus is inside the browser control";
+  EXPECT_TRUE(focus == control || IsChild(control, focus))
+      << "the focus is inside the browser control";
   EXPECT_EQ(std::vector<WPARAM>(std::begin(keys), std::end(keys)), TReceived::Now().Keys);
   EXPECT_EQ(std::vector<WPARAM>(std::begin(letters), std::end(letters)), TReceived::Now().Letters);
   EXPECT_EQ(0, TReceived::Now().Commands) << "no key became a command of the form";
@@ -488,11 +504,13 @@ TEST_F(LauncherTest, WindowCloseFromThePageEndsTheShowingAsTheReadersClose) {
   arguments[0].pboolVal = &cancel;
   DISPPARAMS params{arguments, nullptr, 2, 0};
   ASSERT_NE(nullptr, launcher->WebBrowser->Host());
-  EXPECT_EQ(S_OK, launcher->WebBrowser->Host()->Events()->Invoke(DISPID_WINDOWCLOSING, IID_NULL, LOCALE_USER_DEFAULT,
-                                                                  DISPATCH_METHOD, &params, nullptr, nullptr, nullptr));
+  EXPECT_EQ(S_OK, launcher->WebBrowser->Host()->Events()->Invoke(
+                      DISPID_WINDOWCLOSING, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                      nullptr, nullptr, nullptr));
   EXPECT_EQ(VARIANT_TRUE, cancel) << "the control asks nothing";
   MSG close;
-  ASSERT_TRUE(PeekMessageA(&close, launcher->Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) << "the window is asked to close";
+  ASSERT_TRUE(PeekMessageA(&close, launcher->Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE))
+      << "the window is asked to close";
   EXPECT_EQ(mrCancel, launcher->ShowBook(book));
   EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
 }
@@ -505,7 +523,8 @@ TEST_F(LauncherTest, TheZoomFollowsTheDisplaysDensity) {
   const std::pair<int, int> cases[] = {{144, 150}, {192, 200}, {96, 100}};
   for (const auto& [density, percent] : cases) {
     const RECT bounds = WindowOnScreen(launcher->Handle());
-    SendMessageA(launcher->Handle(), WM_DPICHANGED, MAKEWPARAM(density, density), reinterpret_cast<LPARAM>(&bounds));
+    SendMessageA(launcher->Handle(), WM_DPICHANGED, MAKEWPARAM(density, density),
+                 reinterpret_cast<LPARAM>(&bounds));
     EXPECT_EQ(percent, launcher->WebBrowser->OpticalZoom()) << density << " dpi";
     EXPECT_EQ(density, launcher->PixelsPerInch());
   }
@@ -517,7 +536,11 @@ TEST(IsProcessRunning, TellsARunningProcessFromAnEndedOne) {
   const TFakeViewerLog log;
   const auto start = [&](const std::string& options) {
     std::string commandLine = Quoted(FakeViewerPath());
-    commandLine.append(" ").append(options).append(" ").append(Quoted(std::string("--log=").append(log.Path()))).append(" book.opf");
+    commandLine.append(" ")
+        .append(options)
+        .append(" ")
+        .append(Quoted(std::string("--log=").append(log.Path())))
+        .append(" book.opf");
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

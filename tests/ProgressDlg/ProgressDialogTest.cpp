@@ -104,7 +104,8 @@ TEST_F(ProgressDialog, ShowsTheWholeProcessingLabel) {
   {
     const TWindowDC context(label);
     const HDC dc = context.Get();
-    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
     GetTextExtentPoint32A(dc, "Processing", 10, &word);
     GetTextExtentPoint32A(dc, "Processing:", 11, &whole);
     SelectObject(dc, previous);
@@ -121,13 +122,15 @@ TEST_F(ProgressDialog, ShowsTheWholeProcessingLabel) {
 }
 
 RECT BoundsOf(const TControl* control) {
-  return RECT{control->Left(), control->Top(), control->Left() + control->Width(), control->Top() + control->Height()};
+  return RECT{control->Left(), control->Top(), control->Left() + control->Width(),
+              control->Top() + control->Height()};
 }
 
 bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
 bool Inside(const RECT& inner, const RECT& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 // The stored 96 dpi layout laid out again for the display: by the form's own scaling (as at
@@ -144,7 +147,11 @@ TEST_F(ProgressDialog, ScalesItsLayoutToTheDisplaysDensity) {
   constexpr LONG kHeight = layouts::kProgressClientHeight;
   const Case cases[] = {
       {96, {kWidth, kHeight}, -11, {352, 65, 427, 90}, {8, 33, 428, 49}},
-      {120, {MulDiv(kWidth, 120, 96), MulDiv(kHeight, 120, 96)}, -14, {440, 81, 534, 113}, {10, 41, 535, 61}},
+      {120,
+       {MulDiv(kWidth, 120, 96), MulDiv(kHeight, 120, 96)},
+       -14,
+       {440, 81, 534, 113},
+       {10, 41, 535, 61}},
       {144, {659, 150}, -17, {528, 98, 641, 135}, {12, 50, 642, 74}},
       {192, {878, 200}, -22, {704, 130, 854, 180}, {16, 66, 856, 98}},
   };
@@ -154,8 +161,10 @@ TEST_F(ProgressDialog, ScalesItsLayoutToTheDisplaysDensity) {
       auto dlg = std::make_unique<TProgress>(&Application());
       ASSERT_EQ(dlg->PixelsPerInch(), 96);
       if (bySystem) {
-        RECT suggested{100, 50, 100 + MulDiv(dlg->Width(), c.dpi, 96), 50 + MulDiv(dlg->Height(), c.dpi, 96)};
-        SendMessageA(dlg->Handle(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
+        RECT suggested{100, 50, 100 + MulDiv(dlg->Width(), c.dpi, 96),
+                       50 + MulDiv(dlg->Height(), c.dpi, 96)};
+        SendMessageA(dlg->Handle(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
         EXPECT_EQ(dlg->Left(), 100);
         EXPECT_EQ(dlg->Top(), 50);
       } else {
@@ -172,7 +181,8 @@ TEST_F(ProgressDialog, ScalesItsLayoutToTheDisplaysDensity) {
       // The labels keep their scaled corner and take the size of their text in the new font.
       EXPECT_EQ(dlg->lbProcess->Left(), MulDiv(8, c.dpi, 96));
       LOGFONTA font{};
-      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dlg->lbProcess->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dlg->lbProcess->Handle(), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
       EXPECT_EQ(font.lfHeight, c.fontHeight) << "the font the label draws with";
       // Every control stays inside the dialog, and its window is where the control says.
       for (TControl* control : dlg->Controls()) {
@@ -215,7 +225,8 @@ TEST_F(ProgressDialog, BarRefusesARangeTurnedInsideOut) {
       {"lowest maximum", [&] { bar->SetMax(INT32_MIN); }},
   };
   for (const Case& c : refused) {
-    EXPECT_TRUE(testsupport::RaisesError<EInvalidOperation>(c.set, "TProgressBar property out of range"))
+    EXPECT_TRUE(
+        testsupport::RaisesError<EInvalidOperation>(c.set, "TProgressBar property out of range"))
         << c.what;
     EXPECT_EQ(bar->Min(), 0) << c.what;
     EXPECT_EQ(bar->Max(), 100) << c.what;
@@ -232,8 +243,8 @@ TEST_F(ProgressDialog, BarRefusesARangeTurnedInsideOut) {
 }
 
 // Counts the positions that reach the control, each of which repaints it at once.
-LRESULT CALLBACK CountPositions(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                UINT_PTR, DWORD_PTR counter) {
+LRESULT CALLBACK CountPositions(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR counter) {
   if (message == PBM_SETPOS) ++*reinterpret_cast<int*>(counter);
   return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -273,8 +284,7 @@ TEST_F(ProgressDialog, BarRepaintsOnlyForVisibleMoves) {
     ASSERT_TRUE(SetWindowSubclass(bar->Handle(), CountPositions, 1,
                                   reinterpret_cast<DWORD_PTR>(&messages)));
     const int64_t range = int64_t{c.max} - c.min;
-    for (int64_t at = int64_t{start} + c.step; c.step > 0 ? at <= end : at >= end;
-         at += c.step) {
+    for (int64_t at = int64_t{start} + c.step; c.step > 0 ? at <= end : at >= end; at += c.step) {
       bar->SetPosition(static_cast<int32_t>(at));
       ASSERT_EQ(bar->Position(), at);
       // What the control shows is never a whole pixel behind.

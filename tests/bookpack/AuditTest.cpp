@@ -19,9 +19,10 @@ using book::testing::ToBytes;
 // A package of the kind bookpack writes, with the entry table at the stub's end.
 TestBook GoodBook() {
   TestBook book;
-  book.entries = {{"index.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">")},
-                  {"pages\\p1.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
-                                              "<p>one</p><a href=\"../index.html\">back</a>")}};
+  book.entries = {
+      {"index.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">")},
+      {"pages\\p1.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+                                 "<p>one</p><a href=\"../index.html\">back</a>")}};
   book.prefix = MinimalLauncher();
   return book;
 }
@@ -33,64 +34,89 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
     std::string problem;
   };
   const std::vector<Case> cases = {
-      {"cut short", [] { const Bytes b = GoodBook().Build(); return Bytes(b.begin(), b.end() - 30); },
+      {"cut short",
+       [] {
+         const Bytes b = GoodBook().Build();
+         return Bytes(b.begin(), b.end() - 30);
+       },
        "error: package: no book trailer in the file's last 8000 bytes"},
-      {"header size", [] {
+      {"header size",
+       [] {
          Bytes b = GoodBook().Build();
          book::StoreInt32(&b[PackageLayout(b).headerSizeWord], 1023);
          return b;
-       }, "error: header: HeaderSize is 1023, not 1024"},
-      {"length past the end", [] {
+       },
+       "error: header: HeaderSize is 1023, not 1024"},
+      {"length past the end",
+       [] {
          Bytes b = GoodBook().Build();
          book::StoreInt32(&b[PackageLayout(b).entries[1].dataLengthWord], 1 << 20);
          return b;
-       }, "error: entry 2 at offset"},
-      {"zero length", [] {
+       },
+       "error: entry 2 at offset"},
+      {"zero length",
+       [] {
          Bytes b = GoodBook().Build();
          book::StoreInt32(&b[PackageLayout(b).entries[0].dataLengthWord], 0);
          return b;
-       }, "(index.html): DataLength is 0"},
-      {"name leaves the folder", [] {
+       },
+       "(index.html): DataLength is 0"},
+      {"name leaves the folder",
+       [] {
          TestBook t = GoodBook();
          t.entries.push_back({"..\\evil.txt", ToBytes("x")});
          return t.Build();
-       }, "(..\\evil.txt): has a \"..\" component"},
-      {"device name", [] {
+       },
+       "(..\\evil.txt): has a \"..\" component"},
+      {"device name",
+       [] {
          TestBook t = GoodBook();
          t.entries.push_back({"pages\\aux.html", ToBytes("x")});
          return t.Build();
-       }, "(pages\\aux.html): uses the reserved device name \"aux.html\""},
-      {"case collision", [] {
+       },
+       "(pages\\aux.html): uses the reserved device name \"aux.html\""},
+      {"case collision",
+       [] {
          TestBook t = GoodBook();
          t.entries.push_back({"PAGES\\P1.html", ToBytes("x")});
          return t.Build();
-       }, "differs from \"pages\\p1.html\" only in letter case"},
-      {"count mismatch", [] {
+       },
+       "differs from \"pages\\p1.html\" only in letter case"},
+      {"count mismatch",
+       [] {
          Bytes b = GoodBook().Build();
          book::StoreInt32(&b[PackageLayout(b).table], 3);
          return b;
-       }, "error: entry table: TableCount is 3 but the header's EntryCount is 2"},
-      {"table outside", [] {
+       },
+       "error: entry table: TableCount is 3 but the header's EntryCount is 2"},
+      {"table outside",
+       [] {
          Bytes b = GoodBook().Build();
          book::StoreInt32(&b[PackageLayout(b).TableOffset()], 1 << 30);
          return b;
-       }, "error: header: TableOffset 1073741824 lies outside the file"},
-      {"main file missing", [] {
+       },
+       "error: header: TableOffset 1073741824 lies outside the file"},
+      {"main file missing",
+       [] {
          TestBook t = GoodBook();
          t.mainFile = "cover.html";
          return t.Build();
-       }, "error: header: the main file \"cover.html\" is not among the entries"},
-      {"bad book id", [] {
+       },
+       "error: header: the main file \"cover.html\" is not among the entries"},
+      {"bad book id",
+       [] {
          TestBook t = GoodBook();
          t.id = "..";
          return t.Build();
-       }, "error: header: the book id \"..\" is not a plain, non-empty folder name"},
+       },
+       "error: header: the book id \"..\" is not a plain, non-empty folder name"},
   };
   ScratchFolder scratch;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteBytes(scratch / "damaged.exe", c.make());
-    const ToolResult result = RunTool(kTool, {"verify", (scratch / "damaged.exe").string()}, scratch);
+    const ToolResult result =
+        RunTool(kTool, {"verify", (scratch / "damaged.exe").string()}, scratch);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find(c.problem), std::string::npos) << result.out;
     EXPECT_EQ(result.err.rfind("bookpack: ", 0), 0u) << result.err;
@@ -107,14 +133,16 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   EXPECT_NE(result.out.find("2 entries, 0 problems, 1 warnings"), std::string::npos) << result.out;
   // The tool of the build tree has no launcher beside it to compare with, and says so.
   EXPECT_NE(result.out.find("warning: launcher: an unknown 32-bit launcher 1.2.3.4 of "),
-            std::string::npos) << result.out;
+            std::string::npos)
+      << result.out;
 
   TestBook oldMode = GoodBook();
   oldMode.entries[0].data = ToBytes("<html>no meta</html>");
   WriteBytes(scratch / "old.exe", KeyedPackage(oldMode));
   result = RunTool(kTool, {"verify", (scratch / "old.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("warning: index.html: has no X-UA-Compatible meta tag"), std::string::npos)
+  EXPECT_NE(result.out.find("warning: index.html: has no X-UA-Compatible meta tag"),
+            std::string::npos)
       << result.out;
 
   // For scripts: problems only, and nothing at all for a clean book.
@@ -158,14 +186,16 @@ TEST(VerifyTest, ChecksEveryEntrysBytesAgainstItsKey) {
     EXPECT_EQ(result.exitCode, 1) << result.out;
     const size_t line = result.out.find("error: " + c.problem);
     ASSERT_NE(line, std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("the entry key does not match", line), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("the entry key does not match", line), std::string::npos)
+        << result.out;
   }
   Bytes moved = KeyedPackage(t);
   book::StoreInt32(&moved[layout.IndexEntryOffset(0)], 7);
   WriteBytes(scratch / "book.exe", moved);
   const ToolResult result = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.out.find("the entry index points to offset 7, not to this entry"), std::string::npos)
+  EXPECT_NE(result.out.find("the entry index points to offset 7, not to this entry"),
+            std::string::npos)
       << result.out;
 }
 
@@ -200,11 +230,17 @@ TEST(VerifyTest, NamesTheLauncherPartAgainstTheInstalledStubs) {
   Bytes altered = stub32;
   altered[0x100] ^= 1;
   const std::vector<Case> cases = {
-      {"32-bit", stub32, 0, "launcher: the 32-bit launcher 1.2.3.4 installed at " + (share / "launcher.exe").string()},
-      {"64-bit", stub64, 0, "launcher: the 64-bit launcher 1.2.3.4 installed at " + (share / "launcher-x64.exe").string()},
-      {"one byte changed", altered, 1, "error: launcher: an unknown 32-bit launcher 1.2.3.4 of 328 bytes: it matches none of the launchers installed"},
+      {"32-bit", stub32, 0,
+       "launcher: the 32-bit launcher 1.2.3.4 installed at " + (share / "launcher.exe").string()},
+      {"64-bit", stub64, 0,
+       "launcher: the 64-bit launcher 1.2.3.4 installed at " +
+           (share / "launcher-x64.exe").string()},
+      {"one byte changed", altered, 1,
+       "error: launcher: an unknown 32-bit launcher 1.2.3.4 of 328 bytes: it matches none of the "
+       "launchers installed"},
       {"not an executable", ToBytes("<html>a page, not a launcher</html>"), 1,
-       "error: launcher: the 35 bytes in front of the package are no launcher: the part is not a Windows executable"},
+       "error: launcher: the 35 bytes in front of the package are no launcher: the part is not a "
+       "Windows executable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -222,7 +258,8 @@ TEST(VerifyTest, NamesTheLauncherPartAgainstTheInstalledStubs) {
   WriteBytes(scratch / "signed.exe", Signed(t, 1000));
   const ToolResult result = RunTool(tool, {"verify", (scratch / "signed.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("launcher: the 32-bit launcher 1.2.3.4 installed at"), std::string::npos)
+  EXPECT_NE(result.out.find("launcher: the 32-bit launcher 1.2.3.4 installed at"),
+            std::string::npos)
       << result.out;
 }
 
@@ -239,7 +276,8 @@ TEST(SignatureTest, VerifyAndListReportItsSizeAndTheRoomItLeaves) {
   EXPECT_NE(result.out.find("signature: 7992 bytes at offset "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("; " + after + " bytes follow the book trailer, " +
                             std::to_string((padding + 7992) * 100 / 7999) + " % of the 7999"),
-            std::string::npos) << result.out;
+            std::string::npos)
+      << result.out;
   result = RunTool(kTool, {"list", (scratch / "fits.exe").string(), "--json"}, scratch);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   auto json = nlohmann::json::parse(result.out);
@@ -251,10 +289,12 @@ TEST(SignatureTest, VerifyAndListReportItsSizeAndTheRoomItLeaves) {
   WriteBytes(scratch / "too-big.exe", Signed(t, 8000));
   result = RunTool(kTool, {"verify", (scratch / "too-big.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.out.find("error: signature: the signature of 8000 bytes leaves " +
-                            std::to_string(padding + 8000) +
-                            " bytes behind the book trailer, more than the 7999 the launcher looks through"),
-            std::string::npos) << result.out;
+  EXPECT_NE(
+      result.out.find(
+          "error: signature: the signature of 8000 bytes leaves " + std::to_string(padding + 8000) +
+          " bytes behind the book trailer, more than the 7999 the launcher looks through"),
+      std::string::npos)
+      << result.out;
   EXPECT_NE(result.out.find("2 entries, 1 problems"), std::string::npos) << result.out;
   result = RunTool(kTool, {"list", (scratch / "too-big.exe").string(), "--json"}, scratch);
   EXPECT_EQ(result.exitCode, 1);
@@ -267,7 +307,8 @@ TEST(ListTest, JsonHasTheDocumentedFields) {
   t.runDirect = 2;
   const Bytes file = t.Build();
   WriteBytes(scratch / "book.exe", file);
-  const ToolResult result = RunTool(kTool, {"list", (scratch / "book.exe").string(), "--json"}, scratch);
+  const ToolResult result =
+      RunTool(kTool, {"list", (scratch / "book.exe").string(), "--json"}, scratch);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto json = nlohmann::json::parse(result.out);
   EXPECT_EQ(json["file"], (scratch / "book.exe").string());
@@ -301,22 +342,30 @@ TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
   TestBook t = GoodBook();
   t.entries[0].data = ToBytes(
       "<head><script src=\"http://cdn.example/turn.js\"></script>"
-      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"></head><img src=\"Pages/P1.html\">");
-  t.entries.push_back({"style\\book.css", ToBytes("body { background: url(../images/paper.png) }")});
+      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"></head><img "
+      "src=\"Pages/P1.html\">");
+  t.entries.push_back(
+      {"style\\book.css", ToBytes("body { background: url(../images/paper.png) }")});
   WriteBytes(scratch / "book.exe", KeyedPackage(t));
   const ToolResult verify = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
   EXPECT_EQ(verify.exitCode, 0) << verify.out;
   for (const char* line :
-       {"warning: index.html: has its X-UA-Compatible meta tag after <script>, where the engine ignores it",
+       {"warning: index.html: has its X-UA-Compatible meta tag after <script>, where the engine "
+        "ignores it",
         "warning: index.html: <script src=\"http://cdn.example/turn.js\"> is fetched from the web",
-        "warning: index.html: <img src=\"Pages/P1.html\"> names \"Pages\\P1.html\", which differs only in "
+        "warning: index.html: <img src=\"Pages/P1.html\"> names \"Pages\\P1.html\", which differs "
+        "only in "
         "letter case from the book's \"pages\\p1.html\"",
-        "warning: style\\book.css: url(../images/paper.png) names \"images\\paper.png\", which is not a file"}) {
-    EXPECT_NE(("\n" + verify.out).find(std::string("\n") + line), std::string::npos) << line << "\n" << verify.out;
+        "warning: style\\book.css: url(../images/paper.png) names \"images\\paper.png\", which is "
+        "not a file"}) {
+    EXPECT_NE(("\n" + verify.out).find(std::string("\n") + line), std::string::npos) << line << "\n"
+                                                                                     << verify.out;
   }
-  EXPECT_NE(verify.out.find("3 entries, 0 problems, 5 warnings"), std::string::npos) << verify.out;  // and the launcher's
+  EXPECT_NE(verify.out.find("3 entries, 0 problems, 5 warnings"), std::string::npos)
+      << verify.out;  // and the launcher's
 
-  const ToolResult list = RunTool(kTool, {"list", (scratch / "book.exe").string(), "--json"}, scratch);
+  const ToolResult list =
+      RunTool(kTool, {"list", (scratch / "book.exe").string(), "--json"}, scratch);
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const auto json = nlohmann::json::parse(list.out);
   std::vector<std::string> reported;
@@ -331,7 +380,8 @@ TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
                                                 "style\\book.css missing ../images/paper.png"}));
 
   WriteBytes(scratch / "clean.exe", KeyedPackage(GoodBook()));
-  const ToolResult clean = RunTool(kTool, {"list", (scratch / "clean.exe").string(), "--json"}, scratch);
+  const ToolResult clean =
+      RunTool(kTool, {"list", (scratch / "clean.exe").string(), "--json"}, scratch);
   ASSERT_EQ(clean.exitCode, 0) << clean.err;
   EXPECT_EQ(nlohmann::json::parse(clean.out)["pageWarnings"], nlohmann::json::array());
 }
@@ -347,12 +397,14 @@ TEST(ListTest, TextShowsHeaderAndEntriesAndRefusesANonPackage) {
   WriteText(scratch / "plain.exe", "MZ and nothing appended");
   result = RunTool(kTool, {"list", (scratch / "plain.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("bookpack: error: package: no book trailer"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("bookpack: error: package: no book trailer"), std::string::npos)
+      << result.err;
   result = RunTool(kTool, {"list", (scratch / "missing.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("bookpack: cannot read " + (scratch / "missing.exe").string() +
                             ": No such file or directory"),
-            std::string::npos) << result.err;
+            std::string::npos)
+      << result.err;
 }
 
 // Names come from whoever made the package: an escape sequence in one must reach the
@@ -387,7 +439,8 @@ TEST(UsageTest, UsageErrorsExitTwoAndHelpShowsAnExample) {
       {"build", "book"},
       {"build", "book", "--main", "index.html"},
       {"build", "book", "--main", "index.html", "-o", "x.exe", "--id", "0123"},
-      {"build", "book", "--main", "index.html", "-o", "x.exe", "--id", "0123456789abcdef0123456789abcdeg"},
+      {"build", "book", "--main", "index.html", "-o", "x.exe", "--id",
+       "0123456789abcdef0123456789abcdeg"},
       {"list"},
       {"list", "a.exe", "--xml"},
       {"extract", "a.exe"},
@@ -402,11 +455,14 @@ TEST(UsageTest, UsageErrorsExitTwoAndHelpShowsAnExample) {
     std::string message;
   };
   const std::vector<Typo> typos = {
-      {{"bulid", "book", "--main", "index.html", "-o", "x.exe"}, "unknown command \"bulid\"; did you mean \"build\"?"},
+      {{"bulid", "book", "--main", "index.html", "-o", "x.exe"},
+       "unknown command \"bulid\"; did you mean \"build\"?"},
       {{"pack"}, "unknown command \"pack\"; the commands are build, list, verify and extract"},
-      {{"build", "book", "--mian", "index.html", "-o", "x.exe"}, "unknown option \"--mian\" for build; did you mean \"--main\"?"},
+      {{"build", "book", "--mian", "index.html", "-o", "x.exe"},
+       "unknown option \"--mian\" for build; did you mean \"--main\"?"},
       {{"list", "a.exe", "--jsno"}, "unknown option \"--jsno\" for list; did you mean \"--json\"?"},
-      {{"verify", "a.exe", "--quite"}, "unknown option \"--quite\" for verify; did you mean \"--quiet\"?"},
+      {{"verify", "a.exe", "--quite"},
+       "unknown option \"--quite\" for verify; did you mean \"--quiet\"?"},
   };
   for (const Typo& t : typos) {
     const ToolResult result = RunTool(kTool, t.args, scratch);

@@ -30,9 +30,10 @@ class BuildTest : public ::testing::Test {
   }
   ToolResult Build(const fs::path& book, std::vector<std::string> extra = {},
                    const std::string& stub = "stub.exe") {
-    std::vector<std::string> args = {"build", book.string(), "--main", "index.html", "--launcher",
-                                     (scratch_ / stub).string(), "-o",
-                                     (scratch_ / "out" / "book.exe").string()};
+    std::vector<std::string> args = {"build",      book.string(),
+                                     "--main",     "index.html",
+                                     "--launcher", (scratch_ / stub).string(),
+                                     "-o",         (scratch_ / "out" / "book.exe").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     fs::create_directories(scratch_ / "out");
     return RunTool(kTool, args, scratch_);
@@ -87,7 +88,8 @@ TEST_F(BuildTest, LayoutMatchesTheFormatWriterByteForByte) {
   for (const Case& c : cases) {
     const ToolResult build = Build(scratch_ / "book", c.extra);
     ASSERT_EQ(build.exitCode, 0) << build.err;
-    EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, FixtureBook(), "index.html", c.runDirect, c.id))
+    EXPECT_EQ(ReadBytes(Output()),
+              ExpectedPackage(stub_, FixtureBook(), "index.html", c.runDirect, c.id))
         << "options: " << (c.extra.empty() ? "none" : c.extra[0]);
   }
 }
@@ -135,26 +137,61 @@ TEST_F(BuildTest, RefusesWithAMessageAndLeavesNothingBehind) {
   const std::string longName(201, 'x');
   const std::vector<Refusal> cases = {
       {"missing folder", {}, {}, "no such book folder", [](const fs::path&) {}},
-      {"no files", {}, {}, "holds no files",
+      {"no files",
+       {},
+       {},
+       "holds no files",
        [](const fs::path& book) { fs::create_directories(book / "empty-folder"); }},
       {"main file absent", {{"other.html", kPage}}, {}, "index.html: the main file is not among"},
       {"empty file", {{"index.html", kPage}, {"empty.css", {}}}, {}, "empty.css: is empty"},
-      {"question mark", {{"index.html", kPage}, {"what?.html", kPage}}, {}, "what?.html: holds the character '?'"},
+      {"question mark",
+       {{"index.html", kPage}, {"what?.html", kPage}},
+       {},
+       "what?.html: holds the character '?'"},
       {"star", {{"index.html", kPage}, {"a*b.png", kPage}}, {}, "holds the character '*'"},
-      {"device name", {{"index.html", kPage}, {"CON.txt", kPage}}, {}, "reserved device name \"CON.txt\""},
-      {"device folder", {{"index.html", kPage}, {"lpt1\\a.png", kPage}}, {}, "reserved device name \"lpt1\""},
+      {"device name",
+       {{"index.html", kPage}, {"CON.txt", kPage}},
+       {},
+       "reserved device name \"CON.txt\""},
+      {"device folder",
+       {{"index.html", kPage}, {"lpt1\\a.png", kPage}},
+       {},
+       "reserved device name \"lpt1\""},
       {"trailing dot", {{"index.html", kPage}, {"notes.", kPage}}, {}, "ends in a dot or a space"},
-      {"trailing space", {{"index.html", kPage}, {"pics \\a.png", kPage}}, {}, "\"pics \", which ends in a dot or a space"},
-      {"case collision", {{"index.html", kPage}, {"Page.html", kPage}, {"page.html", kPage}}, {}, "only in letter case"},
-      {"file and folder", {{"index.html", kPage}, {"Img", kPage}, {"img\\a.png", kPage}}, {}, "needs a folder of that name"},
+      {"trailing space",
+       {{"index.html", kPage}, {"pics \\a.png", kPage}},
+       {},
+       "\"pics \", which ends in a dot or a space"},
+      {"case collision",
+       {{"index.html", kPage}, {"Page.html", kPage}, {"page.html", kPage}},
+       {},
+       "only in letter case"},
+      {"file and folder",
+       {{"index.html", kPage}, {"Img", kPage}, {"img\\a.png", kPage}},
+       {},
+       "needs a folder of that name"},
       {"path too long", {{"index.html", kPage}, {longName, kPage}}, {}, "over the 259"},
-      {"backslash inside", {{"index.html", kPage}}, {}, "inside a file or folder name",
+      {"backslash inside",
+       {{"index.html", kPage}},
+       {},
+       "inside a file or folder name",
        [](const fs::path& book) { WriteBytes(book / "a\\b.html", kPage); }},
-      {"not ascii", {{"index.html", kPage}}, {}, "caf\xc3\xa9.html: holds \"\xc3\xa9\" (U+00E9); a book's file and folder names may hold only printable ASCII",
+      {"not ascii",
+       {{"index.html", kPage}},
+       {},
+       "caf\xc3\xa9.html: holds \"\xc3\xa9\" (U+00E9); a book's file and folder names may hold "
+       "only printable ASCII",
        [](const fs::path& book) { WriteBytes(book / "caf\xc3\xa9.html", kPage); }},
-      {"control character", {{"index.html", kPage}, {"tab\there.html", kPage}}, {}, "tab\\x09here.html: holds the control character U+0009"},
-      {"missing stub", {{"index.html", kPage}}, {}, "missing.exe: launcher stub not found",
-       [](const fs::path& book) { fs::create_directories(book); }, "missing.exe"},
+      {"control character",
+       {{"index.html", kPage}, {"tab\there.html", kPage}},
+       {},
+       "tab\\x09here.html: holds the control character U+0009"},
+      {"missing stub",
+       {{"index.html", kPage}},
+       {},
+       "missing.exe: launcher stub not found",
+       [](const fs::path& book) { fs::create_directories(book); },
+       "missing.exe"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.label);
@@ -190,7 +227,9 @@ TEST_F(BuildTest, WarnsButBuildsForAnOldModePageAndADirectOpfBook) {
     std::string warning;
   };
   const std::vector<Case> cases = {
-      {"index.html", Text("<html><head><title>old</title></head></html>"), {},
+      {"index.html",
+       Text("<html><head><title>old</title></head></html>"),
+       {},
        "add this line to its <head>: <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"},
       {"Book.XHTML", Text("<html/>"), {}, "has no X-UA-Compatible meta tag"},
       {"book.opf", Text("<package/>"), {"--run-direct"}, "is an .opf book"},
@@ -199,8 +238,9 @@ TEST_F(BuildTest, WarnsButBuildsForAnOldModePageAndADirectOpfBook) {
     SCOPED_TRACE(c.main);
     const fs::path book = scratch_ / ("warn-" + std::to_string(&c - cases.data()));
     WriteBytes(book / c.main, c.data);
-    std::vector<std::string> args = {"build", book.string(), "--main", c.main, "--launcher",
-                                     (scratch_ / "stub.exe").string(), "-o", Output().string()};
+    std::vector<std::string> args = {"build", book.string(),    "--main",
+                                     c.main,  "--launcher",     (scratch_ / "stub.exe").string(),
+                                     "-o",    Output().string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     fs::create_directories(Output().parent_path());
     const ToolResult result = RunTool(kTool, args, scratch_);
@@ -215,34 +255,44 @@ TEST_F(BuildTest, WarnsButBuildsForAnOldModePageAndADirectOpfBook) {
 // --strict makes any warning refuse it.
 TEST_F(BuildTest, PageWarningsBuildTheSameBytesAndStrictRefuses) {
   const std::vector<FixtureFile> files = {
-      {"index.html", Text("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
-                          "<script src=\"../../lib/turn.js\"></script><img src=\"https://img.example/a.png\">"
-                          "<a href=\"https://example.org/\">publisher</a>")},
-      {"pages\\one.html", Text("<!-- <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"> -->")},
+      {"index.html",
+       Text("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+            "<script src=\"../../lib/turn.js\"></script><img src=\"https://img.example/a.png\">"
+            "<a href=\"https://example.org/\">publisher</a>")},
+      {"pages\\one.html",
+       Text("<!-- <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"> -->")},
   };
   WriteBook(scratch_ / "book", files);
   ToolResult result = Build(scratch_ / "book");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, files, "index.html", false, std::nullopt));
   const std::vector<std::string> warnings = {
-      "bookpack: warning: index.html: <script src=\"../../lib/turn.js\"> leads out of the book folder",
-      "bookpack: warning: index.html: <img src=\"https://img.example/a.png\"> is fetched from the web",
+      "bookpack: warning: index.html: <script src=\"../../lib/turn.js\"> leads out of the book "
+      "folder",
+      "bookpack: warning: index.html: <img src=\"https://img.example/a.png\"> is fetched from the "
+      "web",
       "bookpack: warning: pages\\one.html: has its X-UA-Compatible meta tag only inside a comment"};
-  for (const std::string& w : warnings) EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+  for (const std::string& w : warnings)
+    EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
 
   fs::remove(Output());
-  for (const std::vector<std::string>& extra : {std::vector<std::string>{"--strict"}, {"--strict", "-q"}}) {
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"--strict"}, {"--strict", "-q"}}) {
     result = Build(scratch_ / "book", extra);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    for (const std::string& w : warnings) EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+    for (const std::string& w : warnings)
+      EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("bookpack: --strict: the book drew 3 warnings; nothing was written"),
-              std::string::npos) << result.err;
+              std::string::npos)
+        << result.err;
     EXPECT_TRUE(Listing(scratch_ / "out").empty());
   }
 
-  WriteText(scratch_ / "book" / "index.html", "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">");
-  WriteText(scratch_ / "book" / "pages" / "one.html", "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\">");
+  WriteText(scratch_ / "book" / "index.html",
+            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">");
+  WriteText(scratch_ / "book" / "pages" / "one.html",
+            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\">");
   result = Build(scratch_ / "book", {"--strict"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -254,10 +304,10 @@ TEST_F(BuildTest, FindsTheInstalledStubWithoutLauncherOption) {
   fs::create_directories(scratch_ / "out");
   fs::create_directories(scratch_ / "prefix" / "bin");
   fs::copy_file(kTool, scratch_ / "prefix" / "bin" / "bookpack");
-  const ToolResult missing = RunTool(scratch_ / "prefix" / "bin" / "bookpack",
-                                     {"build", (scratch_ / "book").string(), "--main", "index.html",
-                                      "-o", Output().string()},
-                                     scratch_);
+  const ToolResult missing = RunTool(
+      scratch_ / "prefix" / "bin" / "bookpack",
+      {"build", (scratch_ / "book").string(), "--main", "index.html", "-o", Output().string()},
+      scratch_);
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("share/pagorin-quivo/launcher.exe"), std::string::npos) << missing.err;
   WriteBytes(scratch_ / "prefix" / "share" / "pagorin-quivo" / "launcher.exe", stub_);
@@ -280,7 +330,8 @@ TEST_F(BuildTest, AnythingUnreadableFailsTheBuildWithItsReason) {
   };
   const std::vector<Case> cases = {
       {"folder", "pages", fs::perms::none, "cannot list the folder "},
-      {"folder that cannot be searched", "pages", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, "pages"},
+      {"folder that cannot be searched", "pages",
+       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, "pages"},
       {"file", "Zebra.css", fs::perms::none, "cannot read "},
   };
   fs::permissions(scratch_ / "out", fs::perms::all);  // the tool may run as another user
@@ -289,8 +340,10 @@ TEST_F(BuildTest, AnythingUnreadableFailsTheBuildWithItsReason) {
     const fs::path book = scratch_ / ("book-" + std::to_string(&c - cases.data()));
     WriteBook(book, FixtureBook());
     fs::permissions(OnDisk(book, c.path), c.perms);
-    std::vector<std::string> args = {"build", book.string(), "--main", "index.html", "--launcher",
-                                     (scratch_ / "stub.exe").string(), "-o", Output().string()};
+    std::vector<std::string> args = {"build",      book.string(),
+                                     "--main",     "index.html",
+                                     "--launcher", (scratch_ / "stub.exe").string(),
+                                     "-o",         Output().string()};
     const ToolResult result = RunTool(kTool, args, scratch_, Privilege::Unprivileged);
     fs::permissions(OnDisk(book, c.path), fs::perms::owner_all);
     EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -320,10 +373,11 @@ TEST_F(BuildTest, RefusesAnOutputThatWouldHitAnInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    const ToolResult result = RunTool(kTool, {"build", (scratch_ / "book").string(), "--main",
-                                              "index.html", "--launcher",
-                                              (scratch_ / "stub.exe").string(), "-o", c.output},
-                                      scratch_);
+    const ToolResult result =
+        RunTool(kTool,
+                {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
+                 (scratch_ / "stub.exe").string(), "-o", c.output},
+                scratch_);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(ReadBytes(scratch_ / "book" / "index.html"), page);
@@ -345,7 +399,8 @@ TEST_F(BuildTest, RefusesAFileThatIsNoLauncher) {
       {"empty file", {}, "it is empty"},
       {"web page", book::testing::ToBytes("<html><body>not a program</body></html>"),
        "it is not a Windows executable (it does not begin with \"MZ\")"},
-      {"no PE header", book::testing::ToBytes("MZ and nothing more, not even a PE header"), "no PE header"},
+      {"no PE header", book::testing::ToBytes("MZ and nothing more, not even a PE header"),
+       "no PE header"},
       {"book", KeyedPackage(carrier), "already carries a book"},
       {"ARM executable", MinimalLauncher({.machine = 0x01C4}), "for machine 0x01C4"},
       {"DLL", MinimalLauncher({.characteristics = 0x2102}), "is a DLL"},
@@ -357,19 +412,23 @@ TEST_F(BuildTest, RefusesAFileThatIsNoLauncher) {
     WriteBytes(scratch_ / "wrong.exe", c.stub);
     const ToolResult result = Build(scratch_ / "book", {}, "wrong.exe");
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find((scratch_ / "wrong.exe").string() + " cannot serve as the launcher: " ),
-              std::string::npos) << result.err;
+    EXPECT_NE(
+        result.err.find((scratch_ / "wrong.exe").string() + " cannot serve as the launcher: "),
+        std::string::npos)
+        << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_TRUE(Listing(scratch_ / "out").empty());
   }
   // Both launchers serve, and the summary says which one was used.
-  for (const auto& [machine, kind] : {std::pair{uint16_t{0x014C}, "32-bit"}, std::pair{uint16_t{0x8664}, "64-bit"}}) {
+  for (const auto& [machine, kind] :
+       {std::pair{uint16_t{0x014C}, "32-bit"}, std::pair{uint16_t{0x8664}, "64-bit"}}) {
     WriteBytes(scratch_ / "right.exe", MinimalLauncher({.machine = machine}));
     const ToolResult result = Build(scratch_ / "book", {}, "right.exe");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find(std::string(", ") + kind + " launcher 1.2.3.4 " +
                               (scratch_ / "right.exe").string() + "\n"),
-              std::string::npos) << result.out;
+              std::string::npos)
+        << result.out;
   }
 }
 
@@ -380,8 +439,8 @@ TEST_F(BuildTest, NeverWritesThroughALinkPlantedAtTheTemporaryName) {
   WriteBook(scratch_ / "book", FixtureBook());
   WriteText(scratch_ / "victim.txt", "untouched");
   const std::string command =
-      "ln -s " + Quoted((scratch_ / "victim.txt").string()) + " " +
-      Quoted(Output().string()) + ".part$$ && exec " + Quoted(kTool.string()) + " build " +
+      "ln -s " + Quoted((scratch_ / "victim.txt").string()) + " " + Quoted(Output().string()) +
+      ".part$$ && exec " + Quoted(kTool.string()) + " build " +
       Quoted((scratch_ / "book").string()) + " --main index.html --launcher " +
       Quoted((scratch_ / "stub.exe").string()) + " -o " + Quoted(Output().string()) + " 2>" +
       Quoted((scratch_ / "err.txt").string());
@@ -397,12 +456,14 @@ TEST_F(BuildTest, NeverWritesThroughALinkPlantedAtTheTemporaryName) {
 TEST_F(BuildTest, MessagesNameTheUsersPathAndTheSystemsReason) {
   WriteBook(scratch_ / "book", FixtureBook());
   const fs::path output = scratch_ / "no-such-folder" / "book.exe";
-  const ToolResult result = RunTool(kTool, {"build", (scratch_ / "book").string(), "--main",
-                                            "index.html", "--launcher",
-                                            (scratch_ / "stub.exe").string(), "-o", output.string()},
-                                    scratch_);
+  const ToolResult result =
+      RunTool(kTool,
+              {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
+               (scratch_ / "stub.exe").string(), "-o", output.string()},
+              scratch_);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "bookpack: cannot create " + output.string() + ": No such file or directory\n");
+  EXPECT_EQ(result.err,
+            "bookpack: cannot create " + output.string() + ": No such file or directory\n");
 }
 
 // The book is a program: it keeps the launcher's permission bits, as a copy would.
@@ -434,7 +495,8 @@ TEST_F(BuildTest, QuietPrintsNothingButErrors) {
   EXPECT_NE(result.out.find("left out .git\\ (version control)"), std::string::npos) << result.out;
 }
 
-std::vector<std::string> PackedNames(const fs::path& tool, const fs::path& book, const ScratchFolder& scratch) {
+std::vector<std::string> PackedNames(const fs::path& tool, const fs::path& book,
+                                     const ScratchFolder& scratch) {
   const ToolResult list = RunTool(tool, {"list", book.string(), "--json"}, scratch);
   std::vector<std::string> names;
   const auto json = nlohmann::json::parse(list.out);
@@ -444,13 +506,24 @@ std::vector<std::string> PackedNames(const fs::path& tool, const fs::path& book,
 
 TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
   const std::vector<FixtureFile> junk = {
-      {".git\\HEAD", Text("ref")}, {".git\\objects\\ab\\cd", Text("blob")},
-      {".svn\\entries", Text("12")}, {"pages\\.hg\\store", Text("x")},
-      {"CVS\\Root", Text("x")}, {".DS_Store", Text("x")}, {"pages\\._one.html", Text("x")},
-      {"Thumbs.db", Text("x")}, {"images\\THUMBS.DB", Text("x")}, {"desktop.ini", Text("x")},
-      {"index.html~", Text("x")}, {".index.html.swp", Text("x")}, {"#index.html#", Text("x")},
-      {".#index.html", Text("x")}, {".htaccess", Text("x")}, {"drafts\\new.html", Text("x")},
-      {"images\\art\\cover.psd", Text("x")}, {"pages\\old\\a\\b.html", Text("x")},
+      {".git\\HEAD", Text("ref")},
+      {".git\\objects\\ab\\cd", Text("blob")},
+      {".svn\\entries", Text("12")},
+      {"pages\\.hg\\store", Text("x")},
+      {"CVS\\Root", Text("x")},
+      {".DS_Store", Text("x")},
+      {"pages\\._one.html", Text("x")},
+      {"Thumbs.db", Text("x")},
+      {"images\\THUMBS.DB", Text("x")},
+      {"desktop.ini", Text("x")},
+      {"index.html~", Text("x")},
+      {".index.html.swp", Text("x")},
+      {"#index.html#", Text("x")},
+      {".#index.html", Text("x")},
+      {".htaccess", Text("x")},
+      {"drafts\\new.html", Text("x")},
+      {"images\\art\\cover.psd", Text("x")},
+      {"pages\\old\\a\\b.html", Text("x")},
   };
   std::vector<std::string> book;
   for (const FixtureFile& f : FixtureBook()) book.push_back(f.name);
@@ -462,14 +535,18 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
     std::vector<std::string> leftOut;  // lines expected in the report
   };
   const std::vector<Case> cases = {
-      {{"--exclude", "drafts", "--exclude", "*.psd", "--exclude", "pages/old/**"}, {},
+      {{"--exclude", "drafts", "--exclude", "*.psd", "--exclude", "pages/old/**"},
+       {},
        {"left out .git\\ (version control)", "left out pages\\.hg\\ (version control)",
         "left out CVS\\ (version control)", "left out images\\THUMBS.DB (system file)",
-        "left out #index.html# (editor backup)", "left out .htaccess (hidden; --include-hidden keeps it)",
+        "left out #index.html# (editor backup)",
+        "left out .htaccess (hidden; --include-hidden keeps it)",
         "left out drafts\\ (--exclude drafts)", "left out images\\art\\cover.psd (--exclude *.psd)",
         "left out pages\\old\\a\\ (--exclude pages/old/**)"}},
-      {{"--include-hidden", "--exclude", "/drafts/", "--exclude", "images/*/*.psd", "--exclude", "pages/old"},
-       {".htaccess"}, {"left out .git\\ (version control)", "left out .DS_Store (system file)"}},
+      {{"--include-hidden", "--exclude", "/drafts/", "--exclude", "images/*/*.psd", "--exclude",
+        "pages/old"},
+       {".htaccess"},
+       {"left out .git\\ (version control)", "left out .DS_Store (system file)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0]);
@@ -484,10 +561,11 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
     }
   }
   // A pattern takes one argument: the book folder after it is not swallowed as another.
-  const ToolResult result = RunTool(kTool, {"build", "--exclude", "*.psd", (scratch_ / "book").string(),
-                                            "--main", "index.html", "--launcher",
-                                            (scratch_ / "stub.exe").string(), "-o", Output().string()},
-                                    scratch_);
+  const ToolResult result =
+      RunTool(kTool,
+              {"build", "--exclude", "*.psd", (scratch_ / "book").string(), "--main", "index.html",
+               "--launcher", (scratch_ / "stub.exe").string(), "-o", Output().string()},
+              scratch_);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("(--exclude *.psd)"), std::string::npos) << result.out;
 }
@@ -521,9 +599,7 @@ TEST_F(BuildTest, RefusedNamesAreShownSafelyAndOnce) {
 TEST_F(BuildTest, InterruptedRunLeavesNothingBehind) {
   fs::create_directories(scratch_ / "big");
   WriteBytes(scratch_ / "big" / "index.html", kPage);
-  {
-    std::ofstream touch(scratch_ / "big" / "data.bin");
-  }
+  { std::ofstream touch(scratch_ / "big" / "data.bin"); }
   fs::resize_file(scratch_ / "big" / "data.bin", int64_t{1} << 30);
   fs::create_directories(scratch_ / "out");
   const std::string tool = kTool.string(), book = (scratch_ / "big").string(),
@@ -533,7 +609,8 @@ TEST_F(BuildTest, InterruptedRunLeavesNothingBehind) {
     SCOPED_TRACE(signal);
     std::vector<char*> argv;
     for (const std::string* a : {&tool}) argv.push_back(const_cast<char*>(a->c_str()));
-    std::vector<std::string> args = {"build", book, "--main", "index.html", "--launcher", stub, "-o", out, "-q"};
+    std::vector<std::string> args = {"build", book, "--main", "index.html", "--launcher",
+                                     stub,    "-o", out,      "-q"};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t child = 0;

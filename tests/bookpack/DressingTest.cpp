@@ -62,8 +62,10 @@ Bytes BareImage(bool resourcesFirst = false) {
     const char* name;
     uint32_t rva, raw, characteristics;
   };
-  const Placed code{".text", resourcesFirst ? 0x2000u : 0x1000u, resourcesFirst ? 0x400u : 0x200u, 0x60000020};
-  const Placed resources{".rsrc", resourcesFirst ? 0x1000u : 0x2000u, resourcesFirst ? 0x200u : 0x400u, 0x40000040};
+  const Placed code{".text", resourcesFirst ? 0x2000u : 0x1000u, resourcesFirst ? 0x400u : 0x200u,
+                    0x60000020};
+  const Placed resources{".rsrc", resourcesFirst ? 0x1000u : 0x2000u,
+                         resourcesFirst ? 0x200u : 0x400u, 0x40000040};
   for (size_t i = 0; i < 2; ++i) {
     const Placed& s = (i == 0) == resourcesFirst ? resources : code;
     const size_t h = kSections + i * 40;
@@ -82,9 +84,14 @@ Bytes BareImage(bool resourcesFirst = false) {
 
 Bytes BitmapImage(uint32_t size, uint32_t seed) { return testsupport::BitmapIconImage(size, seed); }
 Bytes PngImage(uint32_t size) { return testsupport::PngIconHeader(size); }
-Bytes IconFileOf(const std::vector<testsupport::IconFileImage>& images) { return testsupport::IconFileOf(images); }
+Bytes IconFileOf(const std::vector<testsupport::IconFileImage>& images) {
+  return testsupport::IconFileOf(images);
+}
 
-Bytes PublisherIcon() { return IconFileOf({{16, BitmapImage(16, 0xFF2040C0)}, {32, BitmapImage(32, 0xFF10A050)}, {256, PngImage(256)}}); }
+Bytes PublisherIcon() {
+  return IconFileOf(
+      {{16, BitmapImage(16, 0xFF2040C0)}, {32, BitmapImage(32, 0xFF10A050)}, {256, PngImage(256)}});
+}
 
 Resource Numbered(uint32_t type, uint32_t id, Bytes data) {
   Resource r;
@@ -133,7 +140,9 @@ const Resource* Find(const std::vector<Resource>& list, uint32_t type) {
 DressingOptions AllOptions(const fs::path& icon) {
   DressingOptions o;
   o.icon = icon;
-  o.title = "The Lighthouse Cat \xE2\x80\x94 \xC3\x89" "dition \xF0\x9F\x90\x88";  // em dash, É, a cat
+  o.title =
+      "The Lighthouse Cat \xE2\x80\x94 \xC3\x89"
+      "dition \xF0\x9F\x90\x88";  // em dash, É, a cat
   o.publisher = "Harbour Press";
   o.version = "2.1.7";
   o.copyright = "\xC2\xA9 2026 Harbour Press";
@@ -153,13 +162,16 @@ class DressingTest : public ::testing::Test {
 // ---- the rewritten executable ---------------------------------------------------------
 
 TEST_F(DressingTest, ReplacesTheIconAndVersionAndKeepsEveryOtherResource) {
-  const Bytes dressed = DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "stub.exe");
+  const Bytes dressed =
+      DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "stub.exe");
   std::string why;
   const auto before = ReadResources(stub_, why);
   const auto after = ReadResources(dressed, why);
   ASSERT_TRUE(before && after) << why;
   for (const Resource& r : *before) {
-    if (r.type.id == kResourceIcon || r.type.id == kResourceGroupIcon || r.type.id == kResourceVersion) continue;
+    if (r.type.id == kResourceIcon || r.type.id == kResourceGroupIcon ||
+        r.type.id == kResourceVersion)
+      continue;
     const auto same = std::find_if(after->begin(), after->end(), [&](const Resource& a) {
       return a.type == r.type && a.name == r.name && a.language == r.language;
     });
@@ -196,7 +208,8 @@ TEST_F(DressingTest, ReplacesTheIconAndVersionAndKeepsEveryOtherResource) {
 }
 
 TEST_F(DressingTest, HeadersDescribeTheNewSectionAndNothingInFrontOfItMoves) {
-  const Bytes dressed = DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "stub.exe");
+  const Bytes dressed =
+      DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "stub.exe");
   const size_t rsrc = kSections + 40;
   const uint32_t rawOffset = Get32(dressed, rsrc + 20);
   const uint32_t virtualSize = Get32(dressed, rsrc + 8);
@@ -206,16 +219,19 @@ TEST_F(DressingTest, HeadersDescribeTheNewSectionAndNothingInFrontOfItMoves) {
   EXPECT_EQ(dressed.size(), size_t{rawOffset} + rawSize);
   EXPECT_GE(rawSize, virtualSize);
   EXPECT_EQ(Get32(dressed, kOptional + 96 + 20), virtualSize) << "resource directory size";
-  EXPECT_EQ(Get32(dressed, kOptional + 56), (0x2000 + virtualSize + kSectionAlignment - 1) / kSectionAlignment * kSectionAlignment)
+  EXPECT_EQ(Get32(dressed, kOptional + 56),
+            (0x2000 + virtualSize + kSectionAlignment - 1) / kSectionAlignment * kSectionAlignment)
       << "image size";
-  EXPECT_EQ(Get32(dressed, kOptional + 8), Get32(stub_, kOptional + 8) - Get32(stub_, rsrc + 16) + rawSize)
+  EXPECT_EQ(Get32(dressed, kOptional + 8),
+            Get32(stub_, kOptional + 8) - Get32(stub_, rsrc + 16) + rawSize)
       << "initialised data size";
   EXPECT_EQ(Get32(dressed, kOptional + 64), PeChecksum(dressed, kOptional + 64));
   EXPECT_NE(Get32(dressed, kOptional + 64), Get32(stub_, kOptional + 64));
   // Everything in front of the resource section but these header fields is the stub's.
   Bytes front(dressed.begin(), dressed.begin() + rawOffset);
   Bytes original(stub_.begin(), stub_.begin() + rawOffset);
-  for (size_t field : {kOptional + 8, kOptional + 56, kOptional + 64, kOptional + 96 + 20, rsrc + 8, rsrc + 16}) {
+  for (size_t field :
+       {kOptional + 8, kOptional + 56, kOptional + 64, kOptional + 96 + 20, rsrc + 8, rsrc + 16}) {
     Put32(front, field, 0);
     Put32(original, field, 0);
   }
@@ -238,7 +254,8 @@ TEST_F(DressingTest, OnlyWhatIsGivenChanges) {
 
   DressingOptions iconOnly;
   iconOnly.icon = scratch_ / "book.ico";
-  const auto iconDressed = ReadResources(DressStub(stub_, PrepareDressing(iconOnly), "stub.exe"), why);
+  const auto iconDressed =
+      ReadResources(DressStub(stub_, PrepareDressing(iconOnly), "stub.exe"), why);
   EXPECT_EQ(Find(*iconDressed, kResourceVersion)->data, Find(*before, kResourceVersion)->data);
 }
 
@@ -283,7 +300,9 @@ TEST_F(DressingTest, AStubThatCannotBeRewrittenIsRefused) {
       ADD_FAILURE() << "dressed";
     } catch (const Refusal& e) {
       const std::string text = e.what();
-      EXPECT_NE(text.find("stub.exe cannot be given the book's icon and texts: it"), std::string::npos) << text;
+      EXPECT_NE(text.find("stub.exe cannot be given the book's icon and texts: it"),
+                std::string::npos)
+          << text;
       EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
   }
@@ -316,14 +335,16 @@ TEST(IconFileTest, DamagedIconFilesAreRefusedWithTheReason) {
   const std::vector<Case> cases = {
       {"empty", {}, "is empty"},
       {"cut short in its header", Bytes(good.begin(), good.begin() + 4), "is cut short: 4 bytes"},
-      {"cut short in its directory", Bytes(good.begin(), good.begin() + 30), "its directory lists 3 images, which takes 54 bytes, and the file has 30"},
+      {"cut short in its directory", Bytes(good.begin(), good.begin() + 30),
+       "its directory lists 3 images, which takes 54 bytes, and the file has 30"},
       {"cut short in an image", Bytes(good.begin(), good.end() - 1), "image 3 of 3 lies at bytes"},
       {"a directory entry past the end", pastTheEnd, "image 2 of 3 lies at bytes"},
       {"zero images", zero, "holds no images"},
       {"a bad PNG signature", badPng, "image 3 of 3 has a bad PNG signature"},
       {"a cursor", cursor, "is a cursor file"},
       {"not an icon", ToBytes("GIF89a and more bytes"), "is not an icon file"},
-      {"listed at another size", wrongSize, "image 1 of 3 is listed as 48x48 and holds 16x16 pixels"},
+      {"listed at another size", wrongSize,
+       "image 1 of 3 is listed as 48x48 and holds 16x16 pixels"},
       {"a bitmap short of its masks", shortBitmap, "its bitmap needs"},
       {"a compressed bitmap", compressed, "compression 1"},
   };
@@ -355,14 +376,19 @@ TEST(DressingOptionsTest, RefusedTextsAndVersionsNameTheOptionAndTheReason) {
     return o;
   };
   const std::vector<Case> cases = {
-      {"line break", with(&DressingOptions::title, "Two\nlines"), "--title: the text holds the control character U+000A"},
-      {"escape", with(&DressingOptions::publisher, "Red\x1b[31m"), "--publisher: the text holds the control character U+001B"},
-      {"C1 control", with(&DressingOptions::copyright, "x\xC2\x85y"), "--copyright: the text holds the control character U+0085"},
+      {"line break", with(&DressingOptions::title, "Two\nlines"),
+       "--title: the text holds the control character U+000A"},
+      {"escape", with(&DressingOptions::publisher, "Red\x1b[31m"),
+       "--publisher: the text holds the control character U+001B"},
+      {"C1 control", with(&DressingOptions::copyright, "x\xC2\x85y"),
+       "--copyright: the text holds the control character U+0085"},
       {"delete", with(&DressingOptions::title, "a\x7F"), "control character U+007F"},
-      {"not UTF-8", with(&DressingOptions::title, "caf\xE9"), "--title: the text is not valid UTF-8"},
+      {"not UTF-8", with(&DressingOptions::title, "caf\xE9"),
+       "--title: the text is not valid UTF-8"},
       {"overlong UTF-8", with(&DressingOptions::title, "\xC0\xAF"), "not valid UTF-8"},
       {"empty", with(&DressingOptions::publisher, ""), "--publisher: the text is empty"},
-      {"two parts", with(&DressingOptions::version, "1.2"), "--book-version: \"1.2\" is not a version"},
+      {"two parts", with(&DressingOptions::version, "1.2"),
+       "--book-version: \"1.2\" is not a version"},
       {"five parts", with(&DressingOptions::version, "1.2.3.4.5"), "is not a version"},
       {"a letter", with(&DressingOptions::version, "1.x.3"), "is not a version"},
       {"over 65535", with(&DressingOptions::version, "70000.0.0"), "is not a version"},
@@ -392,7 +418,8 @@ TEST(DressingOptionsTest, RefusedTextsAndVersionsNameTheOptionAndTheReason) {
     DressStub(stub, PrepareDressing(tooLong), "stub.exe");
     ADD_FAILURE() << "accepted";
   } catch (const Refusal& e) {
-    EXPECT_NE(std::string(e.what()).find("--title: the text of 20000 characters is too long for the version resource"),
+    EXPECT_NE(std::string(e.what()).find(
+                  "--title: the text of 20000 characters is too long for the version resource"),
               std::string::npos)
         << e.what();
   }
@@ -420,7 +447,9 @@ TEST(VersionResourceTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(read->texts, info.texts);
   EXPECT_EQ(Utf8FromUtf16(*read->Text(U16("FileDescription"))), "Kater \xF0\x9F\x90\x88 \xC3\xBC");
   for (size_t cut : {size_t{0}, size_t{6}, built->size() / 2}) {
-    EXPECT_FALSE(ParseVersionResource(Bytes(built->begin(), built->begin() + static_cast<std::ptrdiff_t>(cut)))) << cut;
+    EXPECT_FALSE(ParseVersionResource(
+        Bytes(built->begin(), built->begin() + static_cast<std::ptrdiff_t>(cut))))
+        << cut;
   }
 }
 
@@ -438,14 +467,18 @@ class DressedBuildTest : public DressingTest {
     WriteBytes(scratch_ / "prefix" / "share" / "pagorin-quivo" / "launcher.exe", stub_);
   }
   ToolResult Build(std::vector<std::string> extra, const std::string& out = "book.exe") {
-    std::vector<std::string> args = {"build", (scratch_ / "book").string(), "--main", "index.html",
-                                     "-o", (scratch_ / "out" / out).string()};
+    std::vector<std::string> args = {"build",  (scratch_ / "book").string(),
+                                     "--main", "index.html",
+                                     "-o",     (scratch_ / "out" / out).string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunTool(tool_, args, scratch_);
   }
   std::vector<std::string> All() const {
-    return {"--icon", (scratch_ / "book.ico").string(), "--title", *AllOptions("").title, "--publisher",
-            "Harbour Press", "--book-version", "2.1.7", "--copyright", *AllOptions("").copyright};
+    return {"--icon",         (scratch_ / "book.ico").string(),
+            "--title",        *AllOptions("").title,
+            "--publisher",    "Harbour Press",
+            "--book-version", "2.1.7",
+            "--copyright",    *AllOptions("").copyright};
   }
   fs::path tool_;
 };
@@ -453,8 +486,10 @@ class DressedBuildTest : public DressingTest {
 TEST_F(DressedBuildTest, ListShowsTheIconAndTextsAndVerifySaysTheBookIsDressed) {
   const ToolResult build = Build(All());
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  EXPECT_NE(build.out.find("dressed with the book's own icon and texts"), std::string::npos) << build.out;
-  const ToolResult list = RunTool(tool_, {"list", (scratch_ / "out" / "book.exe").string(), "--json"}, scratch_);
+  EXPECT_NE(build.out.find("dressed with the book's own icon and texts"), std::string::npos)
+      << build.out;
+  const ToolResult list =
+      RunTool(tool_, {"list", (scratch_ / "out" / "book.exe").string(), "--json"}, scratch_);
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const auto json = nlohmann::json::parse(list.out);
   const auto& launcher = json["launcher"];
@@ -465,23 +500,32 @@ TEST_F(DressedBuildTest, ListShowsTheIconAndTextsAndVerifySaysTheBookIsDressed) 
   EXPECT_EQ(launcher["versionTexts"]["FileDescription"], *AllOptions("").title);
   EXPECT_EQ(launcher["versionTexts"]["CompanyName"], "Harbour Press");
   EXPECT_EQ(launcher["versionTexts"]["LegalCopyright"], *AllOptions("").copyright);
-  const ToolResult text = RunTool(tool_, {"list", (scratch_ / "out" / "book.exe").string()}, scratch_);
-  EXPECT_NE(text.out.find("icon          16x16 32-bit, 32x32 32-bit, 256x256 32-bit"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("version text  CompanyName: Harbour Press"), std::string::npos) << text.out;
-
-  const ToolResult verify = RunTool(tool_, {"verify", (scratch_ / "out" / "book.exe").string()}, scratch_);
-  EXPECT_EQ(verify.exitCode, 0) << verify.out;
-  EXPECT_NE(verify.out.find("installed at " + (scratch_ / "prefix" / "share" / "pagorin-quivo" / "launcher.exe").string() +
-                            ", dressed with the book's own icon and version texts"),
+  const ToolResult text =
+      RunTool(tool_, {"list", (scratch_ / "out" / "book.exe").string()}, scratch_);
+  EXPECT_NE(text.out.find("icon          16x16 32-bit, 32x32 32-bit, 256x256 32-bit"),
             std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("version text  CompanyName: Harbour Press"), std::string::npos)
+      << text.out;
+
+  const ToolResult verify =
+      RunTool(tool_, {"verify", (scratch_ / "out" / "book.exe").string()}, scratch_);
+  EXPECT_EQ(verify.exitCode, 0) << verify.out;
+  EXPECT_NE(
+      verify.out.find("installed at " +
+                      (scratch_ / "prefix" / "share" / "pagorin-quivo" / "launcher.exe").string() +
+                      ", dressed with the book's own icon and version texts"),
+      std::string::npos)
       << verify.out;
   // One changed byte of code: no longer the installed launcher, dressed or not.
   Bytes changed = ReadBytes(scratch_ / "out" / "book.exe");
   changed[0x250] ^= 0xFF;
   WriteBytes(scratch_ / "out" / "changed.exe", changed);
-  const ToolResult bad = RunTool(tool_, {"verify", (scratch_ / "out" / "changed.exe").string()}, scratch_);
+  const ToolResult bad =
+      RunTool(tool_, {"verify", (scratch_ / "out" / "changed.exe").string()}, scratch_);
   EXPECT_EQ(bad.exitCode, 1) << bad.out;
-  EXPECT_NE(bad.out.find("error: launcher: an unknown 32-bit launcher 2.1.7.0"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("error: launcher: an unknown 32-bit launcher 2.1.7.0"), std::string::npos)
+      << bad.out;
 }
 
 TEST_F(DressedBuildTest, WithoutOptionsTheStubIsCopiedAsItIsAndWithThemTheBytesRepeat) {
@@ -493,7 +537,8 @@ TEST_F(DressedBuildTest, WithoutOptionsTheStubIsCopiedAsItIsAndWithThemTheBytesR
   const Bytes one = ReadBytes(scratch_ / "out" / "one.exe");
   EXPECT_EQ(one, ReadBytes(scratch_ / "out" / "two.exe"));
   // The package behind the dressed stub is the plain book's, moved by the stub's new length.
-  const size_t dressedSize = DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "x").size();
+  const size_t dressedSize =
+      DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "x").size();
   EXPECT_EQ(Bytes(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(dressedSize)),
             DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "x"));
   EXPECT_EQ(one.size() - dressedSize, plain.size() - stub_.size());
@@ -509,13 +554,18 @@ TEST_F(DressedBuildTest, RefusalsNameThePathAndWriteNothing) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"damaged icon", {"--icon", (scratch_ / "cut.ico").string()},
+      {"damaged icon",
+       {"--icon", (scratch_ / "cut.ico").string()},
        (scratch_ / "cut.ico").string() + ": the icon file is cut short"},
-      {"missing icon", {"--icon", (scratch_ / "none.ico").string()},
+      {"missing icon",
+       {"--icon", (scratch_ / "none.ico").string()},
        "cannot read " + (scratch_ / "none.ico").string() + ": No such file or directory"},
-      {"control character", {"--title", "Tab\there"}, "--title: the text holds the control character U+0009"},
+      {"control character",
+       {"--title", "Tab\there"},
+       "--title: the text holds the control character U+0009"},
       {"bad version", {"--book-version", "2.1"}, "--book-version: \"2.1\" is not a version"},
-      {"stub that cannot be dressed", {"--title", "A", "--launcher", (scratch_ / "other-stub.exe").string()},
+      {"stub that cannot be dressed",
+       {"--title", "A", "--launcher", (scratch_ / "other-stub.exe").string()},
        "other-stub.exe cannot be given the book's icon and texts"},
   };
   for (const Case& c : cases) {

@@ -28,12 +28,16 @@ inline std::vector<FixtureFile> FixtureBook() {
   for (int i = 0; i < 3000; ++i) picture.push_back(static_cast<unsigned char>((i * 37) & 0xFF));
   auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
   return {
-      {"pages\\two.html", text("<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"></head>2</html>")},
-      {"index.html", text("<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"></head>"
-                          "<body>cover</body></html>")},
+      {"pages\\two.html",
+       text(
+           "<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"></head>2</html>")},
+      {"index.html",
+       text("<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"></head>"
+            "<body>cover</body></html>")},
       {"images\\art\\cover.png", picture},
       {"Zebra.css", text("body { color: black }")},
-      {"pages\\one.html", text("<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"></head>1</html>")},
+      {"pages\\one.html",
+       text("<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"></head>1</html>")},
   };
 }
 
@@ -122,7 +126,8 @@ inline Bytes KeyedPackage(const book::testing::TestBook& t) {
   const std::vector<std::string> keys = EntryKeys(files);
   Bytes out = t.prefix;
   book::testing::MemorySink sink(out);
-  book::TPackageWriter writer(sink, static_cast<int64_t>(out.size()), static_cast<int32_t>(files.size()));
+  book::TPackageWriter writer(sink, static_cast<int64_t>(out.size()),
+                              static_cast<int32_t>(files.size()));
   for (size_t i = 0; i < files.size(); ++i) writer.AddEntry(files[i].name, files[i].data, keys[i]);
   writer.Finish({t.id, t.mainFile, t.runDirect});
   out.insert(out.end(), t.suffix.begin(), t.suffix.end());
@@ -139,12 +144,13 @@ inline Bytes ExpectedPackage(const Bytes& stub, std::vector<FixtureFile> files,
   Bytes out = stub;
   book::testing::MemorySink sink(out);
   book::TPackageWriter writer(sink, static_cast<int64_t>(stub.size()),
-                             static_cast<int32_t>(files.size()));
+                              static_cast<int32_t>(files.size()));
   for (const FixtureFile& f : files) {
     writer.AddEntry(f.name, f.data, keys[static_cast<size_t>(&f - files.data())]);
     const auto length = static_cast<uint32_t>(f.data.size());
     idInput += f.name + '\0';
-    for (int shift = 0; shift < 32; shift += 8) idInput += static_cast<char>((length >> shift) & 0xFF);
+    for (int shift = 0; shift < 32; shift += 8)
+      idInput += static_cast<char>((length >> shift) & 0xFF);
     idInput.append(f.data.begin(), f.data.end());
   }
   writer.Finish({id.value_or(Hex(XXH3_128bits(idInput.data(), idInput.size()))), mainFile,

@@ -63,8 +63,11 @@ TEST_F(ExtractTest, NeverFollowsALinkPlantedOnThePath) {
       {"folder link", "pages\\victim.txt",
        [&] { fs::create_directory_symlink(scratch_ / "outside", scratch_ / "dir" / "pages"); }},
       {"file link", "victim.txt",
-       [&] { fs::create_symlink(scratch_ / "outside" / "victim.txt", scratch_ / "dir" / "victim.txt"); }},
-      {"deeper folder link", "a\\pages\\victim.txt", [&] {
+       [&] {
+         fs::create_symlink(scratch_ / "outside" / "victim.txt", scratch_ / "dir" / "victim.txt");
+       }},
+      {"deeper folder link", "a\\pages\\victim.txt",
+       [&] {
          fs::create_directories(scratch_ / "dir" / "a");
          fs::create_directory_symlink(scratch_ / "outside", scratch_ / "dir" / "a" / "pages");
        }},
@@ -109,8 +112,8 @@ TEST_F(ExtractTest, RefusesATargetThatHoldsThePackage) {
   const std::vector<std::string> targets = {scratch_.path().string(), (scratch_ / "dir").string()};
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    const ToolResult result = RunTool(kTool, {"extract", (scratch_ / "book.exe").string(), target, "--force"},
-                                      scratch_);
+    const ToolResult result =
+        RunTool(kTool, {"extract", (scratch_ / "book.exe").string(), target, "--force"}, scratch_);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("book.exe itself; extract into another folder"), std::string::npos)
         << result.err;
@@ -130,12 +133,20 @@ TEST_F(ExtractTest, AFailedExtractionLeavesNothingItCreated) {
   };
   const std::vector<Case> cases = {
       {"a file in the way in DIR",
-       {{"index.html", ToBytes("cover")}, {"new\\deep\\x.txt", ToBytes("x")}, {"a\\b.txt", ToBytes("b")}},
-       "dir", {"--force"}, {"book.exe", "dir", "dir/a"}},
-      {"a file in the way from the package itself, into new folders",
-       {{"index.html", ToBytes("cover")}, {"new\\deep\\x.txt", ToBytes("x")}, {"a", ToBytes("a")},
+       {{"index.html", ToBytes("cover")},
+        {"new\\deep\\x.txt", ToBytes("x")},
         {"a\\b.txt", ToBytes("b")}},
-       "fresh/deeper", {}, {"book.exe", "dir", "dir/a"}},
+       "dir",
+       {"--force"},
+       {"book.exe", "dir", "dir/a"}},
+      {"a file in the way from the package itself, into new folders",
+       {{"index.html", ToBytes("cover")},
+        {"new\\deep\\x.txt", ToBytes("x")},
+        {"a", ToBytes("a")},
+        {"a\\b.txt", ToBytes("b")}},
+       "fresh/deeper",
+       {},
+       {"book.exe", "dir", "dir/a"}},
   };
   WriteText(scratch_ / "dir" / "a", "in the way");
   for (const Case& c : cases) {
@@ -143,7 +154,8 @@ TEST_F(ExtractTest, AFailedExtractionLeavesNothingItCreated) {
     TestBook book;
     book.entries = c.entries;
     WriteBytes(scratch_ / "book.exe", book.Build());
-    std::vector<std::string> args = {"extract", (scratch_ / "book.exe").string(), (scratch_ / c.target).string()};
+    std::vector<std::string> args = {"extract", (scratch_ / "book.exe").string(),
+                                     (scratch_ / c.target).string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const ToolResult result = RunTool(kTool, args, scratch_);
     EXPECT_EQ(result.exitCode, 1) << result.out;

@@ -41,7 +41,12 @@ TEST(NameRulesTest, EachBrokenRuleIsOneError) {
       {"a/..\\x", 3},  // ".." with "/" as separator, the "/" itself, "a/.." ending in a dot
       {"\\x", 2},      // rooted, and an empty first component
       {"c:\\x", 1},
-      {"a<b", 1}, {"a>b", 1}, {"a\"b", 1}, {"a|b", 1}, {"a?b", 1}, {"a*b", 1},
+      {"a<b", 1},
+      {"a>b", 1},
+      {"a\"b", 1},
+      {"a|b", 1},
+      {"a?b", 1},
+      {"a*b", 1},
       {"tab\tname", 1},
       {"caf\xe9", 1},
       {"a\\\\b", 1},

@@ -32,7 +32,9 @@ std::string BookFolder(const std::string& book = kSigned) {
   return e2e::BookRootFolder() + "\\" + reader.Header().BookId;
 }
 
-bool IsLauncherWindow(const e2e::WindowInfo& w) { return w.Shown() && w.caption == "Pagorin Quivo"; }
+bool IsLauncherWindow(const e2e::WindowInfo& w) {
+  return w.Shown() && w.caption == "Pagorin Quivo";
+}
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 

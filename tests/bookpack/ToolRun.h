@@ -40,7 +40,8 @@ inline std::string ReadText(const fs::path& path) {
 inline void WriteBytes(const fs::path& path, const Bytes& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteText(const fs::path& path, std::string_view text) {
@@ -98,8 +99,8 @@ inline ToolResult RunTool(const fs::path& tool, const std::vector<std::string>& 
   command = "\"" + command + "\"";
   std::wstring wide(command.size(), L'\0');
   wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, command.data(),
-                                                      static_cast<int>(command.size()),
-                                                      wide.data(), static_cast<int>(wide.size()))));
+                                                      static_cast<int>(command.size()), wide.data(),
+                                                      static_cast<int>(wide.size()))));
   const int status = _wsystem(wide.c_str());
 #else
   const int status = std::system(command.c_str());

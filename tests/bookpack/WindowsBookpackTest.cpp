@@ -24,8 +24,8 @@ class WindowsBookpackTest : public ::testing::Test {
     fs::create_directories(scratch_ / "out");
   }
   ToolResult Build(const fs::path& tool, const fs::path& book, bool withLauncher = true) {
-    std::vector<std::string> args = {"build", book.string(), "--main", "index.html",
-                                     "-o", Output().string()};
+    std::vector<std::string> args = {"build",      book.string(), "--main",
+                                     "index.html", "-o",          Output().string()};
     if (withLauncher) {
       args.push_back("--launcher");
       args.push_back((scratch_ / "stub.exe").string());
@@ -85,15 +85,16 @@ TEST_F(WindowsBookpackTest, RefusalsLeaveNothingBehind) {
 }
 
 TEST_F(WindowsBookpackTest, ExtractRefusesNamesLeavingDir) {
-  for (const std::string name : {"..\\evil.txt", "a/../../evil.txt", "\\evil.txt", "C:evil.txt",
-                                 "pages\\NUL.txt"}) {
+  for (const std::string name :
+       {"..\\evil.txt", "a/../../evil.txt", "\\evil.txt", "C:evil.txt", "pages\\NUL.txt"}) {
     SCOPED_TRACE(name);
     book::testing::TestBook book;
     book.entries = {{"index.html", book::testing::ToBytes("cover")},
                     {name, book::testing::ToBytes("evil")}};
     WriteBytes(scratch_ / "hostile.exe", book.Build());
     const ToolResult result = RunTool(
-        kTool, {"extract", (scratch_ / "hostile.exe").string(), (scratch_ / "dir").string()}, scratch_);
+        kTool, {"extract", (scratch_ / "hostile.exe").string(), (scratch_ / "dir").string()},
+        scratch_);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_FALSE(fs::exists(scratch_ / "dir"));
     EXPECT_FALSE(fs::exists(scratch_ / "evil.txt"));
@@ -121,12 +122,14 @@ TEST_F(WindowsBookpackTest, TakesUnicodeNamesFromTheCommandLine) {
   const fs::path book = scratch_.path() / u8"\u03ba-book";
   const fs::path output = scratch_.path() / "out" / u8"\u03bb-book.exe";
   WriteBook(book, FixtureBook());
-  const ToolResult result = RunTool(kTool, {"build", Utf8(book), "--main", "index.html",
-                                            "--launcher", Utf8(scratch_ / "stub.exe"), "-o",
-                                            Utf8(output)}, scratch_);
+  const ToolResult result = RunTool(kTool,
+                                    {"build", Utf8(book), "--main", "index.html", "--launcher",
+                                     Utf8(scratch_ / "stub.exe"), "-o", Utf8(output)},
+                                    scratch_);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ReadBytes(output), ExpectedPackage(stub_, FixtureBook(), "index.html", false));
-  EXPECT_NE(result.out.find("wrote " + Utf8(output) + ": 5 files"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("wrote " + Utf8(output) + ": 5 files"), std::string::npos)
+      << result.out;
 }
 
 // The launcher writes entry names with the single-byte file functions, so a name byte above
@@ -134,7 +137,8 @@ TEST_F(WindowsBookpackTest, TakesUnicodeNamesFromTheCommandLine) {
 TEST_F(WindowsBookpackTest, ExtractsNamesAsTheLauncherWould) {
   const std::string name = "caf\xe9.html";
   book::testing::TestBook book;
-  book.entries = {{"index.html", book::testing::ToBytes("cover")}, {name, book::testing::ToBytes("x")}};
+  book.entries = {{"index.html", book::testing::ToBytes("cover")},
+                  {name, book::testing::ToBytes("x")}};
   WriteBytes(scratch_ / "book.exe", KeyedPackage(book));
   const ToolResult result =
       RunTool(kTool, {"extract", Utf8(scratch_ / "book.exe"), Utf8(scratch_ / "dir")}, scratch_);
@@ -146,7 +150,8 @@ TEST_F(WindowsBookpackTest, ExtractsNamesAsTheLauncherWould) {
         CreateFileA(reference.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     ASSERT_NE(file.Get(), INVALID_HANDLE_VALUE);
   }
-  const std::wstring expected = fs::directory_iterator(scratch_ / "reference")->path().filename().wstring();
+  const std::wstring expected =
+      fs::directory_iterator(scratch_ / "reference")->path().filename().wstring();
   EXPECT_TRUE(fs::exists(scratch_ / "dir" / expected));
   EXPECT_EQ(Listing(scratch_ / "dir").size(), 2u);
 }
@@ -162,20 +167,25 @@ TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefuses) {
   ToolResult result = Build(kTool, scratch_ / "book");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::vector<std::string> warnings = {
-      "bookpack: warning: index.html: <img src=\"Images/Cat.png\"> names \"Images\\Cat.png\", which "
+      "bookpack: warning: index.html: <img src=\"Images/Cat.png\"> names \"Images\\Cat.png\", "
+      "which "
       "differs only in letter case from the book's \"images\\cat.png\"",
-      "bookpack: warning: index.html: <script src=\"https://cdn.example/a.js\"> is fetched from the web"};
-  for (const std::string& w : warnings) EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+      "bookpack: warning: index.html: <script src=\"https://cdn.example/a.js\"> is fetched from "
+      "the web"};
+  for (const std::string& w : warnings)
+    EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
   const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
   EXPECT_EQ(verify.exitCode, 0) << verify.out;
   EXPECT_NE(verify.out.find(warnings[0].substr(10)), std::string::npos) << verify.out;
 
   fs::remove(Output());
-  result = RunTool(kTool, {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
-                           (scratch_ / "stub.exe").string(), "-o", Output().string(), "--strict"},
+  result = RunTool(kTool,
+                   {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
+                    (scratch_ / "stub.exe").string(), "-o", Output().string(), "--strict"},
                    scratch_);
   EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(result.err.find("--strict: the book drew 2 warnings; nothing was written"), std::string::npos)
+  EXPECT_NE(result.err.find("--strict: the book drew 2 warnings; nothing was written"),
+            std::string::npos)
       << result.err;
   EXPECT_TRUE(Listing(scratch_ / "out").empty());
 }

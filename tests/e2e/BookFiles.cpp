@@ -34,12 +34,12 @@ void CheckRegistry(LSTATUS status, const std::string& what) {
 
 void SetDefaultValue(HKEY root, const std::string& key, const std::string& value) {
   TRegistryKey opened;
-  CheckRegistry(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                nullptr, opened.Receive(), nullptr),
+  CheckRegistry(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                opened.Receive(), nullptr),
                 "creating " + key);
-  const LSTATUS status = RegSetValueExA(opened.Get(), nullptr, 0, REG_SZ,
-                                        reinterpret_cast<const BYTE*>(value.c_str()),
-                                        static_cast<DWORD>(value.size() + 1));
+  const LSTATUS status =
+      RegSetValueExA(opened.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
   CheckRegistry(status, "setting " + key);
 }
 

@@ -31,21 +31,26 @@ class TScopedDword {
   TScopedDword(HKEY root, std::string key, std::string name, DWORD value)
       : root_(root), key_(std::move(key)), name_(std::move(name)) {
     TRegistryKey open;
-    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                        open.Receive(), nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                        nullptr, open.Receive(), nullptr) != ERROR_SUCCESS)
       throw std::runtime_error("cannot open " + key_);
     DWORD old = 0, type = 0, size = sizeof old;
-    if (RegQueryValueExA(open.Get(), name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&old), &size) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueExA(open.Get(), name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&old),
+                         &size) == ERROR_SUCCESS &&
         type == REG_DWORD)
       old_ = old;
-    RegSetValueExA(open.Get(), name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegSetValueExA(open.Get(), name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
   }
   ~TScopedDword() {
     TRegistryKey open;
-    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, open.Receive()) != ERROR_SUCCESS) return;
-    if (old_) RegSetValueExA(open.Get(), name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*old_), sizeof *old_);
-    else RegDeleteValueA(open.Get(), name_.c_str());
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, open.Receive()) != ERROR_SUCCESS)
+      return;
+    if (old_)
+      RegSetValueExA(open.Get(), name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*old_),
+                     sizeof *old_);
+    else
+      RegDeleteValueA(open.Get(), name_.c_str());
   }
   TScopedDword(const TScopedDword&) = delete;
   TScopedDword& operator=(const TScopedDword&) = delete;
@@ -61,7 +66,8 @@ class TScopedDword {
 struct TScopedLogPixels {
   explicit TScopedLogPixels(DWORD dpi)
       : user(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", dpi),
-        machine(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
+        machine(HKEY_LOCAL_MACHINE,
+                "System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
                 "LogPixels", dpi) {}
   TScopedDword user;
   TScopedDword machine;
@@ -69,9 +75,10 @@ struct TScopedLogPixels {
 
 // The launcher's font at a density: its height in pixels and the size a text takes in it.
 SIZE TextSize(int dpi, const std::string& text) {
-  const TFontHandle font(CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                    "MS Sans Serif"));
+  const TFontHandle font(CreateFontA(MulDiv(-11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                     "MS Sans Serif"));
   const TWindowDC screen(nullptr);
   const HDC dc = screen.Get();
   const HGDIOBJ previous = SelectObject(dc, font.Get());
@@ -97,14 +104,14 @@ RECT PlaceOf(HWND child) {
 }
 
 std::string Show(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
 // The stored 96 dpi rectangle at a density, edges scaled as the forms scale them.
 RECT Scaled(const RECT& stored, int dpi) {
-  return RECT{MulDiv(stored.left, dpi, 96), MulDiv(stored.top, dpi, 96), MulDiv(stored.right, dpi, 96),
-              MulDiv(stored.bottom, dpi, 96)};
+  return RECT{MulDiv(stored.left, dpi, 96), MulDiv(stored.top, dpi, 96),
+              MulDiv(stored.right, dpi, 96), MulDiv(stored.bottom, dpi, 96)};
 }
 
 std::vector<HWND> ChildrenOf(HWND parent) {
@@ -142,16 +149,18 @@ class AtDensity : public ::testing::TestWithParam<int> {
     // Read the launcher's windows in real pixels: a test unaware of densities would be shown
     // them scaled back to 96 dpi.
     using SetContext = BOOL(WINAPI*)(HANDLE);
-    const auto setContext = reinterpret_cast<SetContext>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
-    if (!setContext || !setContext(reinterpret_cast<HANDLE>(-4) /* per monitor, version 2 */)) SetProcessDPIAware();
+    const auto setContext = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (!setContext || !setContext(reinterpret_cast<HANDLE>(-4) /* per monitor, version 2 */))
+      SetProcessDPIAware();
   }
 
   AtDensity() {
     book_.id = NewBookId();
     book_.prefix = LauncherBytes();
     // Enough entries to keep the dialog up while it is measured.
-    for (int i = 0; i < 3000; ++i) book_.entries.push_back({"pad\\" + std::to_string(i) + ".txt", Bytes(256, 'p')});
+    for (int i = 0; i < 3000; ++i)
+      book_.entries.push_back({"pad\\" + std::to_string(i) + ".txt", Bytes(256, 'p')});
   }
   ~AtDensity() override { RemoveTree(BookFolder(book_.id)); }
 
@@ -188,12 +197,17 @@ TEST_P(AtDensity, DialogAndWindowAreLaidOutForTheDisplay) {
   ASSERT_NE(label, nullptr);
   const SIZE text = TextSize(dpi, processing);
   const int at = MulDiv(8, dpi, 96);
-  EXPECT_EQ(Show(PlaceOf(label)), Show({at, at, at + text.cx, at + text.cy})) << "the label in the font for " << dpi;
-  for (HWND child : ChildrenOf(dlg)) EXPECT_TRUE(Inside(PlaceOf(child), client)) << Show(PlaceOf(child));
+  EXPECT_EQ(Show(PlaceOf(label)), Show({at, at, at + text.cx, at + text.cy}))
+      << "the label in the font for " << dpi;
+  for (HWND child : ChildrenOf(dlg))
+    EXPECT_TRUE(Inside(PlaceOf(child), client)) << Show(PlaceOf(child));
 
   // The launcher window: the work area, the browser filling it, the label beneath it.
   const auto window = WaitForWindow(
-      process, [](const WindowInfo& w) { return w.Shown() && w.caption == "Pagorin Quivo" && w.className != "#32770"; },
+      process,
+      [](const WindowInfo& w) {
+        return w.Shown() && w.caption == "Pagorin Quivo" && w.className != "#32770";
+      },
       kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
   RECT area{};
@@ -210,7 +224,8 @@ TEST_P(AtDensity, DialogAndWindowAreLaidOutForTheDisplay) {
   ASSERT_NE(label1, nullptr);
   const SIZE label1Text = TextSize(dpi, caption);
   const int label1At = MulDiv(56, dpi, 96);
-  EXPECT_EQ(Show(PlaceOf(label1)), Show({label1At, label1At, label1At + label1Text.cx, label1At + label1Text.cy}));
+  EXPECT_EQ(Show(PlaceOf(label1)),
+            Show({label1At, label1At, label1At + label1Text.cx, label1At + label1Text.cy}));
 
   PostClose(window->handle);
   EXPECT_EQ(process.Wait(kBound), 0u);

@@ -28,8 +28,12 @@ using book::testing::TestBook;
 using book::testing::ToBytes;
 
 constexpr DWORD kBound = 60000;
-constexpr char kTitle[] = "The Lighthouse Cat \xE2\x80\x94 \xC3\x89" "dition \xF0\x9F\x90\x88";
-constexpr wchar_t kTitleWide[] = L"The Lighthouse Cat \x2014 \x00C9" L"dition \xD83D\xDC08";
+constexpr char kTitle[] =
+    "The Lighthouse Cat \xE2\x80\x94 \xC3\x89"
+    "dition \xF0\x9F\x90\x88";
+constexpr wchar_t kTitleWide[] =
+    L"The Lighthouse Cat \x2014 \x00C9"
+    L"dition \xD83D\xDC08";
 constexpr uint32_t kSizes[] = {16, 32, 48};
 
 uint32_t Seed(uint32_t size) { return size * 7 + 1; }
@@ -42,7 +46,8 @@ class DressedBook : public ::testing::Test {
  protected:
   DressedBook() {
     std::vector<testsupport::IconFileImage> images;
-    for (uint32_t size : kSizes) images.push_back({size, testsupport::BitmapIconImage(size, Seed(size))});
+    for (uint32_t size : kSizes)
+      images.push_back({size, testsupport::BitmapIconImage(size, Seed(size))});
     WriteWholeFile(IconPath(), testsupport::IconFileOf(images));
     bookpack::DressingOptions options;
     options.icon = IconPath();
@@ -77,7 +82,8 @@ std::optional<std::wstring> VersionText(const std::wstring& file, const wchar_t*
   wchar_t* text = nullptr;
   UINT length = 0;
   const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
-  if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &length)) return std::nullopt;
+  if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
+    return std::nullopt;
   return std::wstring(text, length && text[length - 1] == 0 ? length - 1 : length);
 }
 
@@ -99,7 +105,8 @@ std::vector<uint32_t> IconPixels(HICON icon, int& width, int& height) {
   request.bmiHeader.biBitCount = 32;
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
   const TWindowDC screen(nullptr);
-  GetDIBits(screen.Get(), info.hbmColor, 0, static_cast<UINT>(height), pixels.data(), &request, DIB_RGB_COLORS);
+  GetDIBits(screen.Get(), info.hbmColor, 0, static_cast<UINT>(height), pixels.data(), &request,
+            DIB_RGB_COLORS);
   return pixels;
 }
 
@@ -109,13 +116,15 @@ TEST_F(DressedBook, TheFilesPropertiesShowThePublishersTexts) {
   EXPECT_EQ(VersionText(WideExePath(), L"FileDescription"), std::wstring(kTitleWide));
   EXPECT_EQ(VersionText(WideExePath(), L"ProductName"), std::wstring(kTitleWide));
   EXPECT_EQ(VersionText(WideExePath(), L"CompanyName"), std::wstring(L"Harbour Press"));
-  EXPECT_EQ(VersionText(WideExePath(), L"LegalCopyright"), std::wstring(L"\x00A9 2026 Harbour Press"));
+  EXPECT_EQ(VersionText(WideExePath(), L"LegalCopyright"),
+            std::wstring(L"\x00A9 2026 Harbour Press"));
   EXPECT_EQ(VersionText(WideExePath(), L"FileVersion"), std::wstring(L"2.1.7.9"));
 
   DWORD ignored = 0;
   std::vector<unsigned char> block(GetFileVersionInfoSizeW(WideExePath().c_str(), &ignored));
   ASSERT_FALSE(block.empty());
-  ASSERT_TRUE(GetFileVersionInfoW(WideExePath().c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+  ASSERT_TRUE(GetFileVersionInfoW(WideExePath().c_str(), 0, static_cast<DWORD>(block.size()),
+                                  block.data()));
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
@@ -138,23 +147,29 @@ TEST_F(DressedBook, TheIconIsThePublishers) {
     int expectedSize;
     bool publishersPixels;  // drawn from the publisher's image of that size, not scaled
   };
-  TModuleHandle module(LoadLibraryExW(WideExePath().c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  TModuleHandle module(
+      LoadLibraryExW(WideExePath().c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   ASSERT_TRUE(module);
-  const TIconHandle loaded48(static_cast<HICON>(LoadImageW(module.Get(), MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0)));
+  const TIconHandle loaded48(
+      static_cast<HICON>(LoadImageW(module.Get(), MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0)));
   ASSERT_TRUE(loaded48);
   // Wine hands out the small icon scaled down from a larger image rather than the 16-pixel
   // one, so only its size is compared.
-  for (const Case& c : {Case{large, GetSystemMetrics(SM_CXICON), true},
-                        Case{small, GetSystemMetrics(SM_CXSMICON), false}, Case{loaded48.Get(), 48, true}}) {
+  for (const Case& c :
+       {Case{large, GetSystemMetrics(SM_CXICON), true},
+        Case{small, GetSystemMetrics(SM_CXSMICON), false}, Case{loaded48.Get(), 48, true}}) {
     SCOPED_TRACE(c.expectedSize);
     int width = 0, height = 0;
     const std::vector<uint32_t> pixels = IconPixels(c.icon, width, height);
     ASSERT_EQ(width, c.expectedSize);
     ASSERT_EQ(height, c.expectedSize);
     const auto size = static_cast<uint32_t>(c.expectedSize);
-    if (!c.publishersPixels || std::find(std::begin(kSizes), std::end(kSizes), size) == std::end(kSizes)) continue;
+    if (!c.publishersPixels ||
+        std::find(std::begin(kSizes), std::end(kSizes), size) == std::end(kSizes))
+      continue;
     for (uint32_t row = 0; row < size; ++row) {
-      EXPECT_EQ(pixels[row * size + size / 2] & 0x00FFFFFFu, testsupport::IconRowColour(Seed(size), row) & 0x00FFFFFFu)
+      EXPECT_EQ(pixels[row * size + size / 2] & 0x00FFFFFFu,
+                testsupport::IconRowColour(Seed(size), row) & 0x00FFFFFFu)
           << "row " << row;
     }
   }
@@ -193,7 +208,8 @@ TEST_F(DressedBook, BrowserRouteShowsTheWindowAndRemovesTheFolder) {
 
 TEST_F(DressedBook, TheProgressDialogAppearsWithItsBarAndAbortEndsTheRun) {
   book_.entries.clear();
-  for (int i = 0; i < 3000; ++i) book_.entries.push_back({"pages\\page" + std::to_string(i) + ".html", Bytes(512, 'p')});
+  for (int i = 0; i < 3000; ++i)
+    book_.entries.push_back({"pages\\page" + std::to_string(i) + ".html", Bytes(512, 'p')});
   book_.mainFile = "pages\\page0.html";
   WriteWholeFile(ExePath(), book_.Build());
   const Process process = Process::Start(ExePath());
@@ -216,9 +232,11 @@ TEST_F(DressedBook, RunDirectOpensThroughTheShell) {
   WriteWholeFile(ExePath(), book_.Build());
   const RunWatch run = WatchUntilExit(Process::Start(ExePath()), kBound);
   EXPECT_EQ(run.exitCode, 0u) << Summary(run.shownWindows);
-  const std::string marker = MarkerFileType::MarkerFor(BookFolder(book_.id) + "\\" + book_.mainFile);
+  const std::string marker =
+      MarkerFileType::MarkerFor(BookFolder(book_.id) + "\\" + book_.mainFile);
   bool opened = false;
-  for (ULONGLONG deadline = GetTickCount64() + kBound; !opened && GetTickCount64() < deadline; Sleep(50)) {
+  for (ULONGLONG deadline = GetTickCount64() + kBound; !opened && GetTickCount64() < deadline;
+       Sleep(50)) {
     opened = FileExists(marker);
   }
   EXPECT_TRUE(opened) << marker;

@@ -133,8 +133,8 @@ TEST_F(AbortAt, MiddleEntryRemovesTheFolderWithEverythingWrittenSoFar) {
 // arrives when nothing looks for it any more, so the book extracts whole.
 TEST_F(AbortAt, LastEntryHasNoEffect) {
   book_.mainFile = "absent.html";
-  book_.entries = {{"a.txt", ToBytes("a")}, {"b.txt", ToBytes("b")},
-                   {"last.bin", Bytes(kLargeEntry, 'l')}};
+  book_.entries = {
+      {"a.txt", ToBytes("a")}, {"b.txt", ToBytes("b")}, {"last.bin", Bytes(kLargeEntry, 'l')}};
   Write();
   const Process process = Process::Start(ExePath());
   const auto dialog = WaitForProgressDialog(process, kBound);
@@ -152,7 +152,8 @@ TEST_F(AbortAt, LastEntryHasNoEffect) {
   EXPECT_EQ(process.Wait(kBound), 0u);
   EXPECT_EQ(ListTree(Folder()), (std::vector<std::string>{"a.txt", "b.txt", "last.bin"}));
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  ASSERT_TRUE(GetFileAttributesExA((Folder() + "\\last.bin").c_str(), GetFileExInfoStandard, &data));
+  ASSERT_TRUE(
+      GetFileAttributesExA((Folder() + "\\last.bin").c_str(), GetFileExInfoStandard, &data));
   EXPECT_EQ(data.nFileSizeLow, kLargeEntry);
 }
 

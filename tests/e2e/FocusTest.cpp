@@ -58,8 +58,9 @@ class OtherWindow {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "QuivoFocusTestOther";
     RegisterClassA(&windowClass);
-    window_ = CreateWindowA(windowClass.lpszClassName, "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                            300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    window_ = CreateWindowA(windowClass.lpszClassName, "another program",
+                            WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr, nullptr,
+                            windowClass.hInstance, nullptr);
   }
   ~OtherWindow() { DestroyWindow(window_); }
   OtherWindow(const OtherWindow&) = delete;
@@ -91,7 +92,10 @@ TEST(LauncherFocus, ThePageHasTheKeyboardWhenShownAndAfterTheReaderComesBack) {
   WriteWholeFile(exe, book.Build());
   const Process process = Process::Start(exe);
   const auto shown = WaitForWindow(
-      process, [](const WindowInfo& w) { return w.Shown() && w.caption == "Pagorin Quivo" && w.className == "TfmLauncher"; },
+      process,
+      [](const WindowInfo& w) {
+        return w.Shown() && w.caption == "Pagorin Quivo" && w.className == "TfmLauncher";
+      },
       kBound);
   ASSERT_TRUE(shown) << Summary(TopWindowsOf(process.Id()));
   const HWND form = shown->handle;
@@ -103,10 +107,12 @@ TEST(LauncherFocus, ThePageHasTheKeyboardWhenShownAndAfterTheReaderComesBack) {
   {
     const OtherWindow other;
     ASSERT_TRUE(Activate(other.Handle()));
-    EXPECT_FALSE(InsideTheBrowser(form, FocusOfThread(thread))) << "away, the launcher has no focus";
+    EXPECT_FALSE(InsideTheBrowser(form, FocusOfThread(thread)))
+        << "away, the launcher has no focus";
     ASSERT_TRUE(Activate(form));
     focus = WaitForFocusInTheBrowser(form, thread);
-    EXPECT_TRUE(InsideTheBrowser(form, focus)) << "back again, the focus is on " << Described(focus);
+    EXPECT_TRUE(InsideTheBrowser(form, focus))
+        << "back again, the focus is on " << Described(focus);
   }
 
   PostClose(form);

@@ -34,10 +34,9 @@ bool Renamable(const std::string& folder) {
 
 // Whether another program could open the folder to delete it.
 bool OpenableForDeletion(const std::string& folder) {
-  const TKernelHandle handle(CreateFileA(folder.c_str(), DELETE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                         nullptr));
+  const TKernelHandle handle(
+      CreateFileA(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return handle.Valid();
 }
 
@@ -64,7 +63,10 @@ bool IsLauncherWindow(const WindowInfo& w) {
 
 class Hold : public ::testing::Test {
  protected:
-  Hold() { book_.id = NewBookId(); book_.prefix = LauncherBytes(); }
+  Hold() {
+    book_.id = NewBookId();
+    book_.prefix = LauncherBytes();
+  }
   ~Hold() override { RemoveTree(BookFolder(book_.id)); }
 
   Process Start() {
@@ -121,9 +123,9 @@ class LateEvents {
  public:
   LateEvents() {
     const std::string tag = std::to_string(GetCurrentProcessId());
-    for (auto [event, variable, name] :
-         {std::tuple{&started, "QUIVO_E2E_LATE_STARTED", "Started"},
-          std::tuple{&go, "QUIVO_E2E_LATE_GO", "Go"}, std::tuple{&end, "QUIVO_E2E_LATE_END", "End"}}) {
+    for (auto [event, variable, name] : {std::tuple{&started, "QUIVO_E2E_LATE_STARTED", "Started"},
+                                         std::tuple{&go, "QUIVO_E2E_LATE_GO", "Go"},
+                                         std::tuple{&end, "QUIVO_E2E_LATE_END", "End"}}) {
       const std::string full = std::string("Local\\QuivoE2ELate") + name + "." + tag;
       event->Reset(CreateEventA(nullptr, TRUE, FALSE, full.c_str()));
       SetEnvironmentVariableA(variable, full.c_str());

@@ -49,9 +49,8 @@ TestBook SmallBook(const Bytes& launcher) {
   TestBook book;
   book.prefix = launcher;
   book.mainFile = "absent.opf";
-  book.entries = {{"a.txt", ToBytes("alpha")},
-                  {"s\\b.txt", ToBytes("bravo!")},
-                  {"c.txt", ToBytes("charlie")}};
+  book.entries = {
+      {"a.txt", ToBytes("alpha")}, {"s\\b.txt", ToBytes("bravo!")}, {"c.txt", ToBytes("charlie")}};
   return book;
 }
 
@@ -242,7 +241,8 @@ TEST(DamagedBooks, EveryVariantEndsCleanlyAndWritesOnlyIntoItsBookFolder) {
     else if (*outcome.exitCode == 0 && outcome.boxes.empty())
       ++tally["exit 0"];
     else
-      ++tally["report " + outcome.ReportClass(exeNames[i]).value_or("(other: " + outcome.Describe() + ")")];
+      ++tally["report " +
+              outcome.ReportClass(exeNames[i]).value_or("(other: " + outcome.Describe() + ")")];
   }
 
   // The intact book extracts whole: the sweep would prove nothing if the base book failed.
@@ -259,8 +259,8 @@ TEST(DamagedBooks, EveryVariantEndsCleanlyAndWritesOnlyIntoItsBookFolder) {
     if (dataBefore.contains(path)) continue;
     if (path + "\\" == rootPrefix || rootPrefix.starts_with(path + "\\")) continue;
     if (path.starts_with(rootPrefix)) {
-      const std::string id = path.substr(rootPrefix.size(), path.find('\\', rootPrefix.size()) -
-                                                                rootPrefix.size());
+      const std::string id =
+          path.substr(rootPrefix.size(), path.find('\\', rootPrefix.size()) - rootPrefix.size());
       if (mine.contains(id)) continue;
       if (id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos &&
           !mine.contains(id))
@@ -268,7 +268,8 @@ TEST(DamagedBooks, EveryVariantEndsCleanlyAndWritesOnlyIntoItsBookFolder) {
     }
     strays.push_back(path);
   }
-  EXPECT_TRUE(strays.empty()) << "written outside the book folders: " << ::testing::PrintToString(strays);
+  EXPECT_TRUE(strays.empty()) << "written outside the book folders: "
+                              << ::testing::PrintToString(strays);
   EXPECT_TRUE(ListTree(temp).empty()) << ::testing::PrintToString(ListTree(temp));
   std::vector<std::string> besideExe = ListTree(books);
   std::erase_if(besideExe, [](const std::string& name) { return name.ends_with(".exe"); });

@@ -21,7 +21,8 @@ TEST(KitProcess, GivesTheExitCodeAndEndsAHungChild) {
   {
     const Process hung = Process::Start(kStandIn, "window");
     id = hung.Id();
-    ASSERT_TRUE(WaitForWindow(hung, [](const WindowInfo& w) { return w.visible; }, kBound));
+    ASSERT_TRUE(WaitForWindow(
+        hung, [](const WindowInfo& w) { return w.visible; }, kBound));
     EXPECT_FALSE(hung.Wait(50));
   }
   EXPECT_TRUE(TopWindowsOf(id).empty()) << "the child outlived its Process object";
@@ -30,8 +31,7 @@ TEST(KitProcess, GivesTheExitCodeAndEndsAHungChild) {
 TEST(KitWindows, ReadsTheDialogAndClicksItsButton) {
   const Process process = Process::Start(kStandIn, "dialog 1000");
   const auto dialog = WaitForWindow(
-      process,
-      [](const WindowInfo& w) { return w.visible && w.caption == "Extracting Files..."; },
+      process, [](const WindowInfo& w) { return w.visible && w.caption == "Extracting Files..."; },
       kBound);
   ASSERT_TRUE(dialog);
   const WindowLook look = LookOf(dialog->handle);

@@ -128,8 +128,7 @@ TEST_P(WithAndWithoutArguments, RunDirectOpensThroughTheShellAndKeepsTheFiles) {
   ASSERT_EQ(run.exitCode, 0u) << Summary(run.shownWindows);
   EXPECT_TRUE(MarkerAppears(kBound)) << Marker();
   for (const std::string& name : EntryNames())
-    EXPECT_TRUE(FileExists(Folder() + "\\" + name) || FolderExists(Folder() + "\\" + name))
-        << name;
+    EXPECT_TRUE(FileExists(Folder() + "\\" + name) || FolderExists(Folder() + "\\" + name)) << name;
   for (const WindowInfo& window : run.shownWindows)
     EXPECT_FALSE(IsLauncherWindow(window)) << "the shell route shows no launcher window";
 }
@@ -145,8 +144,7 @@ TEST_P(WithAndWithoutArguments, BrowserRouteShowsTheWindowAndRemovesTheFolderWhe
   EXPECT_FALSE(FolderExists(Folder()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, WithAndWithoutArguments,
-                         ::testing::Values("", kStrayArguments),
+INSTANTIATE_TEST_SUITE_P(Arguments, WithAndWithoutArguments, ::testing::Values("", kStrayArguments),
                          [](const auto& info) { return info.index == 0 ? "none" : "stray"; });
 
 TEST_F(LauncherRun, RunDirectOpfInCapitalsTakesTheViewerRoute) {
@@ -280,11 +278,21 @@ const Refusal kRefusals[] = {
      [](TestBook&, Bytes& file) { PatchInt32(file, PackageLayout(file).headerSizeWord, 1023); }},
     {"HeaderSize1025",
      [](TestBook&, Bytes& file) { PatchInt32(file, PackageLayout(file).headerSizeWord, 1025); }},
-    {"BookIdDotDot", [](TestBook& book, Bytes& file) { book.id = ".."; file = book.Build(); }},
+    {"BookIdDotDot",
+     [](TestBook& book, Bytes& file) {
+       book.id = "..";
+       file = book.Build();
+     }},
     {"BookIdWithBackslash",
-     [](TestBook& book, Bytes& file) { book.id = "abc\\def"; file = book.Build(); }},
+     [](TestBook& book, Bytes& file) {
+       book.id = "abc\\def";
+       file = book.Build();
+     }},
     {"MainFileLeavesTheFolder",
-     [](TestBook& book, Bytes& file) { book.mainFile = "..\\escape.html"; file = book.Build(); }},
+     [](TestBook& book, Bytes& file) {
+       book.mainFile = "..\\escape.html";
+       file = book.Build();
+     }},
     {"EntryCountAboveTableCount",
      [](TestBook& book, Bytes& file) {
        PatchInt32(file, PackageLayout(file).EntryCount(),
@@ -318,7 +326,8 @@ TEST_F(LauncherRun, ZeroLengthEntryStopsExtractionAndKeepsTheEarlierEntries) {
   Write(book_.Build());
   const RunWatch run = Run();
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(ListTree(Folder()), (std::vector<std::string>{"first.html", "sub", "sub\\second.html"}));
+  EXPECT_EQ(ListTree(Folder()),
+            (std::vector<std::string>{"first.html", "sub", "sub\\second.html"}));
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
@@ -370,8 +379,7 @@ class TopLevelReport : public LauncherRun {
 };
 
 TEST_F(TopLevelReport, PackageCutInsideAnEntrysDataIsAReadError) {
-  book_.entries = {{"index.html", ToBytes("<html>book</html>")},
-                   {"big.bin", Bytes(5000, 0x42)}};
+  book_.entries = {{"index.html", ToBytes("<html>book</html>")}, {"big.bin", Bytes(5000, 0x42)}};
   Bytes file = book_.Build();
   // The last entry claims more bytes than the file holds after it.
   PatchInt32(file, PackageLayout(file).entries[1].dataLengthWord, 50'000'000);
@@ -384,8 +392,7 @@ TEST_F(TopLevelReport, EntryBlockedByAFolderCannotBeCreated) {
   ASSERT_TRUE(SHCreateDirectoryExA(nullptr, (Folder() + "\\index.html").c_str(), nullptr) ==
               ERROR_SUCCESS);
   Write(book_.Build());
-  ExpectReport(ReportText(), "EFCreateError",
-               "Cannot create file " + Folder() + "\\index.html.");
+  ExpectReport(ReportText(), "EFCreateError", "Cannot create file " + Folder() + "\\index.html.");
 }
 
 // A book folder made beforehand that every account may change is not the reader's alone: the
@@ -396,8 +403,8 @@ TEST_F(TopLevelReport, BookFolderEveryAccountMayChangeIsRefused) {
   ASSERT_EQ(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr), ERROR_SUCCESS);
   WriteWholeFile(Folder() + "\\keep.txt", ToBytes("theirs"));
   PSECURITY_DESCRIPTOR open = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;OICI;FA;;;WD)",
-                                                                   SDDL_REVISION_1, &open, nullptr));
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr));
   const TLocalMemory openHolder(open);
   BOOL present = FALSE;
   BOOL defaulted = FALSE;

@@ -41,7 +41,8 @@ std::optional<MessageBoxSeen> WaitForMessageBox(const Process& process, const st
   const auto window = WaitForWindow(
       process,
       [&](const WindowInfo& w) {
-        return w.Shown() && w.className == kDialogClass && (caption.empty() || w.caption == caption);
+        return w.Shown() && w.className == kDialogClass &&
+               (caption.empty() || w.caption == caption);
       },
       timeoutMs);
   if (!window) return std::nullopt;

@@ -48,8 +48,7 @@ constexpr char kBookExe[] = "QuivoPlanted.exe";
 
 class PlantedDll : public ::testing::Test {
  protected:
-  PlantedDll()
-      : loaderNative_(kLoaderExe, kPlantedName), bookNative_(kBookExe, kPlantedName) {
+  PlantedDll() : loaderNative_(kLoaderExe, kPlantedName), bookNative_(kBookExe, kPlantedName) {
     planted_ = scratch_.Path() + "\\" + kPlantedName;
     EXPECT_TRUE(CopyFileA(QUIVO_E2E_PLANTED, planted_.c_str(), FALSE));
   }
@@ -65,8 +64,7 @@ class PlantedDll : public ::testing::Test {
 TEST_F(PlantedDll, IsLoadedByAProgramThatSearchesItsOwnFolder) {
   const std::string loader = scratch_.Path() + "\\" + kLoaderExe;
   ASSERT_TRUE(CopyFileA(QUIVO_E2E_PLAINLOADER, loader.c_str(), FALSE));
-  const RunOutcome run =
-      FollowToEnd(Process::Start(loader, std::string(kPlantedName)), kBound);
+  const RunOutcome run = FollowToEnd(Process::Start(loader, std::string(kPlantedName)), kBound);
   EXPECT_EQ(run.exitCode, 0u) << run.Describe();
   EXPECT_TRUE(FileExists(Marker())) << "the planted DLL was not loaded by the control";
 }

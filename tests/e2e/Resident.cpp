@@ -16,7 +16,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 2;
   const TKernelHandle stopEvent(OpenEventA(SYNCHRONIZE, FALSE, stop));
   if (!stopEvent) return 3;
-  const std::string marker = std::string(log) + "\\started-" + std::to_string(GetCurrentProcessId());
+  const std::string marker =
+      std::string(log) + "\\started-" + std::to_string(GetCurrentProcessId());
   {
     // The marker is closed before the wait, so that the test can read and remove it.
     const TKernelHandle file(CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

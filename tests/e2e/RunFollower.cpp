@@ -17,8 +17,8 @@ std::optional<std::string> RunOutcome::ReportText() const {
 std::optional<std::string> RunOutcome::ReportClass(const std::string& exeName) const {
   const auto text = ReportText();
   if (!text) return std::nullopt;
-  const std::string module = std::regex_replace(exeName, std::regex(R"([.\\^$|()\[\]{}*+?])"),
-                                                R"(\$&)");
+  const std::string module =
+      std::regex_replace(exeName, std::regex(R"([.\\^$|()\[\]{}*+?])"), R"(\$&)");
   const std::regex form("Exception (\\w+) in module " + module +
                         R"( at [0-9A-F]{8}\.\r?\n[^\r\n]*\.)");
   std::smatch parts;

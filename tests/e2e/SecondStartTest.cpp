@@ -112,9 +112,9 @@ class ForegroundProbe {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "QuivoE2EForegroundProbe";
     RegisterClassA(&windowClass);
-    self->window_ = CreateWindowExA(0, windowClass.lpszClassName, "probe",
-                                    WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
-                                    nullptr, windowClass.hInstance, nullptr);
+    self->window_ =
+        CreateWindowExA(0, windowClass.lpszClassName, "probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                        0, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
     SetEvent(self->ready_.Get());

@@ -57,8 +57,8 @@ int ShowDialog(int count) {
                            WS_POPUP | WS_CAPTION | WS_BORDER, WS_EX_TOPMOST,
                            layouts::kProgressClientWidth, layouts::kProgressClientHeight);
   SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-  HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 8, 33, 420, 16,
-                             dialog, nullptr, nullptr, nullptr);
+  HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 8, 33, 420, 16, dialog,
+                             nullptr, nullptr, nullptr);
   CreateWindowExA(0, "BUTTON", "Abort", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 352, 65, 75, 25,
                   dialog, reinterpret_cast<HMENU>(kAbortId), nullptr, nullptr);
   SendMessageA(bar, PBM_SETRANGE32, 0, count);
@@ -87,7 +87,8 @@ int ShowMainWindow() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   if (std::strncmp(commandLine, "dialog ", 7) == 0) return ShowDialog(std::atoi(commandLine + 7));
   if (std::strcmp(commandLine, "box") == 0) {
-    MessageBoxA(nullptr, "Exception EReadError in module StandIn.exe at 00001234.\nStream read error.",
+    MessageBoxA(nullptr,
+                "Exception EReadError in module StandIn.exe at 00001234.\nStream read error.",
                 "Application Error", MB_ICONERROR | MB_OK | MB_TASKMODAL);
     return 1;
   }

@@ -47,16 +47,19 @@ struct Steady {
 Sample Look(DWORD processId) {
   Sample sample;
   for (const WindowInfo& w : TopWindowsOf(processId)) {
-    if (w.className == "TApplication") sample.button |= w.visible;
-    else if (w.Shown() && w.caption == kDialogCaption) sample.dialog = true;
-    else if (w.Shown() && w.caption == "Pagorin Quivo") sample.window = true;
+    if (w.className == "TApplication")
+      sample.button |= w.visible;
+    else if (w.Shown() && w.caption == kDialogCaption)
+      sample.dialog = true;
+    else if (w.Shown() && w.caption == "Pagorin Quivo")
+      sample.window = true;
   }
   return sample;
 }
 
 std::string Describe(const Sample& s) {
-  return std::string("button ") + (s.button ? "on" : "off") + ", dialog " + (s.dialog ? "shown" : "not shown") +
-         ", window " + (s.window ? "shown" : "not shown");
+  return std::string("button ") + (s.button ? "on" : "off") + ", dialog " +
+         (s.dialog ? "shown" : "not shown") + ", window " + (s.window ? "shown" : "not shown");
 }
 
 class TaskbarButton : public ::testing::Test {
@@ -68,7 +71,8 @@ class TaskbarButton : public ::testing::Test {
     book_.id = NewBookId();
     book_.prefix = LauncherBytes();
     // Enough entries to keep the dialog up well beyond kSteadyMs.
-    for (int i = 0; i < 3000; ++i) book_.entries.push_back({"pad\\" + std::to_string(i) + ".txt", Bytes(256, 'p')});
+    for (int i = 0; i < 3000; ++i)
+      book_.entries.push_back({"pad\\" + std::to_string(i) + ".txt", Bytes(256, 'p')});
   }
   ~TaskbarButton() override { RemoveTree(BookFolder(book_.id)); }
 
@@ -101,8 +105,9 @@ class TaskbarButton : public ::testing::Test {
   static void ExpectButtonFollowsTheForms(const std::vector<Steady>& states) {
     for (const Steady& s : states)
       EXPECT_EQ(s.state.button, s.state.AnyForm()) << Describe(s.state) << " for " << s.ms << " ms";
-    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const Steady& s) { return s.state.dialog; }))
-        << "the progress dialog was seen";
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const Steady& s) {
+      return s.state.dialog;
+    })) << "the progress dialog was seen";
   }
 
   book::testing::TestBook book_;

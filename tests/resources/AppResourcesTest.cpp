@@ -101,8 +101,9 @@ TEST(AppIcon, IsTheFirstGroupWithSixPalettisedSizes) {
 
 TEST(AppIcon, LoadsAtEverySize) {
   for (int size : {256, 128, 96, 48, 32, 16}) {
-    const TIconHandle icon(static_cast<HICON>(LoadImageA(
-        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(QUIVO_APP_ICON_ID), IMAGE_ICON, size, size, 0)));
+    const TIconHandle icon(static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr),
+                                                         MAKEINTRESOURCEA(QUIVO_APP_ICON_ID),
+                                                         IMAGE_ICON, size, size, 0)));
     ASSERT_NE(icon.Get(), nullptr) << size;
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
@@ -124,7 +125,8 @@ TEST(AppIcon, EveryWindowClassOfTheProgramCarriesIt) {
   ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), "QuivoIconCheck", &registered));
   ASSERT_NE(registered.hIcon, nullptr);
   // LoadIcon hands out one shared icon per resource: the class holds the program's own.
-  EXPECT_EQ(registered.hIcon, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(QUIVO_APP_ICON_ID)));
+  EXPECT_EQ(registered.hIcon,
+            LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(QUIVO_APP_ICON_ID)));
 }
 
 TEST(AppManifest, AsksForNoElevationAndCommonControlsOfThisArchitecture) {

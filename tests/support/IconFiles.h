@@ -42,7 +42,8 @@ inline IconBytes BitmapIconImage(uint32_t size, uint32_t seed) {
 inline IconBytes PngIconHeader(uint32_t size) {
   IconBytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   for (uint32_t v : {size, size}) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<unsigned char>(v >> shift));
   }
   for (unsigned char c : {8, 6, 0, 0, 0, 0, 0, 0, 0}) out.push_back(c);  // depth, RGBA, ..., CRC
   return out;

@@ -63,7 +63,7 @@ struct TestBook {
     Bytes out = prefix;
     MemorySink sink(out);
     TPackageWriter writer(sink, static_cast<int64_t>(prefix.size()),
-                         static_cast<int32_t>(entries.size()), withIndex);
+                          static_cast<int32_t>(entries.size()), withIndex);
     int key = 0;
     for (const TestEntry& e : entries) {
       char keyText[33];

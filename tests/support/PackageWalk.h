@@ -25,9 +25,14 @@ inline Walk WalkPackage(TPackageSource& source) {
   TPackageReader reader(source);
   if (!reader.FindTrailer()) return walk;
   switch (reader.ReadHeader()) {
-    case TReadStatus::Refused: walk.outcome = Walk::BadHeader; return walk;
-    case TReadStatus::CutShort: walk.outcome = Walk::CutShort; return walk;
-    case TReadStatus::Ok: break;
+    case TReadStatus::Refused:
+      walk.outcome = Walk::BadHeader;
+      return walk;
+    case TReadStatus::CutShort:
+      walk.outcome = Walk::CutShort;
+      return walk;
+    case TReadStatus::Ok:
+      break;
   }
   walk.header = reader.Header();
   if (reader.ReadTableCount() != TReadStatus::Ok) {

@@ -1,7 +1,8 @@
 // One check for "this action raises exactly this error class with exactly this text", so that
 // every test expecting an error says so the same way: it fails when nothing is raised, when
 // another class is raised (a subclass included) and when the text differs.
-//   EXPECT_TRUE(testsupport::RaisesError<EFOpenError>([&] { Open(path); }, "Cannot open file " + path));
+//   EXPECT_TRUE(testsupport::RaisesError<EFOpenError>([&] { Open(path); }, "Cannot open file " +
+//   path));
 // Returning an AssertionResult keeps the failure at the caller's line.
 #pragma once
 
@@ -54,8 +55,8 @@ template <class Error, class Action, class Expected>
     }
     return ::testing::AssertionSuccess();
   } catch (...) {
-    return ::testing::AssertionFailure() << "raised something that is no std::exception instead of "
-                                         << wanted;
+    return ::testing::AssertionFailure()
+           << "raised something that is no std::exception instead of " << wanted;
   }
   return ::testing::AssertionFailure() << "raised no error; expected " << wanted;
 }

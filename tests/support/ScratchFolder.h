@@ -47,8 +47,8 @@ inline void RemoveTree(const fs::path& path) {
   }
   const fs::file_status status = fs::symlink_status(path, ignored);
   if (!fs::exists(status)) return;
-  // Windows refuses to delete a read-only file; Linux keeps the entries of a folder its owner
-  // may not write.
+    // Windows refuses to delete a read-only file; Linux keeps the entries of a folder its owner
+    // may not write.
 #ifdef _WIN32
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
@@ -56,7 +56,8 @@ inline void RemoveTree(const fs::path& path) {
 #endif
   if (fs::is_directory(status)) {
     std::vector<fs::path> children;
-    for (fs::directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored)) {
+    for (fs::directory_iterator it(path, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
       children.push_back(it->path());
     }
     for (const fs::path& child : children) RemoveTree(child);

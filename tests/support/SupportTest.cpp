@@ -69,7 +69,8 @@ TEST(ScratchFolder, IsNewAndGoesWithEverythingInIt) {
     EXPECT_EQ(first.Path(), first.path().string());
     kept = first.path();
     fs::create_directories(first / "inner" / "deeper");
-    for (const fs::path& file : {fs::path(first / "top.txt"), first / "inner" / "deeper" / "low.txt"}) {
+    for (const fs::path& file :
+         {fs::path(first / "top.txt"), first / "inner" / "deeper" / "low.txt"}) {
       std::ofstream(file) << "x";
       fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
     }
@@ -128,9 +129,9 @@ TEST(PackageLayout, AgreesWithTheReader) {
     EXPECT_EQ(LoadInt32(&file[layout.BuilderMark()]), kBuilderMark);
     EXPECT_EQ(FixedText(reinterpret_cast<const char*>(&file[layout.BookId()]), kBookIdSize),
               book->id);
-    EXPECT_EQ(FixedText(reinterpret_cast<const char*>(&file[layout.MainFileName()]),
-                        kMainFileNameSize),
-              book->mainFile);
+    EXPECT_EQ(
+        FixedText(reinterpret_cast<const char*>(&file[layout.MainFileName()]), kMainFileNameSize),
+        book->mainFile);
     EXPECT_EQ(file[layout.RunDirect()], book->runDirect);
     EXPECT_EQ(layout.IndexRecords(), book->withIndex ? book->entries.size() : 0);
     ASSERT_EQ(reader.ReadTableCount(), TReadStatus::Ok);

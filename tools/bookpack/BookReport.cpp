@@ -15,7 +15,8 @@ Finding Error(std::string subject, std::string message) {
 
 // The installed stub that, dressed with this launcher's icon and version resources, gives
 // the launcher part byte for byte (but for the fields signing rewrites).
-const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end, const std::string& fingerprint,
+const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end,
+                                     const std::string& fingerprint,
                                      const std::vector<InstalledLauncher>& installed) {
   constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
   if (end > kMaxLauncherPart) return nullptr;
@@ -45,7 +46,8 @@ void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
   if (!image) {
     report.findings.push_back(Error("launcher", "the " + std::to_string(end) +
                                                     " bytes in front of the package are no "
-                                                    "launcher: the part " + why));
+                                                    "launcher: the part " +
+                                                    why));
     return;
   }
   const std::string kind = MachineName(image->machine) + " launcher" +
@@ -75,7 +77,8 @@ void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
   for (const InstalledLauncher& l : installed) names += (names.empty() ? "" : ", ") + Shown(l.path);
   report.findings.push_back(Error("launcher", "an unknown " + kind + " of " + std::to_string(end) +
                                                   " bytes: it matches none of the launchers "
-                                                  "installed with this bookpack (" + names +
+                                                  "installed with this bookpack (" +
+                                                  names +
                                                   "); it was changed after building, or the "
                                                   "book was made with another release"));
 }
@@ -93,14 +96,14 @@ BookReport ReportBook(book::TPackageSource& source, bool portability, bool ident
     PackageAudit inner = AuditPackage(*report.beforeSignature, portability);
     if (inner.trailerOffset) {
       const int64_t after = fileSize - (*inner.trailerOffset + book::kTrailerSize);
-      report.findings.push_back(Error(
-          "signature", "the signature of " + std::to_string(report.signature->size) +
-                           " bytes leaves " + std::to_string(after) +
-                           " bytes behind the book trailer, more than the " +
-                           std::to_string(kRoomAfterTrailer) +
-                           " the launcher looks through: readers get no book. Sign with a "
-                           "shorter certificate chain or without the time stamp's chain "
-                           "(see the README, \"Signing\")"));
+      report.findings.push_back(
+          Error("signature", "the signature of " + std::to_string(report.signature->size) +
+                                 " bytes leaves " + std::to_string(after) +
+                                 " bytes behind the book trailer, more than the " +
+                                 std::to_string(kRoomAfterTrailer) +
+                                 " the launcher looks through: readers get no book. Sign with a "
+                                 "shorter certificate chain or without the time stamp's chain "
+                                 "(see the README, \"Signing\")"));
       report.audit = std::move(inner);
     } else {
       report.beforeSignature.reset();  // no book in front of the signature either
@@ -110,11 +113,12 @@ BookReport ReportBook(book::TPackageSource& source, bool portability, bool ident
     report.bytesAfterTrailer = fileSize - (*report.audit.trailerOffset + book::kTrailerSize);
     if (report.signature && !report.beforeSignature) {
       const int64_t percent = report.bytesAfterTrailer * 100 / kRoomAfterTrailer;
-      report.notes.push_back("signature: " + std::to_string(report.signature->size) + " bytes at offset " +
-                      std::to_string(report.signature->offset) + "; " +
-                      std::to_string(report.bytesAfterTrailer) +
-                      " bytes follow the book trailer, " + std::to_string(percent) + " % of the " +
-                      std::to_string(kRoomAfterTrailer) + " the launcher looks through");
+      report.notes.push_back("signature: " + std::to_string(report.signature->size) +
+                             " bytes at offset " + std::to_string(report.signature->offset) + "; " +
+                             std::to_string(report.bytesAfterTrailer) +
+                             " bytes follow the book trailer, " + std::to_string(percent) +
+                             " % of the " + std::to_string(kRoomAfterTrailer) +
+                             " the launcher looks through");
     }
   }
   if (identify && report.audit.header && report.audit.trailerOffset) {

@@ -24,7 +24,7 @@ struct BookReport {
   std::unique_ptr<CutSource> beforeSignature;
   std::optional<Signature> signature;
   int64_t bytesAfterTrailer = 0;
-  Findings findings;   // about the signature and the launcher part
+  Findings findings;               // about the signature and the launcher part
   std::vector<std::string> notes;  // lines of information for verify
 };
 

@@ -18,7 +18,8 @@ Finding Problem(std::string subject, std::string message) {
   return {Severity::Error, std::move(subject), std::move(message)};
 }
 
-[[noreturn]] void CannotRead(const std::string& what, const fs::path& path, const std::error_code& error) {
+[[noreturn]] void CannotRead(const std::string& what, const fs::path& path,
+                             const std::error_code& error) {
   throw Refusal("cannot " + what + " " + Shown(path) + ": " + error.message() +
                 "; nothing was written");
 }
@@ -28,7 +29,8 @@ Finding Problem(std::string subject, std::string message) {
 BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
   std::error_code error;
   const fs::file_status rootStatus = fs::status(folder, error);
-  if (error && error != std::errc::no_such_file_or_directory) CannotRead("read the book folder", folder, error);
+  if (error && error != std::errc::no_such_file_or_directory)
+    CannotRead("read the book folder", folder, error);
   if (!fs::is_directory(rootStatus)) throw Refusal(Shown(folder) + ": no such book folder");
   BookScan scan;
   fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
@@ -37,8 +39,8 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
   while (it != end) {
     const fs::path path = it->path();
     const fs::path relative = path.lexically_relative(folder);
-    std::string name;      // "\"-separated, as in the package
-    std::string slashed;   // "/"-separated, for the exclusion patterns
+    std::string name;     // "\"-separated, as in the package
+    std::string slashed;  // "/"-separated, for the exclusion patterns
     bool backslash = false;
     for (const fs::path& component : relative) {
       const std::string text = Utf8(component);
@@ -66,8 +68,9 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       scan.findings.push_back({Severity::Warning, name, "is not a regular file and is left out"});
     } else {
       if (backslash) {
-        scan.findings.push_back(Problem(name, "has a \"\\\" inside a file or folder name, which "
-                                              "Windows would read as a folder separator"));
+        scan.findings.push_back(Problem(name,
+                                        "has a \"\\\" inside a file or folder name, which "
+                                        "Windows would read as a folder separator"));
       }
       // Its size from one look at the file; whether the tool may read it shows when it is
       // packed, and a file it may not read then fails the build, whose unfinished output is
@@ -76,7 +79,8 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       const auto size = static_cast<int64_t>(it->file_size(error));
       if (error) CannotRead("read", path, error);
       if (size == 0) {
-        scan.findings.push_back(Problem(name, "is empty, and a package cannot carry an empty file"));
+        scan.findings.push_back(
+            Problem(name, "is empty, and a package cannot carry an empty file"));
       }
       scan.files.push_back({name, path, size});
     }

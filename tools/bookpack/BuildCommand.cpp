@@ -105,7 +105,8 @@ int64_t PackageSize(int64_t stubSize, const std::vector<BookFile>& files) {
 
 std::string ReadWhole(const BookFile& file) {
   InputFile in(file.path);
-  std::string text(static_cast<size_t>(std::min<int64_t>(file.size, int64_t{kPageReadLimit})), '\0');
+  std::string text(static_cast<size_t>(std::min<int64_t>(file.size, int64_t{kPageReadLimit})),
+                   '\0');
   text.resize(in.Read(text.data(), text.size()));
   return text;
 }
@@ -126,7 +127,8 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
   } else {
     for (Finding& f : CheckMainFile(mainFile, runDirect)) findings.push_back(std::move(f));
   }
-  for (const PageFinding& f : CheckPages(names, [&](size_t i) { return ReadWhole(scan.files[i]); })) {
+  for (const PageFinding& f :
+       CheckPages(names, [&](size_t i) { return ReadWhole(scan.files[i]); })) {
     findings.push_back(AsWarning(f));
   }
   if (mainFile.size() > book::kMainFileNameSize) {
@@ -159,10 +161,11 @@ class InterruptPoll {
   int64_t due_ = 0;
 };
 
-void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write, std::vector<unsigned char>& buffer,
-               InterruptPoll& interrupt) {
+void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write,
+               std::vector<unsigned char>& buffer, InterruptPoll& interrupt) {
   while (count > 0) {
-    const auto chunk = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
+    const auto chunk =
+        static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
     interrupt.After(static_cast<int64_t>(chunk));
     if (in.Read(buffer.data(), chunk) != chunk) {
       throw Refusal(Shown(in.Path()) + " shrank while it was being packed; nothing was written");
@@ -186,12 +189,14 @@ int RunBuild(const BuildOptions& options) {
   // The options are checked before the book folder is read: a mistyped version or a broken
   // icon is found at once, not after a walk through thousands of files.
   const std::optional<Dressing> dressing =
-      options.dressing.Any() ? std::optional<Dressing>(PrepareDressing(options.dressing)) : std::nullopt;
+      options.dressing.Any() ? std::optional<Dressing>(PrepareDressing(options.dressing))
+                             : std::nullopt;
   const BookScan scan =
       ScanBookFolder(options.bookFolder, Exclusions(options.excludes, options.includeHidden));
   if (scan.files.empty()) {
-    throw Refusal(Shown(options.bookFolder) + ": the book folder holds no files" +
-                  (scan.leftOut.empty() ? "" : " that are not left out (see --help for --exclude)"));
+    throw Refusal(
+        Shown(options.bookFolder) + ": the book folder holds no files" +
+        (scan.leftOut.empty() ? "" : " that are not left out (see --help for --exclude)"));
   }
   const Findings findings = CheckBook(scan, mainFile, options.runDirect);
   for (const Finding& f : findings) {
@@ -211,7 +216,8 @@ int RunBuild(const BuildOptions& options) {
   std::optional<Bytes> dressedStub;
   if (dressing) dressedStub = DressStub(ReadWholeFile(stub, kMaxStubSize), *dressing, Shown(stub));
   InputFile stubFile(stub);
-  const int64_t stubSize = dressedStub ? static_cast<int64_t>(dressedStub->size()) : stubFile.Size();
+  const int64_t stubSize =
+      dressedStub ? static_cast<int64_t>(dressedStub->size()) : stubFile.Size();
   stubFile.Seek(0);
   const int64_t packageSize = PackageSize(stubSize, scan.files);
   if (packageSize > book::kMaxFileSize) {
@@ -226,7 +232,9 @@ int RunBuild(const BuildOptions& options) {
   if (dressedStub) {
     output.Write(dressedStub->data(), dressedStub->size());
   } else {
-    CopyBytes(stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, buffer, interrupt);
+    CopyBytes(
+        stubFile, stubSize, [&](auto bytes) { output.Write(bytes.data(), bytes.size()); }, buffer,
+        interrupt);
   }
   book::TPackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
@@ -269,8 +277,8 @@ int RunBuild(const BuildOptions& options) {
 namespace {
 
 std::string CheckBookId(const std::string& id) {
-  const bool hex = std::all_of(id.begin(), id.end(),
-                               [](unsigned char c) { return std::isxdigit(c) != 0; });
+  const bool hex =
+      std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
   return id.size() == 32 && hex ? std::string() : "the book id must be 32 hex digits";
 }
 
@@ -282,7 +290,8 @@ std::string Lowered(std::string text) {
 class BuildCommand final : public Command {
  public:
   CLI::App& Register(CLI::App& tool) override {
-    CLI::App& command = *tool.add_subcommand("build", "Pack a book folder onto a copy of the launcher");
+    CLI::App& command =
+        *tool.add_subcommand("build", "Pack a book folder onto a copy of the launcher");
     command.add_option("BOOK_DIR", bookFolder_, "The book's folder")->required();
     command.add_option("--main", options_.mainFile, "The main file, relative to BOOK_DIR")
         ->required();
@@ -295,9 +304,10 @@ class BuildCommand final : public Command {
                        "every Windows; launcher-x64.exe runs on 64-bit Windows only and finds the "
                        "same desktop viewer)");
     command.add_option("-o,--output", output_, "The book executable to write")->required();
-    command.add_option("--exclude", options_.excludes,
-                       "Leave out files and folders matching this glob on the relative path "
-                       "(repeatable; \"*.psd\", \"drafts\", \"pages/old/**\")")
+    command
+        .add_option("--exclude", options_.excludes,
+                    "Leave out files and folders matching this glob on the relative path "
+                    "(repeatable; \"*.psd\", \"drafts\", \"pages/old/**\")")
         ->allow_extra_args(false)  // one pattern each time: BOOK_DIR after it stays BOOK_DIR
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     command.add_flag("--include-hidden", options_.includeHidden,
@@ -310,13 +320,14 @@ class BuildCommand final : public Command {
     icon_ = command.add_option(
         "--icon", iconFile_,
         "The book's icon (.ico, any sizes, PNG images too) in place of the launcher's");
-    title_ = command.add_option(
-        "--title", options_.dressing.title.emplace(),
-        "The book's title: the file description and product name Windows shows");
+    title_ =
+        command.add_option("--title", options_.dressing.title.emplace(),
+                           "The book's title: the file description and product name Windows shows");
     publisher_ = command.add_option("--publisher", options_.dressing.publisher.emplace(),
                                     "The publisher (company name)");
-    version_ = command.add_option("--book-version", options_.dressing.version.emplace(),
-                                  "The book's version, X.Y.Z or X.Y.Z.W (file and product version)");
+    version_ =
+        command.add_option("--book-version", options_.dressing.version.emplace(),
+                           "The book's version, X.Y.Z or X.Y.Z.W (file and product version)");
     copyright_ = command.add_option("--copyright", options_.dressing.copyright.emplace(),
                                     "The copyright notice");
     command.footer(

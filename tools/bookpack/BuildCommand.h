@@ -19,10 +19,10 @@ struct BuildOptions {
   std::optional<std::string> bookId;  // 32 hex digits; derived from the content when absent
   std::optional<std::filesystem::path> launcher;
   std::filesystem::path output;
-  bool quiet = false;  // errors only
+  bool quiet = false;                 // errors only
   std::vector<std::string> excludes;  // glob patterns on the relative path
   bool includeHidden = false;
-  bool strict = false;  // a warning refuses the book, as an error does
+  bool strict = false;       // a warning refuses the book, as an error does
   DressingOptions dressing;  // none given: the stub is copied byte for byte
 };
 

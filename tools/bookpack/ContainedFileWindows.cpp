@@ -16,7 +16,8 @@ namespace {
 // single-byte file functions read them; converted the same way here, not byte by byte.
 std::wstring Wide(const std::string& name) {
   if (name.empty()) return {};
-  const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
   return out;

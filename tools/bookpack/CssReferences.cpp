@@ -9,7 +9,9 @@ namespace bookpack {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || static_cast<unsigned char>(c) >= 0x80 || c == '\\';
@@ -71,7 +73,8 @@ class CssScanner {
     if (pos_ >= css_.size()) return;
     if (IsHex(css_[pos_])) {
       uint32_t code = 0;
-      for (int digits = 0; digits < 6 && pos_ < css_.size() && IsHex(css_[pos_]); ++digits, ++pos_) {
+      for (int digits = 0; digits < 6 && pos_ < css_.size() && IsHex(css_[pos_]);
+           ++digits, ++pos_) {
         const char h = css_[pos_];
         code = code * 16 + static_cast<uint32_t>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
       }

@@ -74,7 +74,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool GlobMatches(std::string_view pattern, std::string_view relativePath) {
-  if (pattern.starts_with("/")) pattern.remove_prefix(1);  // "/x": only at the top
+  if (pattern.starts_with("/"))
+    pattern.remove_prefix(1);  // "/x": only at the top
   else if (pattern.find('/') == std::string_view::npos) {
     return Match(pattern, LastComponent(relativePath));
   }
@@ -84,18 +85,18 @@ bool GlobMatches(std::string_view pattern, std::string_view relativePath) {
 
 const std::vector<DefaultExclusion>& DefaultExclusions() {
   static const std::vector<DefaultExclusion> kDefaults = {
-      {".git", "version control"},      {".svn", "version control"},
-      {".hg", "version control"},       {".bzr", "version control"},
-      {"CVS", "version control"},       {"_darcs", "version control"},
+      {".git", "version control"},       {".svn", "version control"},
+      {".hg", "version control"},        {".bzr", "version control"},
+      {"CVS", "version control"},        {"_darcs", "version control"},
       {".gitignore", "version control"}, {".gitattributes", "version control"},
-      {".DS_Store", "system file"},     {"._*", "system file"},
-      {"__MACOSX", "system file"},      {".Spotlight-V100", "system file"},
-      {".Trashes", "system file"},      {".fseventsd", "system file"},
-      {"Thumbs.db", "system file"},     {"ehthumbs.db", "system file"},
-      {"desktop.ini", "system file"},   {"$RECYCLE.BIN", "system file"},
-      {".directory", "system file"},    {"*~", "editor backup"},
-      {"#*#", "editor backup"},         {".#*", "editor backup"},
-      {".*.swp", "editor backup"},      {".*.swo", "editor backup"},
+      {".DS_Store", "system file"},      {"._*", "system file"},
+      {"__MACOSX", "system file"},       {".Spotlight-V100", "system file"},
+      {".Trashes", "system file"},       {".fseventsd", "system file"},
+      {"Thumbs.db", "system file"},      {"ehthumbs.db", "system file"},
+      {"desktop.ini", "system file"},    {"$RECYCLE.BIN", "system file"},
+      {".directory", "system file"},     {"*~", "editor backup"},
+      {"#*#", "editor backup"},          {".#*", "editor backup"},
+      {".*.swp", "editor backup"},       {".*.swo", "editor backup"},
   };
   return kDefaults;
 }

@@ -43,7 +43,8 @@ Findings ExtractionProblems(const PackageAudit& inspection) {
     if (parts.empty()) problems.push_back({Severity::Error, e.Name, "names no file"});
     for (const std::string& part : parts) {
       if (IsReservedDeviceName(part)) {
-        problems.push_back({Severity::Error, e.Name, "uses the reserved device name \"" + part + "\""});
+        problems.push_back(
+            {Severity::Error, e.Name, "uses the reserved device name \"" + part + "\""});
       }
     }
   }
@@ -85,7 +86,8 @@ void RefuseTargetHoldingPackage(const fs::path& file, const fs::path& folder,
   fs::path outer = Absolute(folder);
   if (!outer.has_filename()) outer = outer.parent_path();
   const fs::path package = Absolute(file);
-  if (std::mismatch(outer.begin(), outer.end(), package.begin(), package.end()).first == outer.end()) {
+  if (std::mismatch(outer.begin(), outer.end(), package.begin(), package.end()).first ==
+      outer.end()) {
     throw Refusal(Shown(folder) + " holds the package " + Shown(file) +
                   " itself; extract into another folder; nothing was extracted");
   }
@@ -127,7 +129,8 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
   const PackageAudit inspection = AuditPackage(source, false);
   const Findings problems = ExtractionProblems(inspection);
   if (!problems.empty()) {
-    for (const Finding& f : problems) std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
+    for (const Finding& f : problems)
+      std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
     throw Refusal(Shown(file) + ": refused; nothing was extracted");
   }
   RefuseTargetHoldingPackage(file, folder, inspection.entries);
@@ -152,8 +155,8 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
   }
   undo.Done();
   if (!quiet) {
-    std::cout << "extracted " << inspection.entries.size() << " files into " << ForTerminal(Shown(folder))
-              << '\n';
+    std::cout << "extracted " << inspection.entries.size() << " files into "
+              << ForTerminal(Shown(folder)) << '\n';
   }
   return 0;
 }

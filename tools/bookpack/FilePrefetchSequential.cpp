@@ -29,7 +29,8 @@ std::span<const unsigned char> FilePrefetch::NextPiece() {
     s.left = s.files[s.index].size;
   }
   const BookFile& file = s.files[s.index];
-  const std::span<const unsigned char> piece(s.piece.data(), static_cast<size_t>(std::min(s.left, kPieceSize)));
+  const std::span<const unsigned char> piece(s.piece.data(),
+                                             static_cast<size_t>(std::min(s.left, kPieceSize)));
   if (s.open->Read(s.piece.data(), piece.size()) != piece.size()) {
     throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
   }

@@ -109,8 +109,10 @@ struct FilePrefetch::State {
       const bool last = static_cast<int64_t>(size) == left;
       Piece piece = Buffer(size + 1);
       const size_t got = ReadUpTo(file, fd, piece.bytes.get(), size + (last ? 1 : 0), size);
-      if (got < size) throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
-      if (got > size) throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+      if (got < size)
+        throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
+      if (got > size)
+        throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
       piece.length = size;
       left -= static_cast<int64_t>(size);
       if (!Push(std::move(piece))) return false;
@@ -128,7 +130,8 @@ struct FilePrefetch::State {
       }
     }
     Piece fresh;
-    fresh.capacity = size < static_cast<size_t>(kPieceSize) ? size : static_cast<size_t>(kPieceSize) + 1;
+    fresh.capacity =
+        size < static_cast<size_t>(kPieceSize) ? size : static_cast<size_t>(kPieceSize) + 1;
     fresh.bytes = std::make_unique_for_overwrite<unsigned char[]>(fresh.capacity);
     return fresh;
   }
@@ -138,7 +141,8 @@ struct FilePrefetch::State {
     if (!stopping && !ready.empty() && queuedBytes + size > kQueueLimit) {
       readerWaits = true;
       if (takerWaits && TakerMayGo()) changed.notify_all();
-      changed.wait(lock, [&] { return stopping || ready.empty() || queuedBytes + size <= kQueueLimit / 2; });
+      changed.wait(
+          lock, [&] { return stopping || ready.empty() || queuedBytes + size <= kQueueLimit / 2; });
       readerWaits = false;
     }
     return !stopping;
@@ -173,7 +177,9 @@ std::span<const unsigned char> FilePrefetch::NextPiece() {
   if (s.current.capacity > static_cast<size_t>(kPieceSize)) s.spare.push_back(std::move(s.current));
   if (!s.TakerMayGo()) {
     s.takerWaits = true;
-    s.changed.wait(lock, [&] { return s.TakerMayGo() || (!s.ready.empty() && !s.ready.back().refusal.empty()); });
+    s.changed.wait(lock, [&] {
+      return s.TakerMayGo() || (!s.ready.empty() && !s.ready.back().refusal.empty());
+    });
     s.takerWaits = false;
   }
   s.current = std::move(s.ready.front());

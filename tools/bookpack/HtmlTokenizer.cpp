@@ -69,10 +69,14 @@ std::string DecodeCharacterReferences(std::string_view value) {
         bool valid = !digits.empty();
         for (char c : digits) {
           uint32_t digit = 0;
-          if (IsDigit(c)) digit = static_cast<uint32_t>(c - '0');
-          else if (hex && c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
-          else if (hex && c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
-          else valid = false;
+          if (IsDigit(c))
+            digit = static_cast<uint32_t>(c - '0');
+          else if (hex && c >= 'a' && c <= 'f')
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+          else if (hex && c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+          else
+            valid = false;
           code = std::min<uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
         }
         if (valid) {
@@ -128,7 +132,8 @@ bool HtmlTokenizer::Next(HtmlToken& token) {
       }
       const size_t after = at + 2 + rawTextEnd_.size();
       if (StartsWithNoCase(page_, at + 2, rawTextEnd_) &&
-          (after == page_.size() || IsSpace(page_[after]) || page_[after] == '/' || page_[after] == '>')) {
+          (after == page_.size() || IsSpace(page_[after]) || page_[after] == '/' ||
+           page_[after] == '>')) {
         break;
       }
       at += 2;
@@ -169,7 +174,8 @@ bool HtmlTokenizer::Next(HtmlToken& token) {
 void HtmlTokenizer::ReadStartTag(HtmlToken& token) {
   token.kind = HtmlToken::Kind::StartTag;
   size_t end = pos_ + 1;
-  while (end < page_.size() && !IsSpace(page_[end]) && page_[end] != '/' && page_[end] != '>') ++end;
+  while (end < page_.size() && !IsSpace(page_[end]) && page_[end] != '/' && page_[end] != '>')
+    ++end;
   token.name = AsciiLowercase(page_.substr(pos_ + 1, end - pos_ - 1));
   pos_ = end;
   ReadAttributes(token, true);
@@ -190,7 +196,8 @@ void HtmlTokenizer::ReadEndTag(HtmlToken& token) {
   }
   token.kind = HtmlToken::Kind::EndTag;
   size_t end = pos_ + 2;
-  while (end < page_.size() && !IsSpace(page_[end]) && page_[end] != '/' && page_[end] != '>') ++end;
+  while (end < page_.size() && !IsSpace(page_[end]) && page_[end] != '/' && page_[end] != '>')
+    ++end;
   token.name = AsciiLowercase(page_.substr(pos_ + 2, end - pos_ - 2));
   pos_ = end;
   ReadAttributes(token, false);
@@ -232,13 +239,15 @@ void HtmlTokenizer::ReadAttributes(HtmlToken& token, bool keep) {
         pos_ = close == std::string_view::npos ? page_.size() : close + 1;
       } else {
         size_t valueEnd = pos_;
-        while (valueEnd < page_.size() && !IsSpace(page_[valueEnd]) && page_[valueEnd] != '>') ++valueEnd;
+        while (valueEnd < page_.size() && !IsSpace(page_[valueEnd]) && page_[valueEnd] != '>')
+          ++valueEnd;
         raw = page_.substr(pos_, valueEnd - pos_);
         pos_ = valueEnd;
       }
       attribute.value = DecodeCharacterReferences(raw);
     }
-    if (keep && token.Attribute(attribute.name) == nullptr) token.attributes.push_back(std::move(attribute));
+    if (keep && token.Attribute(attribute.name) == nullptr)
+      token.attributes.push_back(std::move(attribute));
   }
 }
 

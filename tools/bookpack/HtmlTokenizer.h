@@ -23,9 +23,9 @@ struct HtmlAttribute {
 struct HtmlToken {
   enum class Kind { StartTag, EndTag, Comment, Text, Doctype };
   Kind kind = Kind::Text;
-  std::string name;                      // tags: lowercase
+  std::string name;                       // tags: lowercase
   std::vector<HtmlAttribute> attributes;  // start tags; the first of a repeated name wins
-  std::string_view text;                 // comments, text and raw text, as written
+  std::string_view text;                  // comments, text and raw text, as written
   bool selfClosing = false;
 
   // The attribute's value, or nullptr when the tag has none of that (lowercase) name.

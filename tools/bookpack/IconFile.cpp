@@ -17,14 +17,16 @@ constexpr size_t kHeaderSize = 6;
 constexpr size_t kEntrySize = 16;
 constexpr size_t kGroupEntrySize = 14;
 constexpr size_t kBitmapHeaderSize = 40;
-constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                        0x0D, 0x0A, 0x1A, 0x0A};
 
 uint32_t Get16(std::span<const unsigned char> b, size_t at) { return b[at] | (b[at + 1] << 8); }
 uint32_t Get32(std::span<const unsigned char> b, size_t at) {
   return Get16(b, at) | (Get16(b, at + 2) << 16);
 }
 uint32_t GetBig32(std::span<const unsigned char> b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
+         b[at + 3];
 }
 void Put16(Bytes& b, uint32_t v) {
   b.push_back(static_cast<unsigned char>(v));
@@ -74,7 +76,8 @@ bool ReadBitmap(std::span<const unsigned char> data, IconImage& image, std::stri
           " pixels (with both masks); an icon image is 1 to 256 pixels wide and high";
     return false;
   }
-  if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
+  if (planes != 1 ||
+      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
       compression != 0) {
     why = "its bitmap has " + std::to_string(planes) + " planes, " + std::to_string(bits) +
           " bits per pixel and compression " + std::to_string(compression) +
@@ -99,15 +102,18 @@ bool ReadBitmap(std::span<const unsigned char> data, IconImage& image, std::stri
 
 }  // namespace
 
-std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file, std::string& why) {
+std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file,
+                                                    std::string& why) {
   if (file.size() < kHeaderSize) {
-    why = file.empty() ? "is empty" : "is cut short: " + std::to_string(file.size()) +
-                                          " bytes, and an icon file's header alone takes 6";
+    why = file.empty() ? "is empty"
+                       : "is cut short: " + std::to_string(file.size()) +
+                             " bytes, and an icon file's header alone takes 6";
     return std::nullopt;
   }
   if (Get16(file, 0) != 0 || Get16(file, 2) != 1) {
-    why = Get16(file, 0) == 0 && Get16(file, 2) == 2 ? "is a cursor file, not an icon file"
-                                                     : "is not an icon file (its header is not that of a .ico)";
+    why = Get16(file, 0) == 0 && Get16(file, 2) == 2
+              ? "is a cursor file, not an icon file"
+              : "is not an icon file (its header is not that of a .ico)";
     return std::nullopt;
   }
   const size_t count = Get16(file, 4);
@@ -150,8 +156,9 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
     const uint32_t listedWidth = file[entry] ? file[entry] : 256;
     const uint32_t listedHeight = file[entry + 1] ? file[entry + 1] : 256;
     if (listedWidth != image.width || listedHeight != image.height) {
-      why = which + " is listed as " + std::to_string(listedWidth) + "x" + std::to_string(listedHeight) +
-            " and holds " + std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels";
+      why = which + " is listed as " + std::to_string(listedWidth) + "x" +
+            std::to_string(listedHeight) + " and holds " + std::to_string(image.width) + "x" +
+            std::to_string(image.height) + " pixels";
       return std::nullopt;
     }
     image.colorCount = file[entry + 2];
@@ -196,7 +203,8 @@ std::optional<std::vector<GroupIconEntry>> ParseGroupIcon(const Bytes& resource)
   for (size_t i = 0; i < count; ++i) {
     const size_t at = kHeaderSize + i * kGroupEntrySize;
     out.push_back({resource[at] ? resource[at] : 256u, resource[at + 1] ? resource[at + 1] : 256u,
-                   static_cast<uint16_t>(Get16(resource, at + 6)), static_cast<uint16_t>(Get16(resource, at + 12))});
+                   static_cast<uint16_t>(Get16(resource, at + 6)),
+                   static_cast<uint16_t>(Get16(resource, at + 12))});
   }
   return out;
 }

@@ -14,16 +14,17 @@
 namespace bookpack {
 
 struct IconImage {
-  uint32_t width = 0;   // in pixels, up to 256
+  uint32_t width = 0;  // in pixels, up to 256
   uint32_t height = 0;
-  uint16_t bitCount = 0;  // bits per pixel, as the image data gives it
-  uint8_t colorCount = 0; // the directory's palette size (0 for 256 colours or more)
+  uint16_t bitCount = 0;   // bits per pixel, as the image data gives it
+  uint8_t colorCount = 0;  // the directory's palette size (0 for 256 colours or more)
   bool png = false;
-  Bytes data;           // the image as stored in the file: PNG, or a bitmap without file header
+  Bytes data;  // the image as stored in the file: PNG, or a bitmap without file header
 };
 
 // The images of an icon file; nullopt with why set when the file breaks the format.
-std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file, std::string& why);
+std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file,
+                                                    std::string& why);
 
 // ParseIconFile on the file at path; a refusal names the path and the reason.
 std::vector<IconImage> ReadIconFile(const std::filesystem::path& path);

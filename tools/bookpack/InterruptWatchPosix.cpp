@@ -13,7 +13,7 @@
 namespace bookpack {
 namespace {
 
-constexpr int kWatched[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+constexpr int kWatched[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
 constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
 

@@ -32,8 +32,9 @@ uint32_t Load32(const unsigned char* p) { return static_cast<uint32_t>(book::Loa
 std::optional<std::string> FindFileVersion(book::TPackageSource& source, int64_t end) {
   std::vector<unsigned char> buffer(kCopyBufferSize + 16);
   for (int64_t pos = 0; pos < end; pos += static_cast<int64_t>(kCopyBufferSize)) {
-    const size_t got = source.ReadAt(pos, buffer.data(),
-                                     static_cast<size_t>(std::min<int64_t>(end - pos, static_cast<int64_t>(buffer.size()))));
+    const size_t got = source.ReadAt(
+        pos, buffer.data(),
+        static_cast<size_t>(std::min<int64_t>(end - pos, static_cast<int64_t>(buffer.size()))));
     for (size_t i = 0; i + 16 <= got; i += 4) {
       if (Load32(&buffer[i]) == kFixedFileInfoSignature && Load32(&buffer[i + 4]) == 0x00010000) {
         const uint32_t high = Load32(&buffer[i + 8]);
@@ -56,7 +57,8 @@ std::string MachineName(uint16_t machine) {
   return std::string("machine ") + text;
 }
 
-std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why, int64_t imageEnd) {
+std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why,
+                                   int64_t imageEnd) {
   const int64_t size = source.Size();
   unsigned char dos[64] = {};
   if (size == 0) {
@@ -70,8 +72,8 @@ std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& wh
   }
   const int64_t pe = Load32(&dos[0x3C]);
   unsigned char coff[24];
-  if (got < sizeof dos || !ReadExact(source, pe, coff, sizeof coff) || coff[0] != 'P' || coff[1] != 'E' ||
-      coff[2] != 0 || coff[3] != 0) {
+  if (got < sizeof dos || !ReadExact(source, pe, coff, sizeof coff) || coff[0] != 'P' ||
+      coff[1] != 'E' || coff[2] != 0 || coff[3] != 0) {
     why = "is not a Windows executable (no PE header)";
     return std::nullopt;
   }
@@ -81,7 +83,8 @@ std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& wh
   const int64_t optional = pe + 24;
   const uint16_t optionalSize = Load16(&coff[20]);
   unsigned char header[112 + 8 * 16] = {};
-  if (optionalSize < 96 || !ReadExact(source, optional, header, std::min<size_t>(optionalSize, sizeof header))) {
+  if (optionalSize < 96 ||
+      !ReadExact(source, optional, header, std::min<size_t>(optionalSize, sizeof header))) {
     why = "is not a Windows executable (its optional header is cut short)";
     return std::nullopt;
   }
@@ -104,7 +107,8 @@ std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& wh
   return image;
 }
 
-std::string LauncherProblem(book::TPackageSource& source, const PeImage* image, const std::string& why) {
+std::string LauncherProblem(book::TPackageSource& source, const PeImage* image,
+                            const std::string& why) {
   if (!image) return why;
   if (image->machine != kMachineI386 && image->machine != kMachineAmd64) {
     return "is a Windows executable for " + MachineName(image->machine) +
@@ -121,17 +125,21 @@ std::string LauncherProblem(book::TPackageSource& source, const PeImage* image, 
   return {};
 }
 
-std::string LauncherFingerprint(book::TPackageSource& source, const PeImage& image, int64_t length) {
+std::string LauncherFingerprint(book::TPackageSource& source, const PeImage& image,
+                                int64_t length) {
   BookHasher hasher;
   hasher.BeginEntry("launcher", 0);
   std::vector<unsigned char> buffer(kCopyBufferSize);
   for (int64_t pos = 0; pos < length;) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(length - pos, static_cast<int64_t>(buffer.size())));
+    const size_t want =
+        static_cast<size_t>(std::min<int64_t>(length - pos, static_cast<int64_t>(buffer.size())));
     const size_t got = source.ReadAt(pos, buffer.data(), want);
     if (got == 0) break;
-    for (const auto& [start, count] : {std::pair<int64_t, int64_t>{image.checksumOffset, 4},
-                                       {image.securityEntryOffset, image.securityEntryOffset ? 8 : 0}}) {
-      for (int64_t i = std::max(start, pos); i < std::min(start + count, pos + static_cast<int64_t>(got)); ++i) {
+    for (const auto& [start, count] :
+         {std::pair<int64_t, int64_t>{image.checksumOffset, 4},
+          {image.securityEntryOffset, image.securityEntryOffset ? 8 : 0}}) {
+      for (int64_t i = std::max(start, pos);
+           i < std::min(start + count, pos + static_cast<int64_t>(got)); ++i) {
         buffer[static_cast<size_t>(i - pos)] = 0;
       }
     }
@@ -150,7 +158,8 @@ std::optional<Signature> FindSignature(book::TPackageSource& source) {
 
 size_t CutSource::ReadAt(int64_t pos, void* buffer, size_t count) {
   if (pos < 0 || pos >= end_) return 0;
-  return whole_.ReadAt(pos, buffer, static_cast<size_t>(std::min<int64_t>(end_ - pos, static_cast<int64_t>(count))));
+  return whole_.ReadAt(
+      pos, buffer, static_cast<size_t>(std::min<int64_t>(end_ - pos, static_cast<int64_t>(count))));
 }
 
 size_t BytesSource::ReadAt(int64_t pos, void* buffer, size_t count) {
@@ -160,7 +169,8 @@ size_t BytesSource::ReadAt(int64_t pos, void* buffer, size_t count) {
   return n;
 }
 
-std::vector<InstalledLauncher> FindInstalledLaunchers(std::vector<std::filesystem::path>* lookedAt) {
+std::vector<InstalledLauncher> FindInstalledLaunchers(
+    std::vector<std::filesystem::path>* lookedAt) {
   std::vector<InstalledLauncher> found;
   const auto folder = RunningToolFolder();
   if (!folder) return found;

@@ -30,14 +30,16 @@ struct PeImage {
 // The PE headers of the file at the start of source; nullopt with why set when the file
 // is not a Windows executable. imageEnd bounds the search for the version resource (the
 // launcher part of a book ends where its package begins).
-std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why, int64_t imageEnd);
+std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why,
+                                   int64_t imageEnd);
 
 // "32-bit" for i386, "64-bit" for x64, the number otherwise.
 std::string MachineName(uint16_t machine);
 
 // Why this file cannot serve as the launcher stub, or empty when it can: a Windows GUI
 // executable for i386 or x64, not a DLL, and without a book appended.
-std::string LauncherProblem(book::TPackageSource& source, const PeImage* image, const std::string& why);
+std::string LauncherProblem(book::TPackageSource& source, const PeImage* image,
+                            const std::string& why);
 
 // A hash of the first `length` bytes of a launcher, with the two header fields that signing
 // rewrites (the checksum and the certificate table's entry) counted as zero, so that a

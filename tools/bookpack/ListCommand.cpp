@@ -25,7 +25,8 @@ DressingSummary LauncherLook(book::TPackageSource& source, int64_t end) {
 }
 
 std::string Dotted(const std::array<uint16_t, 4>& v) {
-  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
+  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+         std::to_string(v[3]);
 }
 
 void PrintLook(const DressingSummary& look) {
@@ -57,7 +58,8 @@ void PrintText(const PackageAudit& p, const BookReport& report, const DressingSu
             << "trailer at    " << *p.trailerOffset << '\n'
             << "file size     " << p.fileSize << '\n'
             << "signature     "
-            << (report.signature ? std::to_string(report.signature->size) + " bytes" : std::string("none"))
+            << (report.signature ? std::to_string(report.signature->size) + " bytes"
+                                 : std::string("none"))
             << '\n';
   PrintLook(look);
   std::printf("\n%12s %12s  %s\n", "size", "offset", "name");
@@ -79,7 +81,8 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
   }
   nlohmann::ordered_json texts = nlohmann::ordered_json::object();
   if (look.version) {
-    for (const auto& [key, value] : look.version->texts) texts[Utf8FromUtf16(key)] = Utf8FromUtf16(value);
+    for (const auto& [key, value] : look.version->texts)
+      texts[Utf8FromUtf16(key)] = Utf8FromUtf16(value);
   }
   const book::TBookHeaderFields& h = *p.header;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
@@ -132,8 +135,8 @@ int RunList(const std::filesystem::path& file, bool json) {
     const DressingSummary look = LauncherLook(source, inspection.header->TableOffset);
     if (json) {
       book::TPackageSource& book = report.beforeSignature
-                                      ? static_cast<book::TPackageSource&>(*report.beforeSignature)
-                                      : source;
+                                       ? static_cast<book::TPackageSource&>(*report.beforeSignature)
+                                       : source;
       std::cout << ListJson(file, report, AuditPages(book, inspection), look) << '\n';
     } else {
       PrintText(inspection, report, look);

@@ -46,7 +46,8 @@ void CheckCharacters(std::string_view name, Findings& out) {
   for (size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
     if (byte < 0x20 || byte > 0x7E) {
-      out.push_back(Error(name, "holds " + DescribeCharacter(name, i) + std::string(kAllowedCharacters)));
+      out.push_back(
+          Error(name, "holds " + DescribeCharacter(name, i) + std::string(kAllowedCharacters)));
       break;
     }
   }
@@ -84,7 +85,8 @@ void CheckComponents(std::string_view name, Findings& out) {
     start = end + 1;
   }
   if (depth > 3) {
-    out.push_back(Warning(name, "lies more than two subfolders deep; books usually stay within two"));
+    out.push_back(
+        Warning(name, "lies more than two subfolders deep; books usually stay within two"));
   }
 }
 
@@ -148,7 +150,8 @@ Findings CheckCollisions(std::span<const std::string> names) {
   }
   for (const auto& [key, name] : files) {
     if (auto it = folders.find(key); it != folders.end()) {
-      out.push_back(Error(name, "is a file, but \"" + it->second + "\" needs a folder of that name"));
+      out.push_back(
+          Error(name, "is a file, but \"" + it->second + "\" needs a folder of that name"));
     }
   }
   return out;

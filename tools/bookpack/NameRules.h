@@ -16,7 +16,8 @@ namespace bookpack {
 inline constexpr std::string_view kTypicalBookRoot = "C:\\ProgramData\\Lumbrix\\SE\\";
 inline constexpr size_t kBookIdLength = 32;
 inline constexpr size_t kMaxWindowsPath = 259;
-inline constexpr size_t kMaxNameLength = kMaxWindowsPath - kTypicalBookRoot.size() - kBookIdLength - 1;
+inline constexpr size_t kMaxNameLength =
+    kMaxWindowsPath - kTypicalBookRoot.size() - kBookIdLength - 1;
 
 // Said once with every refused character, so the publisher learns the whole rule at once.
 inline constexpr std::string_view kAllowedCharacters =

@@ -35,16 +35,16 @@ void InspectHeader(book::TPackageReader& reader, PackageAudit& result) {
   result.header = reader.Header();
   const book::TBookHeaderFields& h = *result.header;
   if (!book::IsPlainFolderName(h.BookId)) {
-    result.findings.push_back(Error("header", "the book id \"" + h.BookId +
-                                                  "\" is not a plain, non-empty folder name"));
+    result.findings.push_back(
+        Error("header", "the book id \"" + h.BookId + "\" is not a plain, non-empty folder name"));
   } else if (!IsLowerHex32(h.BookId)) {
-    result.findings.push_back({Severity::Warning, "header",
-                               "the book id \"" + h.BookId +
-                                   "\" is not 32 lowercase hex digits as packages carry"});
+    result.findings.push_back(
+        {Severity::Warning, "header",
+         "the book id \"" + h.BookId + "\" is not 32 lowercase hex digits as packages carry"});
   }
   if (!book::StaysBelowBookFolder(h.MainFileName)) {
-    result.findings.push_back(Error("header", "the main file name \"" + h.MainFileName +
-                                                  "\" leaves the book folder"));
+    result.findings.push_back(
+        Error("header", "the main file name \"" + h.MainFileName + "\" leaves the book folder"));
   }
 }
 
@@ -59,15 +59,16 @@ bool InspectEntry(book::TPackageReader& reader, size_t index, PackageAudit& resu
     return false;
   }
   if (status == book::TReadStatus::Refused) {
-    result.findings.push_back(Error(EntrySubject(index, head),
-                                    "NameLength is negative (" + std::to_string(head.NameLength) + ")"));
+    result.findings.push_back(
+        Error(EntrySubject(index, head),
+              "NameLength is negative (" + std::to_string(head.NameLength) + ")"));
     return false;
   }
   result.entries.push_back(head);
   if (head.DataLength <= 0) {
-    result.findings.push_back(Error(EntrySubject(index, head),
-                                    "DataLength is " + std::to_string(head.DataLength) +
-                                        "; the launcher stops at an entry without data"));
+    result.findings.push_back(
+        Error(EntrySubject(index, head), "DataLength is " + std::to_string(head.DataLength) +
+                                             "; the launcher stops at an entry without data"));
     return false;
   }
   const int64_t dataEnd = head.DataOffset + head.DataLength;
@@ -88,8 +89,9 @@ void InspectBookAsWhole(PackageAudit& result, bool portability) {
   const book::TBookHeaderFields& h = *result.header;
   std::vector<std::string> names;
   for (const book::TEntryHead& e : result.entries) names.push_back(e.Name);
-  const auto main = std::find_if(result.entries.begin(), result.entries.end(),
-                                 [&](const book::TEntryHead& e) { return e.Name == h.MainFileName; });
+  const auto main =
+      std::find_if(result.entries.begin(), result.entries.end(),
+                   [&](const book::TEntryHead& e) { return e.Name == h.MainFileName; });
   if (main == result.entries.end()) {
     result.findings.push_back(
         Error("header", "the main file \"" + h.MainFileName + "\" is not among the entries"));
@@ -140,7 +142,8 @@ Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit)
     const unsigned char* record = &index[i * book::kIndexRecordSize];
     hasher.BeginEntry(e.Name, e.DataLength);
     for (int64_t pos = e.DataOffset, left = e.DataLength; left > 0;) {
-      const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+      const size_t want =
+          static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
       const size_t got = source.ReadAt(pos, buffer.data(), want);
       if (got == 0) break;
       hasher.Update({buffer.data(), got});
@@ -149,9 +152,10 @@ Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit)
     }
     const std::string key = hasher.EndEntry();
     if (book::LoadInt32(record + book::kEntryKeySize) != e.Offset) {
-      out.push_back(Error(EntrySubject(i, e), "the entry index points to offset " +
-                                                  std::to_string(book::LoadInt32(record + book::kEntryKeySize)) +
-                                                  ", not to this entry"));
+      out.push_back(Error(EntrySubject(i, e),
+                          "the entry index points to offset " +
+                              std::to_string(book::LoadInt32(record + book::kEntryKeySize)) +
+                              ", not to this entry"));
     } else if (ReadKey(record) != key) {
       out.push_back(Error(EntrySubject(i, e),
                           "its name or data differ from what was packed (the entry key does not "
@@ -167,7 +171,8 @@ std::vector<PageFinding> AuditPages(book::TPackageSource& source, const PackageA
   for (const book::TEntryHead& e : audit.entries) names.push_back(e.Name);
   return CheckPages(names, [&](size_t i) {
     const book::TEntryHead& e = audit.entries[i];
-    std::string text(static_cast<size_t>(std::min<int64_t>(e.DataLength, int64_t{kPageReadLimit})), '\0');
+    std::string text(static_cast<size_t>(std::min<int64_t>(e.DataLength, int64_t{kPageReadLimit})),
+                     '\0');
     text.resize(source.ReadAt(e.DataOffset, text.data(), text.size()));
     return text;
   });
@@ -178,8 +183,9 @@ PackageAudit AuditPackage(book::TPackageSource& source, bool portability) {
   book::TPackageReader reader(source);
   result.fileSize = reader.FileSize();
   if (!reader.FindTrailer()) {
-    result.findings.push_back(Error("package", "no book trailer in the file's last 8000 bytes; "
-                                               "this file holds no book package"));
+    result.findings.push_back(Error("package",
+                                    "no book trailer in the file's last 8000 bytes; "
+                                    "this file holds no book package"));
     return result;
   }
   result.trailerOffset = reader.TrailerOffset();
@@ -191,8 +197,8 @@ PackageAudit AuditPackage(book::TPackageSource& source, bool portability) {
   }
   result.headerSizeWord = book::LoadInt32(word);
   if (*result.headerSizeWord != book::kHeaderSize) {
-    result.findings.push_back(Error("header", "HeaderSize is " + std::to_string(*result.headerSizeWord) +
-                                                  ", not 1024"));
+    result.findings.push_back(
+        Error("header", "HeaderSize is " + std::to_string(*result.headerSizeWord) + ", not 1024"));
     return result;
   }
   InspectHeader(reader, result);
@@ -203,18 +209,18 @@ PackageAudit AuditPackage(book::TPackageSource& source, bool portability) {
     unsigned char table[4];
     if (offset < 0 || offset > result.fileSize - 4 ||
         source.ReadAt(offset, table, sizeof table) != sizeof table) {
-      result.findings.push_back(Error("header", "TableOffset " + std::to_string(offset) +
-                                                    " lies outside the file"));
+      result.findings.push_back(
+          Error("header", "TableOffset " + std::to_string(offset) + " lies outside the file"));
     } else {
-      result.findings.push_back(Error("entry table", "TableCount is " +
-                                                         std::to_string(book::LoadInt32(table)) +
-                                                         " but the header's EntryCount is " +
-                                                         std::to_string(count)));
+      result.findings.push_back(
+          Error("entry table", "TableCount is " + std::to_string(book::LoadInt32(table)) +
+                                   " but the header's EntryCount is " + std::to_string(count)));
     }
     return result;
   }
   if (count < 0) {
-    result.findings.push_back(Error("header", "EntryCount is negative (" + std::to_string(count) + ")"));
+    result.findings.push_back(
+        Error("header", "EntryCount is negative (" + std::to_string(count) + ")"));
     return result;
   }
   result.tableComplete = true;

@@ -18,7 +18,7 @@ struct PackageAudit {
   std::optional<int32_t> headerSizeWord;
   std::optional<book::TBookHeaderFields> header;  // once the 1024 header bytes were read
   std::vector<book::TEntryHead> entries;          // the entries read, in table order
-  bool tableComplete = false;                    // every announced entry was read
+  bool tableComplete = false;                     // every announced entry was read
   Findings findings;
 };
 

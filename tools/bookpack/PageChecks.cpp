@@ -58,7 +58,8 @@ bool AsksForNewestMode(std::string_view content) {
     if (end == std::string_view::npos) end = content.size();
     const std::string_view part = Trimmed(content.substr(start, end - start));
     const size_t equals = part.find('=');
-    if (equals != std::string_view::npos && AsciiLowercase(Trimmed(part.substr(0, equals))) == "ie") {
+    if (equals != std::string_view::npos &&
+        AsciiLowercase(Trimmed(part.substr(0, equals))) == "ie") {
       const std::string value = AsciiLowercase(Trimmed(part.substr(equals + 1)));
       if (value == "edge") return true;
       size_t digits = 0;
@@ -81,12 +82,14 @@ bool IsModeTag(const HtmlToken& token) {
 std::optional<std::string> ModeTagBlocker(const HtmlToken& token) {
   switch (token.kind) {
     case HtmlToken::Kind::StartTag:
-      if (token.name == "html" || token.name == "head" || token.name == "title" || token.name == "meta") {
+      if (token.name == "html" || token.name == "head" || token.name == "title" ||
+          token.name == "meta") {
         return std::nullopt;
       }
       return "<" + token.name + ">";
     case HtmlToken::Kind::EndTag:
-      if (token.name == "head" || token.name == "body" || token.name == "html") return "</" + token.name + ">";
+      if (token.name == "head" || token.name == "body" || token.name == "html")
+        return "</" + token.name + ">";
       return std::nullopt;
     case HtmlToken::Kind::Text:
       if (IsBlank(token.text)) return std::nullopt;
@@ -160,7 +163,8 @@ Target Resolve(std::string_view written, const BaseFolder& base) {
   if (address.starts_with("//")) return {TargetKind::Web, {}, false};
   if (const std::string scheme = SchemeOf(address); !scheme.empty()) {
     if (scheme.size() == 1) return {TargetKind::Absolute, {}, false};  // a drive letter
-    if (scheme == "http" || scheme == "https" || scheme == "ftp") return {TargetKind::Web, {}, false};
+    if (scheme == "http" || scheme == "https" || scheme == "ftp")
+      return {TargetKind::Web, {}, false};
     if (scheme == "file") return {TargetKind::Absolute, {}, false};
     return {};  // data:, javascript:, mailto:, about: ... name no file
   }
@@ -237,7 +241,8 @@ bool LinkIsFetched(const HtmlToken& tag) {
   return false;
 }
 
-std::string ShownAttribute(const HtmlToken& tag, std::string_view attribute, const std::string& value) {
+std::string ShownAttribute(const HtmlToken& tag, std::string_view attribute,
+                           const std::string& value) {
   return "<" + tag.name + " " + std::string(attribute) + "=\"" + value + "\">";
 }
 
@@ -259,7 +264,8 @@ PageReferences FindPageReferences(std::string_view page) {
   HtmlToken token;
   bool inStyle = false;
   while (tokenizer.Next(token)) {
-    if (token.kind == HtmlToken::Kind::Text && inStyle) AddCssReferences(token.text, found.references);
+    if (token.kind == HtmlToken::Kind::Text && inStyle)
+      AddCssReferences(token.text, found.references);
     inStyle = token.kind == HtmlToken::Kind::StartTag && token.name == "style";
     if (token.kind != HtmlToken::Kind::StartTag) continue;
     for (const HtmlAttribute& a : token.attributes) {
@@ -343,7 +349,8 @@ class PageChecker {
       case TargetKind::Absolute:
         Report(r, PageProblem::Outside,
                "points to an absolute path outside the book folder, where the reader has no such "
-               "file" + std::string(kCopyIntoBook));
+               "file" +
+                   std::string(kCopyIntoBook));
         return;
       case TargetKind::Outside:
         Report(r, PageProblem::Outside,
@@ -359,7 +366,8 @@ class PageChecker {
     if (const auto other = book_.InOtherCase(name)) {
       Report(r, PageProblem::LetterCase,
              "names \"" + name + "\", which differs only in letter case from the book's \"" +
-                 *other + "\": it works on Windows, but not where letter case counts (a copy "
+                 *other +
+                 "\": it works on Windows, but not where letter case counts (a copy "
                  "that bookpack extract writes on Linux); write the name as the file has it");
       return;
     }
@@ -379,14 +387,22 @@ class PageChecker {
 
 std::string_view ProblemName(PageProblem problem) {
   switch (problem) {
-    case PageProblem::NoModeTag: return "no-mode-tag";
-    case PageProblem::ModeTagInComment: return "mode-tag-in-comment";
-    case PageProblem::ModeTagTooLate: return "mode-tag-too-late";
-    case PageProblem::OldMode: return "old-mode";
-    case PageProblem::Missing: return "missing";
-    case PageProblem::LetterCase: return "letter-case";
-    case PageProblem::Outside: return "outside";
-    case PageProblem::FromWeb: return "from-web";
+    case PageProblem::NoModeTag:
+      return "no-mode-tag";
+    case PageProblem::ModeTagInComment:
+      return "mode-tag-in-comment";
+    case PageProblem::ModeTagTooLate:
+      return "mode-tag-too-late";
+    case PageProblem::OldMode:
+      return "old-mode";
+    case PageProblem::Missing:
+      return "missing";
+    case PageProblem::LetterCase:
+      return "letter-case";
+    case PageProblem::Outside:
+      return "outside";
+    case PageProblem::FromWeb:
+      return "from-web";
   }
   return "unknown";
 }
@@ -416,16 +432,22 @@ std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::str
     if (IsModeTag(token)) {
       const std::string* content = token.Attribute("content");
       if (blocker) {
-        return PageFinding{std::string(pageName), {}, PageProblem::ModeTagTooLate,
+        return PageFinding{std::string(pageName),
+                           {},
+                           PageProblem::ModeTagTooLate,
                            "has its X-UA-Compatible meta tag after " + *blocker +
                                ", where the engine ignores it" + std::string(kOldModeEffect) +
                                "put this line first in its <head>, before every element but "
-                               "<title> and other <meta> tags: " + std::string(kCompatibleMetaTag)};
+                               "<title> and other <meta> tags: " +
+                               std::string(kCompatibleMetaTag)};
       }
       if (!content || !AsksForNewestMode(*content)) {
-        return PageFinding{std::string(pageName), {}, PageProblem::OldMode,
+        return PageFinding{std::string(pageName),
+                           {},
+                           PageProblem::OldMode,
                            "has an X-UA-Compatible meta tag that asks for an old document mode "
-                           "(content=\"" + (content ? *content : std::string()) +
+                           "(content=\"" +
+                               (content ? *content : std::string()) +
                                "\"); ask for the newest with " + std::string(kCompatibleMetaTag)};
       }
       return std::nullopt;
@@ -433,17 +455,23 @@ std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::str
     if (!blocker) blocker = ModeTagBlocker(token);
   }
   if (inComment) {
-    return PageFinding{std::string(pageName), {}, PageProblem::ModeTagInComment,
+    return PageFinding{std::string(pageName),
+                       {},
+                       PageProblem::ModeTagInComment,
                        "has its X-UA-Compatible meta tag only inside a comment, where the engine "
-                       "does not read it" + std::string(kOldModeEffect) +
+                       "does not read it" +
+                           std::string(kOldModeEffect) +
                            "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
   }
-  return PageFinding{std::string(pageName), {}, PageProblem::NoModeTag,
+  return PageFinding{std::string(pageName),
+                     {},
+                     PageProblem::NoModeTag,
                      "has no X-UA-Compatible meta tag" + std::string(kOldModeEffect) +
                          "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
 }
 
-std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read) {
+std::vector<PageFinding> CheckPages(std::span<const std::string> names,
+                                    const BookFileReader& read) {
   std::vector<PageFinding> out;
   const BookNames book(names);
   for (size_t i = 0; i < names.size(); ++i) {

@@ -32,7 +32,7 @@ struct PageFinding {
   std::string page;       // the page or style sheet, named as in the book
   std::string reference;  // the address as written; empty for the document mode
   PageProblem problem;
-  std::string message;    // one line, naming the reference and what to do
+  std::string message;  // one line, naming the reference and what to do
 };
 
 inline constexpr std::string_view kCompatibleMetaTag =

@@ -14,7 +14,9 @@ constexpr size_t kSectionHeaderSize = 40;
 constexpr size_t kResourceDirectory = 2;  // index in the data directory array
 constexpr int kMaxDepth = 3;              // type, name, language
 
-uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t Get16(const Bytes& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 uint32_t Get32(const Bytes& b, size_t at) {
   return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
          (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -27,7 +29,9 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
   Put16(b, at, v & 0xFFFF);
   Put16(b, at + 2, v >> 16);
 }
-bool Fits(const Bytes& b, uint64_t at, uint64_t count) { return at <= b.size() && count <= b.size() - at; }
+bool Fits(const Bytes& b, uint64_t at, uint64_t count) {
+  return at <= b.size() && count <= b.size() - at;
+}
 uint32_t AlignUp(uint32_t value, uint32_t alignment) {
   return alignment ? (value + alignment - 1) / alignment * alignment : value;
 }
@@ -48,12 +52,14 @@ std::vector<Section> Sections(const Bytes& image, const PeLayout& pe) {
 }
 
 // The section holding the resource directory, when there is one.
-const Section* ResourceSection(const Bytes& image, const PeLayout& pe, const std::vector<Section>& sections) {
+const Section* ResourceSection(const Bytes& image, const PeLayout& pe,
+                               const std::vector<Section>& sections) {
   if (pe.directoryCount <= kResourceDirectory) return nullptr;
   const uint32_t rva = Get32(image, pe.directories + kResourceDirectory * 8);
   if (rva == 0) return nullptr;
   for (const Section& s : sections) {
-    if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize)) return &s;
+    if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize))
+      return &s;
   }
   return nullptr;
 }
@@ -69,18 +75,22 @@ class TreeReader {
   }
 
  private:
-  bool Directory(uint32_t offset, int depth, Resource& current, std::vector<Resource>& out, std::string& why) {
+  bool Directory(uint32_t offset, int depth, Resource& current, std::vector<Resource>& out,
+                 std::string& why) {
     const uint64_t at = uint64_t{home_.rawOffset} + offset;
-    if (offset >= home_.rawSize || !Fits(image_, at, 16)) return Fail(why, "a resource directory lies outside the section");
+    if (offset >= home_.rawSize || !Fits(image_, at, 16))
+      return Fail(why, "a resource directory lies outside the section");
     const size_t count = size_t{Get16(image_, at + 12)} + Get16(image_, at + 14);
-    if (!Fits(image_, at + 16, count * 8)) return Fail(why, "a resource directory's entries run past the section");
+    if (!Fits(image_, at + 16, count * 8))
+      return Fail(why, "a resource directory's entries run past the section");
     for (size_t i = 0; i < count; ++i) {
       const size_t entry = at + 16 + i * 8;
       const uint32_t nameField = Get32(image_, entry);
       const uint32_t target = Get32(image_, entry + 4);
       ResourceName name;
       if (nameField & kHighBit) {
-        if (!ReadName(nameField & ~kHighBit, name.text)) return Fail(why, "a resource name lies outside the section");
+        if (!ReadName(nameField & ~kHighBit, name.text))
+          return Fail(why, "a resource name lies outside the section");
       } else {
         name.id = nameField;
       }
@@ -88,7 +98,8 @@ class TreeReader {
       if (depth == 1) current.name = name;
       if (depth == 2) current.language = static_cast<uint16_t>(name.id);
       const bool subdirectory = (target & kHighBit) != 0;
-      if (subdirectory != (depth < kMaxDepth - 1)) return Fail(why, "the resource directory is not three levels deep");
+      if (subdirectory != (depth < kMaxDepth - 1))
+        return Fail(why, "the resource directory is not three levels deep");
       if (subdirectory) {
         if (!Directory(target & ~kHighBit, depth + 1, current, out, why)) return false;
       } else if (!Data(target, current, out, why)) {
@@ -103,17 +114,20 @@ class TreeReader {
     if (offset >= home_.rawSize || !Fits(image_, at, 2)) return false;
     const size_t length = Get16(image_, at);
     if (length == 0 || !Fits(image_, at + 2, length * 2)) return false;
-    for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(Get16(image_, at + 2 + i * 2)));
+    for (size_t i = 0; i < length; ++i)
+      text.push_back(static_cast<char16_t>(Get16(image_, at + 2 + i * 2)));
     return true;
   }
 
   bool Data(uint32_t offset, Resource& current, std::vector<Resource>& out, std::string& why) {
     const uint64_t at = uint64_t{home_.rawOffset} + offset;
-    if (offset >= home_.rawSize || !Fits(image_, at, 16)) return Fail(why, "a resource data entry lies outside the section");
+    if (offset >= home_.rawSize || !Fits(image_, at, 16))
+      return Fail(why, "a resource data entry lies outside the section");
     const uint32_t rva = Get32(image_, at);
     const uint32_t size = Get32(image_, at + 4);
     for (const Section& s : sections_) {
-      if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize && size <= s.rawSize - (rva - s.virtualAddress)) {
+      if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize &&
+          size <= s.rawSize - (rva - s.virtualAddress)) {
         const size_t from = size_t{s.rawOffset} + (rva - s.virtualAddress);
         if (!Fits(image_, from, size)) break;
         current.codePage = Get32(image_, at + 8);
@@ -142,7 +156,9 @@ class TreeReader {
 Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
   std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
     // Named entries come before numbered ones at every level, as the loader's search expects.
-    const auto key = [](const ResourceName& n) { return std::make_tuple(n.text.empty(), n.text, n.id); };
+    const auto key = [](const ResourceName& n) {
+      return std::make_tuple(n.text.empty(), n.text, n.id);
+    };
     return std::make_tuple(key(a.type), key(a.name), a.language) <
            std::make_tuple(key(b.type), key(b.name), b.language);
   });
@@ -197,10 +213,14 @@ Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
   }
 
   Bytes out(size, 0);
-  const auto nameField = [&](const ResourceName& n) { return named(n) ? (kHighBit | strings.at(n.text)) : n.id; };
-  const auto directory = [&](uint32_t at, const auto& children, auto&& childName, auto&& childTarget) {
+  const auto nameField = [&](const ResourceName& n) {
+    return named(n) ? (kHighBit | strings.at(n.text)) : n.id;
+  };
+  const auto directory = [&](uint32_t at, const auto& children, auto&& childName,
+                             auto&& childTarget) {
     uint16_t namedCount = 0;
-    for (const auto& c : children) namedCount = static_cast<uint16_t>(namedCount + (childName(c).text.empty() ? 0 : 1));
+    for (const auto& c : children)
+      namedCount = static_cast<uint16_t>(namedCount + (childName(c).text.empty() ? 0 : 1));
     Put16(out, at + 12, namedCount);
     Put16(out, at + 14, static_cast<uint32_t>(children.size()) - namedCount);
     for (size_t i = 0; i < children.size(); ++i) {
@@ -210,17 +230,23 @@ Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
   };
   std::vector<size_t> typeIndex(types.size());
   for (size_t t = 0; t < types.size(); ++t) typeIndex[t] = t;
-  directory(0, typeIndex, [&](size_t t) { return types[t]; }, [&](size_t t) { return kHighBit | typeDirs[t]; });
+  directory(
+      0, typeIndex, [&](size_t t) { return types[t]; },
+      [&](size_t t) { return kHighBit | typeDirs[t]; });
   size_t nameDir = 0;
   for (size_t t = 0; t < types.size(); ++t) {
     const size_t first = nameDir;
-    directory(typeDirs[t], namesOf[t], [](const ResourceName& n) { return n; },
-              [&](size_t n) { return kHighBit | nameDirs[first + n]; });
+    directory(
+        typeDirs[t], namesOf[t], [](const ResourceName& n) { return n; },
+        [&](size_t n) { return kHighBit | nameDirs[first + n]; });
     for (size_t n = 0; n < namesOf[t].size(); ++n, ++nameDir) {
       const std::vector<size_t>& below = resourcesOf[t][n];
-      directory(nameDirs[nameDir], below,
-                [&](size_t i) { return ResourceName{resources[i].language, {}}; },
-                [&](size_t k) { return dataEntries + 16 * static_cast<uint32_t>(below[k]); });
+      directory(
+          nameDirs[nameDir], below,
+          [&](size_t i) {
+            return ResourceName{resources[i].language, {}};
+          },
+          [&](size_t k) { return dataEntries + 16 * static_cast<uint32_t>(below[k]); });
     }
   }
   for (size_t i = 0; i < resources.size(); ++i) {
@@ -292,7 +318,8 @@ std::optional<std::vector<Resource>> ReadResources(const Bytes& image, std::stri
   return out;
 }
 
-std::optional<Bytes> ReplaceResources(const Bytes& image, std::vector<Resource> resources, std::string& why) {
+std::optional<Bytes> ReplaceResources(const Bytes& image, std::vector<Resource> resources,
+                                      std::string& why) {
   const auto pe = ReadPeLayout(image, why);
   if (!pe) return std::nullopt;
   const std::vector<Section> sections = Sections(image, *pe);
@@ -303,8 +330,9 @@ std::optional<Bytes> ReplaceResources(const Bytes& image, std::vector<Resource> 
   }
   for (const Section& s : sections) {
     if (&s != home && (s.virtualAddress > home->virtualAddress || s.rawOffset > home->rawOffset)) {
-      why = "does not end with its resource section, so its resources cannot be replaced without "
-            "moving code (a launcher linked by another build)";
+      why =
+          "does not end with its resource section, so its resources cannot be replaced without "
+          "moving code (a launcher linked by another build)";
       return std::nullopt;
     }
   }
@@ -324,9 +352,12 @@ std::optional<Bytes> ReplaceResources(const Bytes& image, std::vector<Resource> 
   Put32(out, home->header + 8, static_cast<uint32_t>(section.size()));
   Put32(out, home->header + 16, rawSize);
   if (home->characteristics & kInitialisedData) {
-    Put32(out, optional + 8, Get32(out, optional + 8) - AlignUp(home->rawSize, pe->fileAlignment) + rawSize);
+    Put32(out, optional + 8,
+          Get32(out, optional + 8) - AlignUp(home->rawSize, pe->fileAlignment) + rawSize);
   }
-  Put32(out, optional + 56, AlignUp(home->virtualAddress + static_cast<uint32_t>(section.size()), pe->sectionAlignment));
+  Put32(
+      out, optional + 56,
+      AlignUp(home->virtualAddress + static_cast<uint32_t>(section.size()), pe->sectionAlignment));
   Put32(out, pe->directories + kResourceDirectory * 8 + 4, static_cast<uint32_t>(section.size()));
   Put32(out, optional + 64, PeChecksum(out, optional + 64));
   return out;

@@ -33,10 +33,10 @@ struct Resource {
 
 // The headers of a PE file needed to find and replace its resource section.
 struct PeLayout {
-  size_t optionalHeader = 0;   // file offset of the optional header
+  size_t optionalHeader = 0;  // file offset of the optional header
   size_t sectionTable = 0;
   uint16_t sectionCount = 0;
-  size_t directories = 0;      // file offset of the data directory array
+  size_t directories = 0;  // file offset of the data directory array
   uint32_t directoryCount = 0;
   uint32_t sectionAlignment = 0;
   uint32_t fileAlignment = 0;

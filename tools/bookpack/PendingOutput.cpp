@@ -41,13 +41,18 @@ long ProcessId() {
 int ErrnoFromWindows(DWORD error) {
   switch (error) {
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND: return ENOENT;
+    case ERROR_FILE_NOT_FOUND:
+      return ENOENT;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    default: return EIO;
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
   }
 }
 
@@ -66,7 +71,8 @@ std::FILE* CreateExclusive(const std::filesystem::path& path, const std::filesys
   return file;
 }
 #else
-std::FILE* CreateExclusive(const std::filesystem::path& path, const std::filesystem::path& modeFrom) {
+std::FILE* CreateExclusive(const std::filesystem::path& path,
+                           const std::filesystem::path& modeFrom) {
   struct stat info {};
   const mode_t mode = stat(modeFrom.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0666;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

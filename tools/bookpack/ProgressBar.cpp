@@ -58,7 +58,7 @@ void ProgressBar::Draw() {
   const int filled = percent * kWidth / 100;
   const std::string bar = std::string(filled, '#') + std::string(kWidth - filled, '.');
   (void)std::fprintf(out_, "\r[%s] %3d%%  %lld / %lld MiB", bar.c_str(), percent,
-               static_cast<long long>(done_ >> 20), static_cast<long long>(total_ >> 20));
+                     static_cast<long long>(done_ >> 20), static_cast<long long>(total_ >> 20));
   (void)std::fflush(out_);
 }
 

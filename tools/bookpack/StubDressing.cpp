@@ -14,8 +14,8 @@ constexpr uint16_t kFallbackLanguage = 0x0409;
 constexpr size_t kMaxVersionResource = 0xFFFF;
 
 bool IsDressingType(const Resource& r) {
-  return r.type.text.empty() &&
-         (r.type.id == kResourceIcon || r.type.id == kResourceGroupIcon || r.type.id == kResourceVersion);
+  return r.type.text.empty() && (r.type.id == kResourceIcon || r.type.id == kResourceGroupIcon ||
+                                 r.type.id == kResourceVersion);
 }
 
 // A text for the version resource: UTF-8, not empty, no control characters (a line break
@@ -56,7 +56,9 @@ Resource Numbered(uint32_t type, ResourceName name, uint16_t language, Bytes dat
   return r;
 }
 
-std::u16string Ascii(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
+std::u16string Ascii(const char* text) {
+  return std::u16string(text, text + std::char_traits<char>::length(text));
+}
 
 }  // namespace
 
@@ -84,7 +86,8 @@ Bytes DressStub(const Bytes& stub, const Dressing& dressing, const std::string& 
   if (!resources) Refuse(stubName, why);
   std::vector<Resource> added;
   const auto drop = [&](uint32_t type) {
-    std::erase_if(*resources, [&](const Resource& r) { return r.type.text.empty() && r.type.id == type; });
+    std::erase_if(*resources,
+                  [&](const Resource& r) { return r.type.text.empty() && r.type.id == type; });
   };
   if (!dressing.icon.empty()) {
     const Resource* group = FirstOfType(*resources, kResourceGroupIcon);
@@ -98,7 +101,8 @@ Bytes DressStub(const Bytes& stub, const Dressing& dressing, const std::string& 
       name.id = id++;
       added.push_back(Numbered(kResourceIcon, name, language, image.data));
     }
-    added.push_back(Numbered(kResourceGroupIcon, groupName, language, GroupIconResource(dressing.icon, 1)));
+    added.push_back(
+        Numbered(kResourceGroupIcon, groupName, language, GroupIconResource(dressing.icon, 1)));
     drop(kResourceIcon);
     drop(kResourceGroupIcon);
   }
@@ -135,7 +139,8 @@ Bytes DressStub(const Bytes& stub, const Dressing& dressing, const std::string& 
     ResourceName name;
     name.id = 1;
     if (old) name = old->name;
-    added.push_back(Numbered(kResourceVersion, name, old ? old->language : kFallbackLanguage, *built));
+    added.push_back(
+        Numbered(kResourceVersion, name, old ? old->language : kFallbackLanguage, *built));
     drop(kResourceVersion);
   }
   resources->insert(resources->end(), added.begin(), added.end());

@@ -25,7 +25,8 @@ std::vector<std::filesystem::path> AllStubCandidates(const std::filesystem::path
 std::optional<std::filesystem::path> RunningToolFolder() {
 #ifdef _WIN32
   std::wstring buffer(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  const DWORD length =
+      GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (length == 0 || length >= buffer.size()) return std::nullopt;
   buffer.resize(length);
   return std::filesystem::path(buffer).parent_path();

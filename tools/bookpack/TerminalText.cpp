@@ -75,7 +75,8 @@ std::string DescribeCharacter(std::string_view text, size_t at) {
   }
   char number[16];
   (void)std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
-  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return std::string("the control character ") + number;
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+    return std::string("the control character ") + number;
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
   std::string out = "\"";
   out.append(text.substr(at, length));

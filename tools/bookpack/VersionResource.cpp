@@ -94,12 +94,15 @@ bool WriteNode(Bytes& out, const std::u16string& key, uint32_t type, const Bytes
   return true;
 }
 
-std::u16string Ascii(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
+std::u16string Ascii(const char* text) {
+  return std::u16string(text, text + std::char_traits<char>::length(text));
+}
 
 std::u16string Hex4(uint32_t v) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::u16string out;
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<char16_t>(kDigits[(v >> shift) & 15]));
+  for (int shift = 12; shift >= 0; shift -= 4)
+    out.push_back(static_cast<char16_t>(kDigits[(v >> shift) & 15]));
   return out;
 }
 
@@ -130,13 +133,15 @@ std::optional<VersionInfo> ParseVersionResource(const Bytes& resource) {
   }
   VersionInfo info;
   const size_t f = root->value;
-  const uint32_t numbers[4] = {Get32(resource, f + 8), Get32(resource, f + 12), Get32(resource, f + 16),
-                               Get32(resource, f + 20)};
+  const uint32_t numbers[4] = {Get32(resource, f + 8), Get32(resource, f + 12),
+                               Get32(resource, f + 16), Get32(resource, f + 20)};
   info.fileVersion = {static_cast<uint16_t>(numbers[0] >> 16), static_cast<uint16_t>(numbers[0]),
                       static_cast<uint16_t>(numbers[1] >> 16), static_cast<uint16_t>(numbers[1])};
   info.productVersion = {static_cast<uint16_t>(numbers[2] >> 16), static_cast<uint16_t>(numbers[2]),
-                         static_cast<uint16_t>(numbers[3] >> 16), static_cast<uint16_t>(numbers[3])};
-  for (size_t i = 0; i < info.fixedRest.size(); ++i) info.fixedRest[i] = Get32(resource, f + 24 + 4 * i);
+                         static_cast<uint16_t>(numbers[3] >> 16),
+                         static_cast<uint16_t>(numbers[3])};
+  for (size_t i = 0; i < info.fixedRest.size(); ++i)
+    info.fixedRest[i] = Get32(resource, f + 24 + 4 * i);
   const auto blocks = Children(resource, *root);
   if (!blocks) return std::nullopt;
   bool tableRead = false;
@@ -188,17 +193,21 @@ std::optional<Bytes> BuildVersionResource(const VersionInfo& info) {
   Bytes out;
   const auto none = [](Bytes&) { return true; };
   const bool fits = WriteNode(out, Ascii("VS_VERSION_INFO"), 0, fixed, kFixedSize, [&](Bytes& o) {
-    return WriteNode(o, Ascii("StringFileInfo"), 1, {}, 0, [&](Bytes& o2) {
-             return WriteNode(o2, Hex4(info.language) + Hex4(info.codePage), 1, {}, 0, [&](Bytes& o3) {
-               for (const auto& [key, value] : info.texts) {
-                 Bytes text;
-                 for (char16_t c : value) Put16(text, c);
-                 Put16(text, 0);
-                 if (!WriteNode(o3, key, 1, text, static_cast<uint32_t>(value.size() + 1), none)) return false;
-               }
-               return true;
-             });
-           }) &&
+    return WriteNode(o, Ascii("StringFileInfo"), 1, {}, 0,
+                     [&](Bytes& o2) {
+                       return WriteNode(
+                           o2, Hex4(info.language) + Hex4(info.codePage), 1, {}, 0, [&](Bytes& o3) {
+                             for (const auto& [key, value] : info.texts) {
+                               Bytes text;
+                               for (char16_t c : value) Put16(text, c);
+                               Put16(text, 0);
+                               if (!WriteNode(o3, key, 1, text,
+                                              static_cast<uint32_t>(value.size() + 1), none))
+                                 return false;
+                             }
+                             return true;
+                           });
+                     }) &&
            WriteNode(o, Ascii("VarFileInfo"), 1, {}, 0, [&](Bytes& o2) {
              return WriteNode(o2, Ascii("Translation"), 0, translation, 4, none);
            });
@@ -231,7 +240,11 @@ std::optional<std::u16string> Utf16FromUtf8(const std::string& text) {
   std::u16string out;
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const size_t length = lead < 0x80         ? 1
+                          : (lead >> 5) == 6  ? 2
+                          : (lead >> 4) == 14 ? 3
+                          : (lead >> 3) == 30 ? 4
+                                              : 0;
     if (length == 0 || i + length > text.size()) return std::nullopt;
     uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
@@ -240,7 +253,8 @@ std::optional<std::u16string> Utf16FromUtf8(const std::string& text) {
       code = (code << 6) | (c & 0x3F);
     }
     static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return std::nullopt;
     if (code >= 0x10000) {
       out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
@@ -256,7 +270,8 @@ std::string Utf8FromUtf16(const std::u16string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t code = text[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
       code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
     } else if (code >= 0xD800 && code < 0xE000) {
       code = 0xFFFD;

@@ -17,9 +17,10 @@ namespace bookpack {
 struct VersionInfo {
   std::array<uint16_t, 4> fileVersion{};
   std::array<uint16_t, 4> productVersion{};
-  std::array<uint32_t, 5> fixedRest{0x3F, 0, 0x00040004, 1, 0};  // flags mask, flags, OS, type, subtype
+  std::array<uint32_t, 5> fixedRest{0x3F, 0, 0x00040004, 1,
+                                    0};  // flags mask, flags, OS, type, subtype
   uint16_t language = 0x0409;
-  uint16_t codePage = 1200;  // Unicode
+  uint16_t codePage = 1200;                                      // Unicode
   std::vector<std::pair<std::u16string, std::u16string>> texts;  // key, value, in table order
 
   void SetText(const std::u16string& key, const std::u16string& value);

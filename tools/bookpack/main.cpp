@@ -79,9 +79,10 @@ std::string MistypedWord(const CLI::App& tool) {
 // (a clashing option name), which should stop the tool loudly.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   const bookpack::Utf8Console console;
-  CLI::App tool{"bookpack: packs a book onto the Pagorin Quivo launcher, and lists, verifies and "
-                "extracts book packages.",
-                "bookpack"};
+  CLI::App tool{
+      "bookpack: packs a book onto the Pagorin Quivo launcher, and lists, verifies and "
+      "extracts book packages.",
+      "bookpack"};
   tool.require_subcommand(1);
   tool.set_version_flag("--version", "bookpack " QUIVO_VERSION);
   tool.footer("Example:\n  bookpack build examples/sample-book --main index.html -o book.exe");
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   commands.push_back(bookpack::MakeVerifyCommand());
   commands.push_back(bookpack::MakeExtractCommand());
   std::vector<std::pair<const CLI::App*, bookpack::Command*>> registered;
-  for (const auto& command : commands) registered.emplace_back(&command->Register(tool), command.get());
+  for (const auto& command : commands)
+    registered.emplace_back(&command->Register(tool), command.get());
 
   const std::vector<std::string> args = bookpack::Utf8Arguments(argc, argv);
   std::vector<const char*> utf8Argv;

@@ -9,21 +9,30 @@
 __attribute__((noinline)) Exception::Exception(std::string message)
     : FMessage(std::move(message)), FRaiseAddress(__builtin_return_address(0)) {}
 
-EInOutError::EInOutError(int errorCode) : Exception(IoErrorText(errorCode)), FErrorCode(errorCode) {}
+EInOutError::EInOutError(int errorCode)
+    : Exception(IoErrorText(errorCode)), FErrorCode(errorCode) {}
 
 EOleSysError::EOleSysError(std::string message, int32_t errorCode)
     : Exception(std::move(message)), FErrorCode(errorCode) {}
 
 std::string IoErrorText(int errorCode) {
   switch (errorCode) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return Format("I/O error %d", errorCode);
+    case 2:
+      return "File not found";
+    case 3:
+      return "Invalid filename";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    case 100:
+      return "Read beyond end of file";
+    case 101:
+      return "Disk full";
+    case 106:
+      return "Invalid numeric input";
+    default:
+      return Format("I/O error %d", errorCode);
   }
 }
 

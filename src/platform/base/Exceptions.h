@@ -22,10 +22,10 @@ class Exception : public std::exception {
 
 // A class name and a base cannot be parenthesised.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define QUIVO_EXCEPTION_CLASS(Name, Base)                 \
-  class Name : public Base {                              \
-   public:                                                \
-    using Base::Base;                                     \
+#define QUIVO_EXCEPTION_CLASS(Name, Base)                    \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
     const char* ClassName() const override { return #Name; } \
   }
 // NOLINTEND(bugprone-macro-parentheses)

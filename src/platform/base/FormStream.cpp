@@ -172,7 +172,8 @@ class TFormStreamParser {
         break;
       }
       case TValueType::vaSet:
-        for (std::string name = FCursor.ReadShortString(); !name.empty(); name = FCursor.ReadShortString())
+        for (std::string name = FCursor.ReadShortString(); !name.empty();
+             name = FCursor.ReadShortString())
           value.Names.push_back(std::move(name));
         break;
       case TValueType::vaList:
@@ -194,7 +195,8 @@ class TFormStreamParser {
   TFormCollectionItem ReadCollectionItem(int depth) {
     TFormCollectionItem item;
     const auto marker = static_cast<TValueType>(FCursor.PeekByte());
-    if (marker == TValueType::vaInt8 || marker == TValueType::vaInt16 || marker == TValueType::vaInt32) {
+    if (marker == TValueType::vaInt8 || marker == TValueType::vaInt16 ||
+        marker == TValueType::vaInt32) {
       item.HasOrder = true;
       item.Order = ReadIntegerValue();
     } else if (marker != TValueType::vaList) {

@@ -17,7 +17,8 @@ VARIANT_BOOL* CancelFlag(const DISPPARAMS& params, UINT index) {
 
 const wchar_t* Text(const VARIANT& value) {
   const VARIANT* text = value.vt == (VT_VARIANT | VT_BYREF) ? value.pvarVal : &value;
-  return text != nullptr && text->vt == VT_BSTR && text->bstrVal != nullptr ? text->bstrVal : nullptr;
+  return text != nullptr && text->vt == VT_BSTR && text->bstrVal != nullptr ? text->bstrVal
+                                                                            : nullptr;
 }
 
 }  // namespace
@@ -41,7 +42,9 @@ void TBrowserEvents::SetPageFolder(const wchar_t* folder) {
 // No type information: the control calls Invoke with the events' ids directly.
 STDMETHODIMP TBrowserEvents::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
 STDMETHODIMP TBrowserEvents::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-STDMETHODIMP TBrowserEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+STDMETHODIMP TBrowserEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+  return E_NOTIMPL;
+}
 
 STDMETHODIMP TBrowserEvents::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                                     EXCEPINFO*, UINT*) {
@@ -71,11 +74,13 @@ void TBrowserEvents::BeforeNavigate(DISPPARAMS& params) {
   const VARIANT& page = params.rgvarg[6];
   const bool top = page.vt == VT_DISPATCH && IsTopPage(page.pdispVal);
   wchar_t file[kNavigationPathCapacity];
-  const TNavigation decision = url ? DecideNavigation(url, FPageFolder, top, file) : TNavigation::Refused;
+  const TNavigation decision =
+      url ? DecideNavigation(url, FPageFolder, top, file) : TNavigation::Refused;
   if (decision == TNavigation::BookPage) {
     // A folder of the book would be shown as a folder view, with every file to open from it.
     const DWORD attributes = GetFileAttributesW(file);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) *cancel = VARIANT_TRUE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      *cancel = VARIANT_TRUE;
     return;
   }
   if (decision == TNavigation::InPage) return;

@@ -14,8 +14,8 @@ std::string SystemMessage(HRESULT result) {
   const TLocalMemory owner(buffer);
   std::string text(buffer != nullptr ? buffer : "", length);
   // System texts end in a line break and usually a full stop; the reports add their own.
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
-                           text.back() == '.')) {
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }
   return text;

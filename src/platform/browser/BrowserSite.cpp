@@ -7,7 +7,8 @@ namespace {
 
 // The document's command group of questions to its host (mshtmhst.h declares it without
 // defining it).
-constexpr GUID kDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+constexpr GUID kDocHostCommandHandler = {
+    0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 
 }  // namespace
 
@@ -132,12 +133,14 @@ STDMETHODIMP TBrowserSite::TranslateAccelerator(LPMSG, WORD) { return S_FALSE; }
 // without the document's command target there is nothing to run, so no menu at all.
 STDMETHODIMP TBrowserSite::ShowContextMenu(DWORD, POINT* point, IUnknown* target, IDispatch*) {
   Microsoft::WRL::ComPtr<IOleCommandTarget> document;
-  if (point == nullptr || target == nullptr || FAILED(target->QueryInterface(IID_PPV_ARGS(document.GetAddressOf())))) {
+  if (point == nullptr || target == nullptr ||
+      FAILED(target->QueryInterface(IID_PPV_ARGS(document.GetAddressOf())))) {
     return S_OK;
   }
   const HMENU menu = CreateReaderMenu(document.Get());
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                                                       point->x, point->y, 0, FContainer, nullptr));
+  const UINT chosen =
+      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                       point->x, point->y, 0, FContainer, nullptr));
   DestroyMenu(menu);
   if (chosen != 0) document->Exec(nullptr, chosen, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr);
   return S_OK;
@@ -154,8 +157,8 @@ STDMETHODIMP TBrowserSite::GetHostInfo(DOCHOSTUIINFO* info) {
 }
 
 // The control shows its own user interface (S_FALSE: the host did not).
-STDMETHODIMP TBrowserSite::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
-                                  IOleInPlaceUIWindow*) {
+STDMETHODIMP TBrowserSite::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*,
+                                  IOleInPlaceFrame*, IOleInPlaceUIWindow*) {
   return S_FALSE;
 }
 STDMETHODIMP TBrowserSite::HideUI() { return S_OK; }
@@ -189,7 +192,8 @@ STDMETHODIMP TBrowserSite::FilterDataObject(IDataObject*, IDataObject** filtered
 }
 
 STDMETHODIMP TBrowserSite::QueryStatus(const GUID* group, ULONG, OLECMD*, OLECMDTEXT*) {
-  return group != nullptr && *group == kDocHostCommandHandler ? OLECMDERR_E_NOTSUPPORTED : OLECMDERR_E_UNKNOWNGROUP;
+  return group != nullptr && *group == kDocHostCommandHandler ? OLECMDERR_E_NOTSUPPORTED
+                                                              : OLECMDERR_E_UNKNOWNGROUP;
 }
 
 // A script error: reported handled, and the page's scripts go on (true in `out`). The control's

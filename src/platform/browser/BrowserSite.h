@@ -83,7 +83,8 @@ class TBrowserSite final : public IOleClientSite,
   STDMETHODIMP TranslateAccelerator(LPMSG message, WORD id) override;
 
   // IDocHostUIHandler: everything but the host information keeps the control's own behaviour.
-  STDMETHODIMP ShowContextMenu(DWORD id, POINT* point, IUnknown* target, IDispatch* object) override;
+  STDMETHODIMP ShowContextMenu(DWORD id, POINT* point, IUnknown* target,
+                               IDispatch* object) override;
   STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* info) override;
   STDMETHODIMP ShowUI(DWORD id, IOleInPlaceActiveObject* active, IOleCommandTarget* target,
                       IOleInPlaceFrame* frame, IOleInPlaceUIWindow* document) override;
@@ -100,7 +101,8 @@ class TBrowserSite final : public IOleClientSite,
   STDMETHODIMP FilterDataObject(IDataObject* object, IDataObject** filtered) override;
 
   // IOleCommandTarget: the document asks its host what to do about a script error.
-  STDMETHODIMP QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
+  STDMETHODIMP QueryStatus(const GUID* group, ULONG count, OLECMD* commands,
+                           OLECMDTEXT* text) override;
   STDMETHODIMP Exec(const GUID* group, DWORD id, DWORD options, VARIANT* in, VARIANT* out) override;
 
  private:

@@ -16,7 +16,9 @@ constexpr size_t kMaxShellAddress = 2048;
 constexpr char kProgramExtensions[] =
     ".exe.com.bat.cmd.pif.scr.msi.msp.lnk.url.vbs.vbe.js.jse.wsf.wsh.hta.ps1.cpl.reg.jar.inf.scf.";
 
-wchar_t Lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
+wchar_t Lower(wchar_t c) {
+  return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+}
 bool IsLetter(wchar_t c) { return Lower(c) >= L'a' && Lower(c) <= L'z'; }
 
 // Whether the text begins with `lowerCase`, ignoring the case of ASCII letters.
@@ -38,8 +40,9 @@ int HexValue(char c) {
 // them. False when an escape is malformed, the bytes are no UTF-8 or the path is too long.
 bool UrlPath(const wchar_t* text, wchar_t* path) {
   char bytes[kNavigationPathCapacity * 3];
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(std::wcscspn(text, L"#?")), bytes,
-                                       sizeof bytes, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(std::wcscspn(text, L"#?")), bytes,
+                          sizeof bytes, nullptr, nullptr);
   int decoded = 0;
   for (int i = 0; i < size; ++i) {
     char c = bytes[i];
@@ -54,9 +57,10 @@ bool UrlPath(const wchar_t* text, wchar_t* path) {
     }
     bytes[decoded++] = c;
   }
-  const int length = decoded == 0 ? 0
-                                  : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, decoded, path,
-                                                        static_cast<int>(kNavigationPathCapacity) - 1);
+  const int length = decoded == 0
+                         ? 0
+                         : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, decoded, path,
+                                               static_cast<int>(kNavigationPathCapacity) - 1);
   path[length] = 0;
   return length > 0;
 }
@@ -79,7 +83,8 @@ bool NormalPath(const wchar_t* path, wchar_t* normal) {
       while (normal[--length] != L'\\') {
       }
     } else if (size > 1 || (size == 1 && name[0] != L'.')) {
-      if (end[-1] == L'.' || end[-1] == L' ' || length + 1 + size >= kNavigationPathCapacity) return false;
+      if (end[-1] == L'.' || end[-1] == L' ' || length + 1 + size >= kNavigationPathCapacity)
+        return false;
       normal[length++] = L'\\';
       for (; name < end; ++name) {
         if (*name < 0x20 || std::wcschr(L"<>:\"|?*", *name) != nullptr) return false;
@@ -105,7 +110,8 @@ TNavigation DecideFile(const wchar_t* path, const wchar_t* bookFolder, wchar_t* 
   }
   const wchar_t* extension = std::wcsrchr(normal, L'.');  // with its dot
   if (extension != nullptr && extension > std::wcsrchr(normal, L'\\')) {
-    for (const char* listed = kProgramExtensions; listed[1] != 0; listed = std::strchr(listed + 1, '.')) {
+    for (const char* listed = kProgramExtensions; listed[1] != 0;
+         listed = std::strchr(listed + 1, '.')) {
       size_t i = 0;
       while (extension[i] != 0 && Lower(extension[i]) == static_cast<unsigned char>(listed[i])) ++i;
       if (extension[i] == 0 && listed[i] == '.') return TNavigation::Refused;
@@ -120,13 +126,15 @@ TNavigation DecideFile(const wchar_t* path, const wchar_t* bookFolder, wchar_t* 
 TNavigation DecideShell(const wchar_t* url) {
   size_t length = 0;
   for (; url[length] != 0; ++length)
-    if (url[length] <= L' ' || url[length] >= 0x7F || url[length] == L'"') return TNavigation::Refused;
+    if (url[length] <= L' ' || url[length] >= 0x7F || url[length] == L'"')
+      return TNavigation::Refused;
   return length > kMaxShellAddress ? TNavigation::Refused : TNavigation::Shell;
 }
 
 }  // namespace
 
-TNavigation DecideNavigation(const wchar_t* url, const wchar_t* bookFolder, bool topFrame, wchar_t* file) {
+TNavigation DecideNavigation(const wchar_t* url, const wchar_t* bookFolder, bool topFrame,
+                             wchar_t* file) {
   if (!topFrame) return TNavigation::InPage;
   if (IsLetter(url[0]) && url[1] == L':') return DecideFile(url, bookFolder, file);
   if (StartsWith(url, "javascript:") || (StartsWith(url, "about:blank") && url[11] == 0)) {

@@ -28,9 +28,13 @@ void TButton::CommandNotify(WORD notifyCode) {
 
 bool TButton::ReadProperty(const TStoredProperty& property) {
   const std::string& name = property.Name();
-  if (name == "Caption") SetCaption(property.AsString());
-  else if (name == "ModalResult") FModalResult = property.AsInteger();
-  else if (name == "OnClick") FOnClick = property.AsEvent();
-  else return TWinControl::ReadProperty(property);
+  if (name == "Caption")
+    SetCaption(property.AsString());
+  else if (name == "ModalResult")
+    FModalResult = property.AsInteger();
+  else if (name == "OnClick")
+    FOnClick = property.AsEvent();
+  else
+    return TWinControl::ReadProperty(property);
   return true;
 }

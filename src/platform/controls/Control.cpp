@@ -57,17 +57,26 @@ void TControl::SetVisible(bool value) { FVisible = value; }
 
 bool TControl::ReadProperty(const TStoredProperty& property) {
   const std::string& name = property.Name();
-  if (name == "Left") SetLeft(property.AsInteger());
-  else if (name == "Top") SetTop(property.AsInteger());
-  else if (name == "Width") SetWidth(property.AsInteger());
-  else if (name == "Height") SetHeight(property.AsInteger());
-  else if (name == "Visible") SetVisible(property.AsBoolean());
+  if (name == "Left")
+    SetLeft(property.AsInteger());
+  else if (name == "Top")
+    SetTop(property.AsInteger());
+  else if (name == "Width")
+    SetWidth(property.AsInteger());
+  else if (name == "Height")
+    SetHeight(property.AsInteger());
+  else if (name == "Visible")
+    SetVisible(property.AsBoolean());
   else if (name == "Align") {
     const std::string align = property.AsIdent();
-    if (align == "alNone") SetAlign(alNone);
-    else if (align == "alClient") SetAlign(alClient);
-    else return false;
-  } else return TComponent::ReadProperty(property);
+    if (align == "alNone")
+      SetAlign(alNone);
+    else if (align == "alClient")
+      SetAlign(alClient);
+    else
+      return false;
+  } else
+    return TComponent::ReadProperty(property);
   return true;
 }
 
@@ -105,19 +114,22 @@ void TWinControl::CreateParams(TCreateParams& params) {
 void TWinControl::CreateWnd() {
   TCreateParams params;
   CreateParams(params);
-  if (Parent() && !params.WndParent) throw EInvalidOperation(Format("Control '%s' has no parent window", Name().c_str()));
+  if (Parent() && !params.WndParent)
+    throw EInvalidOperation(Format("Control '%s' has no parent window", Name().c_str()));
   FOwnClass = !params.SystemClass;
   if (FOwnClass) RegisterOwnClass(params, &TWinControl::StdWndProc);
-  HWND window = CreateWindowExA(params.ExStyle, params.ClassName.c_str(), params.Caption.c_str(), params.Style,
-                                params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr,
-                                GetModuleHandleA(nullptr), FOwnClass ? this : nullptr);
+  HWND window = CreateWindowExA(params.ExStyle, params.ClassName.c_str(), params.Caption.c_str(),
+                                params.Style, params.X, params.Y, params.Width, params.Height,
+                                params.WndParent, nullptr, GetModuleHandleA(nullptr),
+                                FOwnClass ? this : nullptr);
   if (!window) {
     FHandle = nullptr;
     throw EOutOfResources(Format("Error creating window of %s", params.ClassName.c_str()));
   }
   FHandle = window;
   SetPropA(window, kControlProperty, this);
-  if (HFONT font = ControlFont()) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (HFONT font = ControlFont())
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (TControl* control : FControls)
     if (auto* child = dynamic_cast<TWinControl*>(control)) child->HandleNeeded();
   ApplyTabOrderToWindows();
@@ -178,7 +190,8 @@ void TWinControl::SetVisible(bool value) {
 std::vector<TWinControl*> TWinControl::TabList() const {
   std::vector<TWinControl*> list;
   for (TControl* control : FControls)
-    if (auto* child = dynamic_cast<TWinControl*>(control); child && child->InTabList()) list.push_back(child);
+    if (auto* child = dynamic_cast<TWinControl*>(control); child && child->InTabList())
+      list.push_back(child);
   return list;
 }
 
@@ -196,7 +209,9 @@ void TWinControl::SetTabOrder(int value) {
   const auto list = Parent()->TabList();
   const size_t position = value < 0 ? 0 : std::min(static_cast<size_t>(value), list.size());
   // Take the place of the control now at that position, or go after all of them.
-  const auto before = position < list.size() ? std::find(siblings.begin(), siblings.end(), list[position]) : siblings.end();
+  const auto before = position < list.size()
+                          ? std::find(siblings.begin(), siblings.end(), list[position])
+                          : siblings.end();
   siblings.insert(before, this);
   if (Parent()->HandleAllocated()) Parent()->ApplyTabOrderToWindows();
 }
@@ -249,7 +264,8 @@ HFONT TWinControl::ControlFont() { return Parent() ? Parent()->ControlFont() : n
 
 void TWinControl::FontChanged() {
   if (FHandle)
-    if (HFONT font = ControlFont()) SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (HFONT font = ControlFont())
+      SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   for (TControl* control : FControls)
     if (auto* child = dynamic_cast<TWinControl*>(control)) child->FontChanged();
 }
@@ -273,9 +289,12 @@ void TWinControl::SetWindowTextOf(const std::string& text) {
 }
 
 bool TWinControl::ReadProperty(const TStoredProperty& property) {
-  if (property.Name() == "TabOrder") SetTabOrder(property.AsInteger());
-  else if (property.Name() == "TabStop") SetTabStop(property.AsBoolean());
-  else return TControl::ReadProperty(property);
+  if (property.Name() == "TabOrder")
+    SetTabOrder(property.AsInteger());
+  else if (property.Name() == "TabStop")
+    SetTabStop(property.AsBoolean());
+  else
+    return TControl::ReadProperty(property);
   return true;
 }
 

@@ -63,14 +63,14 @@ class TControl : public TComponent {
 
 // What a control's window is made of; CreateParams fills it before the window is created.
 struct TCreateParams {
-  std::string ClassName;       // window class
-  bool SystemClass = false;    // true: a class of the system (STATIC, BUTTON, ...)
+  std::string ClassName;     // window class
+  bool SystemClass = false;  // true: a class of the system (STATIC, BUTTON, ...)
   DWORD Style = 0;
   DWORD ExStyle = 0;
   std::string Caption;
-  HWND WndParent = nullptr;    // parent window of a child; owner window of a top-level one
+  HWND WndParent = nullptr;  // parent window of a child; owner window of a top-level one
   int X = 0, Y = 0, Width = 0, Height = 0;
-  HBRUSH Background = nullptr; // class background brush of our own classes
+  HBRUSH Background = nullptr;  // class background brush of our own classes
 };
 
 class TWinControl : public TControl {

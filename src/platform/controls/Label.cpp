@@ -26,9 +26,12 @@ void TLabel::SetAutoSize(bool value) {
 }
 
 bool TLabel::ReadProperty(const TStoredProperty& property) {
-  if (property.Name() == "Caption") SetCaption(property.AsString());
-  else if (property.Name() == "AutoSize") SetAutoSize(property.AsBoolean());
-  else return TWinControl::ReadProperty(property);
+  if (property.Name() == "Caption")
+    SetCaption(property.AsString());
+  else if (property.Name() == "AutoSize")
+    SetAutoSize(property.AsBoolean());
+  else
+    return TWinControl::ReadProperty(property);
   return true;
 }
 
@@ -47,15 +50,15 @@ void TLabel::AdjustBounds() {
   if (!FAutoSize || Loading() || !Parent()) return;
   const HFONT font = ControlFont();
   if (!font) return;
-  const std::unique_ptr<std::remove_pointer_t<HDC>, void (*)(HDC)> dc(GetDC(nullptr), [](HDC screen) {
-    ReleaseDC(nullptr, screen);
-  });
+  const std::unique_ptr<std::remove_pointer_t<HDC>, void (*)(HDC)> dc(
+      GetDC(nullptr), [](HDC screen) { ReleaseDC(nullptr, screen); });
   if (!dc) return;
   const HGDIOBJ previous = SelectObject(dc.get(), font);
   // An empty caption still keeps the height of one line, so the label does not vanish.
   const std::string text = FCaption.empty() ? std::string(" ") : FCaption;
   RECT extent{0, 0, 0, 0};
-  DrawTextA(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_EXPANDTABS | DT_NOCLIP);
+  DrawTextA(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent,
+            DT_CALCRECT | DT_EXPANDTABS | DT_NOCLIP);
   SelectObject(dc.get(), previous);
   SetBounds(Left(), Top(), extent.right - extent.left, extent.bottom - extent.top);
 }

@@ -58,9 +58,13 @@ void TProgressBar::SetPosition(int32_t value) {
 
 bool TProgressBar::ReadProperty(const TStoredProperty& property) {
   const std::string& name = property.Name();
-  if (name == "Min") SetMin(property.AsInteger());
-  else if (name == "Max") SetMax(property.AsInteger());
-  else if (name == "Position") SetPosition(property.AsInteger());
-  else return TWinControl::ReadProperty(property);
+  if (name == "Min")
+    SetMin(property.AsInteger());
+  else if (name == "Max")
+    SetMax(property.AsInteger());
+  else if (name == "Position")
+    SetPosition(property.AsInteger());
+  else
+    return TWinControl::ReadProperty(property);
   return true;
 }

@@ -12,7 +12,8 @@ constexpr UINT_PTR kTimerId = 1;
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
   RegisterWindowClass({kTimerWindowClass, &TTimer::WndProc});
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  HWND window = CreateWindowExA(0, kTimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, kTimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                instance, nullptr);
   if (!window) throw EOutOfResources("Error creating window");
   FWindow.Reset(window);
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -46,7 +47,8 @@ void TTimer::UpdateTimer() {
     FRunning = false;
   }
   if (FEnabled && FInterval != 0 && FOnTimer) {
-    if (!SetTimer(FWindow.Get(), kTimerId, FInterval, nullptr)) throw EOutOfResources("Not enough timers available");
+    if (!SetTimer(FWindow.Get(), kTimerId, FInterval, nullptr))
+      throw EOutOfResources("Not enough timers available");
     FRunning = true;
   }
 }
@@ -58,13 +60,16 @@ void TTimer::Loaded() {
 
 bool TTimer::ReadProperty(const TStoredProperty& property) {
   const std::string& name = property.Name();
-  if (name == "Enabled") SetEnabled(property.AsBoolean());
+  if (name == "Enabled")
+    SetEnabled(property.AsBoolean());
   else if (name == "Interval") {
     const int32_t interval = property.AsInteger();
     if (interval < 0) throw EReadFormError("Invalid property value for Interval");
     SetInterval(static_cast<unsigned>(interval));
-  } else if (name == "OnTimer") SetOnTimer(property.AsEvent());
-  else return TComponent::ReadProperty(property);
+  } else if (name == "OnTimer")
+    SetOnTimer(property.AsEvent());
+  else
+    return TComponent::ReadProperty(property);
   return true;
 }
 

@@ -56,7 +56,8 @@ TDelimiterHit LastDelimiter(const std::string& path, std::string_view delimiters
 
 std::string WithoutTrailingBackslash(const std::string& path) {
   const TDelimiterHit hit = LastDelimiter(path, "\\", CP_ACP);
-  if (hit.Index != std::string::npos && hit.Index + 1 == path.size()) return path.substr(0, hit.Index);
+  if (hit.Index != std::string::npos && hit.Index + 1 == path.size())
+    return path.substr(0, hit.Index);
   return path;
 }
 
@@ -93,14 +94,14 @@ TKernelHandle TWin32FileSystem::OpenFolder(const std::string& path) {
 DWORD TWin32FileSystem::GetHeldAttributes(HANDLE held, const std::string&) {
   BY_HANDLE_FILE_INFORMATION information;
   return ::GetFileInformationByHandle(held, &information) ? information.dwFileAttributes
-                                                         : INVALID_FILE_ATTRIBUTES;
+                                                          : INVALID_FILE_ATTRIBUTES;
 }
 
 TSecurityDescriptorPtr TWin32FileSystem::GetSecurity(HANDLE held, const std::string&) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD error =
-      ::GetSecurityInfo(held, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                        nullptr, nullptr, nullptr, nullptr, &descriptor);
+  const DWORD error = ::GetSecurityInfo(held, SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, nullptr, nullptr, &descriptor);
   return TSecurityDescriptorPtr(error == ERROR_SUCCESS ? descriptor : nullptr);
 }
 
@@ -140,7 +141,6 @@ bool DirectoryExists(const std::string& path, TFileSystem& fs) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-
 bool ForceDirectories(const std::string& path, TFileSystem& fs) {
   if (path.empty()) throw Exception("Unable to create directory");
   // Walk up to the deepest level that exists (or to the root), then create downwards.
@@ -163,8 +163,8 @@ std::string ExtractFileDir(const std::string& path, UINT codePage) {
   if (hit.Index == std::string::npos) return {};
   size_t length = hit.Index + 1;
   if (hit.Index > 0 && path[hit.Index] == '\\') {
-    const bool afterSeparator = hit.PreviousIsSingleByte && (path[hit.PreviousIndex] == '\\' ||
-                                                              path[hit.PreviousIndex] == ':');
+    const bool afterSeparator = hit.PreviousIsSingleByte &&
+                                (path[hit.PreviousIndex] == '\\' || path[hit.PreviousIndex] == ':');
     if (!afterSeparator) length = hit.Index;
   }
   return path.substr(0, length);

@@ -61,6 +61,4 @@ std::string TRegistry::ReadString(const std::string& name) {
   return std::string(data.data(), length);
 }
 
-void TRegistry::CloseKey() {
-  FCurrentKey.Close();
-}
+void TRegistry::CloseKey() { FCurrentKey.Close(); }

@@ -29,8 +29,8 @@ TPrivateFolderSecurity::TPrivateFolderSecurity() noexcept {
   char text[256];
   ::wsprintfA(text, "D:P(A;OICI;FA;;;%s)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", FUserText);
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1,
-                                                             &descriptor, nullptr)) {
+  if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1, &descriptor,
+                                                             nullptr)) {
     FDescriptor.Reset(descriptor);
   }
 }

@@ -41,8 +41,7 @@ bool TUserLock::Acquire(const char* name, HWND window, const TPrivateFolderSecur
   char text[256];
   wsprintfA(text, "D:P(A;;GA;;;%s)(A;;GA;;;SY)", user.UserText());
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1, &descriptor,
-                                                       nullptr);
+  ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1, &descriptor, nullptr);
   const TLocalMemory descriptorHolder(descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   FMutex = TKernelHandle(CreateMutexA(&attributes, FALSE, name));
@@ -57,8 +56,7 @@ bool TUserLock::Acquire(const char* name, HWND window, const TPrivateFolderSecur
     // Administrators group when elevated, or a group of its token (as Wine makes them). Only
     // an object with no owner to read is taken at its word.
     BOOL ours = FALSE;
-    if (owner && !user.Trusts(owner) &&
-        !(CheckTokenMembership(nullptr, owner, &ours) && ours)) {
+    if (owner && !user.Trusts(owner) && !(CheckTokenMembership(nullptr, owner, &ours) && ours)) {
       FMutex.Close();
       return true;
     }

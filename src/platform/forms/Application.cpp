@@ -42,14 +42,14 @@ TApplication::TApplication(TCreateKey) : TComponent(nullptr) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   // A zero-sized window in the screen's centre: it is never seen itself, but while shown it
   // gives the program its one taskbar button, labelled with the title.
-  FHandle = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
-                            instance, this);
+  FHandle = CreateWindowExA(0, kApplicationClass, "",
+                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                            0, nullptr, nullptr, instance, this);
   if (!FHandle) throw EOutOfResources("Error creating window");
   TheApplication = this;
-  SetHandlerErrorReport([](const std::exception& error) noexcept {
-    Application().HandleException(error);
-  });
+  SetHandlerErrorReport(
+      [](const std::exception& error) noexcept { Application().HandleException(error); });
 }
 
 TApplication::~TApplication() {
@@ -80,7 +80,8 @@ void TApplication::FormShowing() {
 void TApplication::FormHidden() {
   if (!IsWindowVisible(FHandle)) return;
   TFormSearch search{FHandle};
-  EnumThreadWindows(GetCurrentThreadId(), &TApplication::FindVisibleForm, reinterpret_cast<LPARAM>(&search));
+  EnumThreadWindows(GetCurrentThreadId(), &TApplication::FindVisibleForm,
+                    reinterpret_cast<LPARAM>(&search));
   if (!search.Found) ShowWindow(FHandle, SW_HIDE);
 }
 
@@ -107,7 +108,8 @@ bool TApplication::PreTranslate(MSG& msg) {
   // browser) is the object's as it is, so Enter, Esc, Tab and the arrows reach the page.
   if (IsKeyboardMessage(msg.message) && TWinControl::FromHandle(msg.hwnd)) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg)) return true;
+    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg))
+      return true;
   }
   return false;
 }

@@ -32,7 +32,8 @@ constexpr TStoredClass kStoredClasses[] = {
 
 }  // namespace
 
-std::unique_ptr<TComponent> CreateComponentByClass(const std::string& className, TComponent* owner) {
+std::unique_ptr<TComponent> CreateComponentByClass(const std::string& className,
+                                                   TComponent* owner) {
   for (const TStoredClass& storedClass : kStoredClasses) {
     if (className == storedClass.Name) return storedClass.Make(owner);
   }

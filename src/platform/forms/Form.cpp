@@ -16,7 +16,8 @@ namespace {
 class TTaskWindowsDisabler {
  public:
   explicit TTaskWindowsDisabler(HWND except) : FExcept(except) {
-    EnumThreadWindows(GetCurrentThreadId(), &TTaskWindowsDisabler::Disable, reinterpret_cast<LPARAM>(this));
+    EnumThreadWindows(GetCurrentThreadId(), &TTaskWindowsDisabler::Disable,
+                      reinterpret_cast<LPARAM>(this));
   }
   ~TTaskWindowsDisabler() {
     for (HWND window : FDisabled)
@@ -39,7 +40,8 @@ class TTaskWindowsDisabler {
 };
 
 std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
   return text;
 }
 
@@ -55,9 +57,12 @@ TFormBorderStyle BorderStyleNamed(const std::string& name) {
 TBorderIcons BorderIconsNamed(const std::vector<std::string>& names) {
   TBorderIcons icons = 0;
   for (const std::string& name : names) {
-    if (name == "biSystemMenu") icons |= biSystemMenu;
-    else if (name == "biMinimize") icons |= biMinimize;
-    else if (name == "biMaximize") icons |= biMaximize;
+    if (name == "biSystemMenu")
+      icons |= biSystemMenu;
+    else if (name == "biMinimize")
+      icons |= biMinimize;
+    else if (name == "biMaximize")
+      icons |= biMaximize;
     // Other icons (help) have no meaning for our windows.
   }
   return icons;
@@ -65,7 +70,8 @@ TBorderIcons BorderIconsNamed(const std::vector<std::string>& names) {
 
 }  // namespace
 
-TForm::TForm(TComponent* AOwner, std::string className) : TWinControl(AOwner), FClassName(std::move(className)) {
+TForm::TForm(TComponent* AOwner, std::string className)
+    : TWinControl(AOwner), FClassName(std::move(className)) {
   // Only the flag: the window is not created yet and must not be by this.
   TControl::SetVisible(false);  // NOLINT(bugprone-parent-virtual-call)
 }
@@ -92,7 +98,8 @@ std::unique_ptr<TComponent> TForm::CreateStoredComponent(const std::string& clas
 void TForm::LoadLayout() {
   const std::string resourceName = UpperCase(FClassName);
   HMODULE module = GetModuleHandleA(nullptr);
-  HRSRC resource = FindResourceA(module, resourceName.c_str(), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+  HRSRC resource =
+      FindResourceA(module, resourceName.c_str(), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
   if (!resource) throw EResNotFound(Format("Resource %s not found", FClassName.c_str()));
   HGLOBAL loaded = LoadResource(module, resource);
   const void* data = loaded ? LockResource(loaded) : nullptr;
@@ -100,7 +107,8 @@ void TForm::LoadLayout() {
   const TFormObject root = ReadFormStream(data, SizeofResource(module, resource));
 
   if (root.ClassName != FClassName)
-    throw EReadFormError(Format("Invalid stream format: %s is not %s", root.ClassName.c_str(), FClassName.c_str()));
+    throw EReadFormError(
+        Format("Invalid stream format: %s is not %s", root.ClassName.c_str(), FClassName.c_str()));
   SetName(root.Name);
   ApplyProperties(this, root);
   ReadChildren(this, root);
@@ -127,7 +135,8 @@ void TForm::ApplyProperties(TComponent* component, const TFormObject& object) {
     return found == FMethods.end() ? TNotifyEvent{} : found->second;
   };
   component->BeginLoading();
-  for (const TFormProperty& property : object.Properties) component->ReadProperty(TStoredProperty(property, methods));
+  for (const TFormProperty& property : object.Properties)
+    component->ReadProperty(TStoredProperty(property, methods));
   component->Loaded();
 }
 
@@ -135,10 +144,12 @@ void TForm::ReadChildren(TWinControl* parent, const TFormObject& object) {
   for (const TFormObject& child : object.Children) {
     TComponent* component = InsertOwned(CreateStoredComponent(child.ClassName));
     component->SetName(child.Name);
-    auto field = std::find_if(FFields.begin(), FFields.end(),
-                              [&child](const auto& published) { return published.Name == child.Name; });
+    auto field = std::find_if(FFields.begin(), FFields.end(), [&child](const auto& published) {
+      return published.Name == child.Name;
+    });
     if (field != FFields.end() && !field->Bind(field->Slot, component))
-      throw EReadFormError(Format("Field %s is not a %s", child.Name.c_str(), child.ClassName.c_str()));
+      throw EReadFormError(
+          Format("Field %s is not a %s", child.Name.c_str(), child.ClassName.c_str()));
     auto* control = dynamic_cast<TControl*>(component);
     if (control) control->SetParent(parent);
     ApplyProperties(component, child);
@@ -148,8 +159,10 @@ void TForm::ReadChildren(TWinControl* parent, const TFormObject& object) {
 
 bool TForm::ReadFontProperty(const TStoredProperty& property) {
   const std::string& name = property.Name();
-  if (name == "Font.Name") FFontName = property.AsString();
-  else if (name == "Font.Height") FFontHeight = property.AsInteger();
+  if (name == "Font.Name")
+    FFontName = property.AsString();
+  else if (name == "Font.Height")
+    FFontHeight = property.AsInteger();
   else if (name == "Font.Charset") {
     if (property.Value().Type == TValueType::vaIdent) {
       if (property.AsIdent() != "DEFAULT_CHARSET") return false;
@@ -170,26 +183,41 @@ bool TForm::ReadFontProperty(const TStoredProperty& property) {
 bool TForm::ReadProperty(const TStoredProperty& property) {
   const std::string& name = property.Name();
   if (name.rfind("Font.", 0) == 0) return ReadFontProperty(property);
-  if (name == "Caption") SetCaption(property.AsString());
-  else if (name == "BorderStyle") SetBorderStyle(BorderStyleNamed(property.AsIdent()));
-  else if (name == "BorderIcons") SetBorderIcons(BorderIconsNamed(property.AsSet()));
-  else if (name == "ClientWidth") SetClientWidth(property.AsInteger());
-  else if (name == "ClientHeight") SetClientHeight(property.AsInteger());
-  else if (name == "OldCreateOrder") FOldCreateOrder = property.AsBoolean();
-  else if (name == "Scaled") FScaled = property.AsBoolean();
+  if (name == "Caption")
+    SetCaption(property.AsString());
+  else if (name == "BorderStyle")
+    SetBorderStyle(BorderStyleNamed(property.AsIdent()));
+  else if (name == "BorderIcons")
+    SetBorderIcons(BorderIconsNamed(property.AsSet()));
+  else if (name == "ClientWidth")
+    SetClientWidth(property.AsInteger());
+  else if (name == "ClientHeight")
+    SetClientHeight(property.AsInteger());
+  else if (name == "OldCreateOrder")
+    FOldCreateOrder = property.AsBoolean();
+  else if (name == "Scaled")
+    FScaled = property.AsBoolean();
   // A density of nothing would be laid out as stored, at 96, like a layout that names none.
-  else if (name == "PixelsPerInch" && property.AsInteger() > 0) FPixelsPerInch = property.AsInteger();
-  else if (name == "OnCreate") FOnCreate = property.AsEvent();
+  else if (name == "PixelsPerInch" && property.AsInteger() > 0)
+    FPixelsPerInch = property.AsInteger();
+  else if (name == "OnCreate")
+    FOnCreate = property.AsEvent();
   else if (name == "Position") {
     const std::string position = property.AsIdent();
-    if (position == "poScreenCenter") FPosition = poScreenCenter;
-    else if (position == "poDesigned") FPosition = poDesigned;
-    else return false;
+    if (position == "poScreenCenter")
+      FPosition = poScreenCenter;
+    else if (position == "poDesigned")
+      FPosition = poDesigned;
+    else
+      return false;
   } else if (name == "FormStyle") {
     const std::string style = property.AsIdent();
-    if (style == "fsStayOnTop") SetFormStyle(fsStayOnTop);
-    else if (style == "fsNormal") SetFormStyle(fsNormal);
-    else return false;
+    if (style == "fsStayOnTop")
+      SetFormStyle(fsStayOnTop);
+    else if (style == "fsNormal")
+      SetFormStyle(fsNormal);
+    else
+      return false;
   } else if (name == "Width" || name == "Height") {
     // Outer size given: it rules over an earlier client size.
     (name == "Width" ? FClientWidth : FClientHeight) = -1;
@@ -243,9 +271,10 @@ void TForm::HandleCreated() {
 HFONT TForm::ControlFont() {
   if (!FFont) {
     // The system substitutes the closest font when the named one is not installed.
-    HFONT font = CreateFontA(FFontHeight, 0, 0, 0, FFontBold ? FW_BOLD : FW_NORMAL, FFontItalic, FALSE, FALSE,
-                             static_cast<DWORD>(FFontCharset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FFontName.c_str());
+    HFONT font = CreateFontA(FFontHeight, 0, 0, 0, FFontBold ? FW_BOLD : FW_NORMAL, FFontItalic,
+                             FALSE, FALSE, static_cast<DWORD>(FFontCharset), OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             FFontName.c_str());
     FFont.Reset(font);
   }
   return FFont.Get();
@@ -262,7 +291,8 @@ void TForm::UpdateWindowStyle() {
   CreateParams(params);
   const LONG_PTR visible = GetWindowLongPtrA(Handle(), GWL_STYLE) & WS_VISIBLE;
   SetWindowLongPtrA(Handle(), GWL_STYLE, static_cast<LONG_PTR>(params.Style) | visible);
-  SetWindowLongPtrA(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(params.ExStyle & ~static_cast<DWORD>(WS_EX_TOPMOST)));
+  SetWindowLongPtrA(Handle(), GWL_EXSTYLE,
+                    static_cast<LONG_PTR>(params.ExStyle & ~static_cast<DWORD>(WS_EX_TOPMOST)));
   SetWindowPos(Handle(), FFormStyle == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   ApplyClientSize();
@@ -306,7 +336,8 @@ void TForm::ApplyClientSize() {
   GetClientRect(Handle(), &client);
   const int extraWidth = FClientWidth >= 0 ? FClientWidth - client.right : 0;
   const int extraHeight = FClientHeight >= 0 ? FClientHeight - client.bottom : 0;
-  if (extraWidth != 0 || extraHeight != 0) SetBounds(Left(), Top(), Width() + extraWidth, Height() + extraHeight);
+  if (extraWidth != 0 || extraHeight != 0)
+    SetBounds(Left(), Top(), Width() + extraWidth, Height() + extraHeight);
 }
 
 void TForm::ScaleTo(int pixelsPerInch) {
@@ -321,7 +352,8 @@ void TForm::ScaleTo(int pixelsPerInch) {
   if (FClientHeight >= 0) FClientHeight = MulDiv(FClientHeight, multiplier, divisor);
   // The place on screen stays; the size grows with the density. A client size asked for rules
   // over the outer size and is applied below.
-  SetBounds(Left(), Top(), MulDiv(Width(), multiplier, divisor), MulDiv(Height(), multiplier, divisor));
+  SetBounds(Left(), Top(), MulDiv(Width(), multiplier, divisor),
+            MulDiv(Height(), multiplier, divisor));
   ScaleControls(this, multiplier, divisor);
   FontChanged();
   ApplyClientSize();
@@ -334,10 +366,12 @@ void TForm::ScaleControls(TWinControl* parent, int multiplier, int divisor) {
     if (control->Align() != alClient) {
       const int left = MulDiv(control->Left(), multiplier, divisor);
       const int top = MulDiv(control->Top(), multiplier, divisor);
-      control->SetBounds(left, top, MulDiv(control->Left() + control->Width(), multiplier, divisor) - left,
+      control->SetBounds(left, top,
+                         MulDiv(control->Left() + control->Width(), multiplier, divisor) - left,
                          MulDiv(control->Top() + control->Height(), multiplier, divisor) - top);
     }
-    if (auto* container = dynamic_cast<TWinControl*>(control)) ScaleControls(container, multiplier, divisor);
+    if (auto* container = dynamic_cast<TWinControl*>(control))
+      ScaleControls(container, multiplier, divisor);
   }
 }
 
@@ -416,7 +450,8 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // suggests, which keeps the window under the pointer that dragged it there.
       ScaleTo(HIWORD(wParam));
       const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
-      SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
+      SetBounds(suggested.left, suggested.top, suggested.right - suggested.left,
+                suggested.bottom - suggested.top);
       ApplyClientSize();
       DensityChanged(HIWORD(wParam));
       return 0;
@@ -427,7 +462,8 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const HWND focus = GetFocus();
         FLastFocus = focus != nullptr && IsChild(Handle(), focus) ? focus : nullptr;
       } else if (!HIWORD(wParam)) {  // not while minimised
-        SetFocus(FLastFocus != nullptr && IsChild(Handle(), FLastFocus) ? FLastFocus : FActiveControl->Handle());
+        SetFocus(FLastFocus != nullptr && IsChild(Handle(), FLastFocus) ? FLastFocus
+                                                                        : FActiveControl->Handle());
         return 0;
       }
       break;

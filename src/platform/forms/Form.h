@@ -114,7 +114,7 @@ class TForm : public TWinControl {
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
   TFormStyle FFormStyle = fsNormal;
   TPosition FPosition = poDesigned;
-  int FClientWidth = -1;   // requested client size; -1 when the bounds rule
+  int FClientWidth = -1;  // requested client size; -1 when the bounds rule
   int FClientHeight = -1;
   bool FOldCreateOrder = false;
   bool FScaled = true;

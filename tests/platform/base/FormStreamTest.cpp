@@ -49,8 +49,10 @@ TEST(FormStreamRoundTrip, CompilerWritesEveryValueTypeReadBack) {
     TValueType type;
     int64_t value;
   };
-  for (const IntegerCase& c : {IntegerCase{"Tiny", TValueType::vaInt8, -5}, IntegerCase{"Small", TValueType::vaInt16, 1000},
-                               IntegerCase{"Wide", TValueType::vaInt32, -100000}, IntegerCase{"Hex", TValueType::vaInt8, 127}}) {
+  for (const IntegerCase& c : {IntegerCase{"Tiny", TValueType::vaInt8, -5},
+                               IntegerCase{"Small", TValueType::vaInt16, 1000},
+                               IntegerCase{"Wide", TValueType::vaInt32, -100000},
+                               IntegerCase{"Hex", TValueType::vaInt8, 127}}) {
     EXPECT_EQ(Prop(root, c.name).Type, c.type) << c.name;
     EXPECT_EQ(Prop(root, c.name).Integer, c.value) << c.name;
   }
@@ -138,8 +140,10 @@ TEST(FormStreamDamage, EveryCutLengthIsRefused) {
     ASSERT_GT(bytes.size(), 4u);
     for (size_t length = 0; length < bytes.size(); ++length) {
       // An exact-size copy, so that AddressSanitizer catches a read past the cut.
-      const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-      EXPECT_THROW(ReadFormStream(cut.data(), cut.size()), EReadFormError) << name << " cut at " << length;
+      const std::vector<uint8_t> cut(bytes.begin(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      EXPECT_THROW(ReadFormStream(cut.data(), cut.size()), EReadFormError)
+          << name << " cut at " << length;
     }
   }
 }
@@ -164,7 +168,8 @@ TEST(FormStreamDamage, MalformedStreamsAreRefused) {
       {"nesting too deep", deep},
       {"bytes after the root object", trailing},
   };
-  for (const Case& c : cases) EXPECT_THROW(ReadFormStream(c.stream.data(), c.stream.size()), EReadFormError) << c.what;
+  for (const Case& c : cases)
+    EXPECT_THROW(ReadFormStream(c.stream.data(), c.stream.size()), EReadFormError) << c.what;
   EXPECT_THROW(ReadFormStream(nullptr, 0), EReadFormError);
 }
 

@@ -23,11 +23,14 @@
 
 namespace {
 
-constexpr GUID kDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+constexpr GUID kDocHostCommandHandler = {
+    0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 
 std::wstring Widen(const std::string& text) {
   std::wstring wide(text.size() + 1, L'\0');
-  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())) - 1));
+  wide.resize(static_cast<size_t>(
+      MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())) -
+      1));
   return wide;
 }
 
@@ -40,16 +43,23 @@ std::wstring FileUrl(const std::wstring& path) {
 
 std::string Narrow(const std::wstring& text) {
   std::string narrow(text.size() * 3 + 1, '\0');
-  narrow.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), static_cast<int>(narrow.size()), nullptr, nullptr) - 1));
+  narrow.resize(
+      static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(),
+                                              static_cast<int>(narrow.size()), nullptr, nullptr) -
+                          1));
   return narrow;
 }
 
 const char* Named(TNavigation decision) {
   switch (decision) {
-    case TNavigation::BookPage: return "book page";
-    case TNavigation::InPage: return "in page";
-    case TNavigation::Shell: return "shell";
-    case TNavigation::Refused: return "refused";
+    case TNavigation::BookPage:
+      return "book page";
+    case TNavigation::InPage:
+      return "in page";
+    case TNavigation::Shell:
+      return "shell";
+    case TNavigation::Refused:
+      return "refused";
   }
   return "?";
 }
@@ -65,19 +75,29 @@ TEST(NavigationRule, ReadsEveryFormOfAnAddressBeforeItDecides) {
     const wchar_t* file;  // the normalised path of a book page
   };
   const std::wstring longName(300, L'a');
-  const std::wstring tooLong = std::wstring(L"file:///C:/ProgramData/Lumbrix/SE/B00K/") + longName + L".html";
+  const std::wstring tooLong =
+      std::wstring(L"file:///C:/ProgramData/Lumbrix/SE/B00K/") + longName + L".html";
   const std::wstring longWeb = L"https://example.invalid/" + std::wstring(2100, L'x');
   const Case cases[] = {
-      {L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html", true, TNavigation::BookPage, L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html"},
-      {L"file://C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html", true, TNavigation::BookPage, L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html"},
-      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/pages/a%20b.html#p5", true, TNavigation::BookPage, L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\pages\\a b.html"},
-      {L"FILE://localhost/c:/programdata/lumbrix/se/b00k/x.htm?q=1", true, TNavigation::BookPage, L"c:\\programdata\\lumbrix\\se\\b00k\\x.htm"},
-      {L"file:/C:/ProgramData/Lumbrix/SE/B00K/./pages/../p%C3%A4ge.html", true, TNavigation::BookPage, L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\p\u00e4ge.html"},
-      {L"file:C:/ProgramData/Lumbrix/SE/B00K//pages///x.html", true, TNavigation::BookPage, L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\pages\\x.html"},
+      {L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html", true, TNavigation::BookPage,
+       L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html"},
+      {L"file://C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html", true, TNavigation::BookPage,
+       L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\index.html"},
+      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/pages/a%20b.html#p5", true, TNavigation::BookPage,
+       L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\pages\\a b.html"},
+      {L"FILE://localhost/c:/programdata/lumbrix/se/b00k/x.htm?q=1", true, TNavigation::BookPage,
+       L"c:\\programdata\\lumbrix\\se\\b00k\\x.htm"},
+      {L"file:/C:/ProgramData/Lumbrix/SE/B00K/./pages/../p%C3%A4ge.html", true,
+       TNavigation::BookPage, L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\p\u00e4ge.html"},
+      {L"file:C:/ProgramData/Lumbrix/SE/B00K//pages///x.html", true, TNavigation::BookPage,
+       L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\pages\\x.html"},
       // out of the book, however it is spelt
-      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/../other/x.html", true, TNavigation::Refused, nullptr},
-      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/%2e%2e/other/x.html", true, TNavigation::Refused, nullptr},
-      {L"file:///C:/ProgramData/Lumbrix/SE/B00K%5c..%5cother/x.html", true, TNavigation::Refused, nullptr},
+      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/../other/x.html", true, TNavigation::Refused,
+       nullptr},
+      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/%2e%2e/other/x.html", true, TNavigation::Refused,
+       nullptr},
+      {L"file:///C:/ProgramData/Lumbrix/SE/B00K%5c..%5cother/x.html", true, TNavigation::Refused,
+       nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K2/x.html", true, TNavigation::Refused, nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K", true, TNavigation::Refused, nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/", true, TNavigation::Refused, nullptr},
@@ -92,7 +112,8 @@ TEST(NavigationRule, ReadsEveryFormOfAnAddressBeforeItDecides) {
       // names Windows would read otherwise than they are written
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/x.html.", true, TNavigation::Refused, nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/x.html%20", true, TNavigation::Refused, nullptr},
-      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/x.html:hidden", true, TNavigation::Refused, nullptr},
+      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/x.html:hidden", true, TNavigation::Refused,
+       nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/x%00.html", true, TNavigation::Refused, nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/x%zz.html", true, TNavigation::Refused, nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/x%C3.html", true, TNavigation::Refused, nullptr},
@@ -101,7 +122,8 @@ TEST(NavigationRule, ReadsEveryFormOfAnAddressBeforeItDecides) {
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/setup.EXE", true, TNavigation::Refused, nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/tool.hta", true, TNavigation::Refused, nullptr},
       {L"file:///C:/ProgramData/Lumbrix/SE/B00K/lib.js", true, TNavigation::Refused, nullptr},
-      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/notes.json", true, TNavigation::BookPage, L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\notes.json"},
+      {L"file:///C:/ProgramData/Lumbrix/SE/B00K/notes.json", true, TNavigation::BookPage,
+       L"C:\\ProgramData\\Lumbrix\\SE\\B00K\\notes.json"},
       // schemes
       {L"JavaScript:turn(1)", true, TNavigation::InPage, nullptr},
       {L"about:blank", true, TNavigation::InPage, nullptr},
@@ -133,19 +155,22 @@ TEST(NavigationRule, ReadsEveryFormOfAnAddressBeforeItDecides) {
 }
 
 TEST(NavigationRule, AFolderThatCannotBeReadShowsNoFile) {
-  for (const wchar_t* folder : {L"", L"pages", L"\\\\server\\share\\B00K", L"C:\\B00K\\..\\..\\x"}) {
+  for (const wchar_t* folder :
+       {L"", L"pages", L"\\\\server\\share\\B00K", L"C:\\B00K\\..\\..\\x"}) {
     SCOPED_TRACE(Narrow(folder));
     EXPECT_EQ(TNavigation::Refused, DecideNavigation(L"C:\\B00K\\index.html", folder, true));
     EXPECT_EQ(TNavigation::Shell, DecideNavigation(L"https://example.invalid/", folder, true));
   }
   // The folder is read as a folder whatever way it is written.
   EXPECT_EQ(TNavigation::BookPage, DecideNavigation(L"C:\\B00K\\index.html", L"c:/b00k/", true));
-  EXPECT_EQ(TNavigation::BookPage, DecideNavigation(L"C:\\B00K\\index.html", L"C:\\x\\..\\B00K", true));
+  EXPECT_EQ(TNavigation::BookPage,
+            DecideNavigation(L"C:\\B00K\\index.html", L"C:\\x\\..\\B00K", true));
 }
 
 TEST(OpticalZoom, FollowsTheDisplaysDensity) {
   const std::pair<int, int> cases[] = {{96, 100}, {120, 125}, {144, 150}, {192, 200}, {288, 300}};
-  for (const auto& [density, percent] : cases) EXPECT_EQ(percent, OpticalZoomFor(density)) << density << " dpi";
+  for (const auto& [density, percent] : cases)
+    EXPECT_EQ(percent, OpticalZoomFor(density)) << density << " dpi";
 }
 
 // ---- the sink and the site, called as the control calls them ----------------------------------
@@ -155,27 +180,35 @@ TEST(OpticalZoom, FollowsTheDisplaysDensity) {
 // both are set, and what was there before is put back.
 class TSchemeStandIn {
  public:
-  explicit TSchemeStandIn(const char* scheme) : FKey(std::string("Software\\Classes\\") + scheme + "\\shell\\open\\command") {
+  explicit TSchemeStandIn(const char* scheme)
+      : FKey(std::string("Software\\Classes\\") + scheme + "\\shell\\open\\command") {
     const std::string command = Quoted(QUIVO_STAND_IN) + " \"%1\"";
     for (int i = 0; i < 2; ++i) {
       TRegistryKey key;
-      RegCreateKeyExA(kRoots[i], FKey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.Receive(), nullptr);
+      RegCreateKeyExA(kRoots[i], FKey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                      key.Receive(), nullptr);
       char old[1024];
       DWORD size = sizeof old;
       DWORD type = 0;
-      if (RegQueryValueExA(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS && type == REG_SZ) {
+      if (RegQueryValueExA(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old),
+                           &size) == ERROR_SUCCESS &&
+          type == REG_SZ) {
         FOld[i] = std::string(old, size > 0 ? size - 1 : 0);
         FHadOld[i] = true;
       }
-      RegSetValueExA(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), static_cast<DWORD>(command.size() + 1));
+      RegSetValueExA(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                     static_cast<DWORD>(command.size() + 1));
     }
   }
   ~TSchemeStandIn() {
     for (int i = 0; i < 2; ++i) {
       TRegistryKey key;
-      if (RegOpenKeyExA(kRoots[i], FKey.c_str(), 0, KEY_WRITE, key.Receive()) != ERROR_SUCCESS) continue;
+      if (RegOpenKeyExA(kRoots[i], FKey.c_str(), 0, KEY_WRITE, key.Receive()) != ERROR_SUCCESS)
+        continue;
       if (FHadOld[i]) {
-        RegSetValueExA(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(FOld[i].c_str()), static_cast<DWORD>(FOld[i].size() + 1));
+        RegSetValueExA(key.Get(), nullptr, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(FOld[i].c_str()),
+                       static_cast<DWORD>(FOld[i].size() + 1));
       } else {
         RegDeleteValueA(key.Get(), nullptr);
       }
@@ -204,7 +237,9 @@ std::vector<std::string> HandedAddresses(const TFakeViewerLog& log, size_t count
   for (const TViewerStart& start : log.Starts()) {
     const std::string& line = start.CommandLine;
     const size_t close = line.find_last_of('"');
-    const size_t open = close == std::string::npos || close == 0 ? std::string::npos : line.find_last_of('"', close - 1);
+    const size_t open = close == std::string::npos || close == 0
+                            ? std::string::npos
+                            : line.find_last_of('"', close - 1);
     addresses.push_back(open == std::string::npos ? line : line.substr(open + 1, close - open - 1));
   }
   std::sort(addresses.begin(), addresses.end());
@@ -227,7 +262,10 @@ class TFramePage final : public IDispatch {
   STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                      UINT*) override {
+    return E_NOTIMPL;
+  }
 };
 
 // The arguments of one event as the control passes them (last first), and its call.
@@ -279,7 +317,8 @@ class TEvent {
   // Calls the sink with the event; true when the sink cancelled what the event announced.
   bool SendTo(IDispatch* sink) {
     DISPPARAMS params{FArguments, nullptr, FCount, 0};
-    EXPECT_EQ(S_OK, sink->Invoke(FId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr));
+    EXPECT_EQ(S_OK, sink->Invoke(FId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                                 nullptr, nullptr, nullptr));
     return FCancel == VARIANT_TRUE;
   }
   IDispatch* NewWindow() const { return FNewWindow; }
@@ -303,8 +342,8 @@ class TClosingWatch {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "BrowserEventsTestContainer";
     RegisterClassA(&windowClass);
-    FWindow = CreateWindowA(windowClass.lpszClassName, "container", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                            nullptr, windowClass.hInstance, nullptr);
+    FWindow = CreateWindowA(windowClass.lpszClassName, "container", WS_OVERLAPPEDWINDOW, 0, 0, 400,
+                            300, nullptr, nullptr, windowClass.hInstance, nullptr);
     SetWindowLongPtrA(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FCloses));
   }
   ~TClosingWatch() { DestroyWindow(FWindow); }
@@ -361,7 +400,8 @@ class BrowserEvents : public ::testing::Test {
   void SetUp() override {
     CreateDirectoryA((FBook / "pages").string().c_str(), nullptr);
     for (const char* page : {"index.html", "pages\\two.html"}) {
-      const HANDLE file = CreateFileA((FBook / page).string().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      const HANDLE file = CreateFileA((FBook / page).string().c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, 0, nullptr);
       CloseHandle(file);
     }
     FHost = std::make_unique<TBrowserHost>(FWindow.Handle());
@@ -400,8 +440,10 @@ TEST_F(BrowserEvents, EveryNavigationOfThePageIsDecidedAndTheWebGoesToTheShell) 
       {"a folder of the book", top, Book("pages"), true, nullptr},
       {"file outside the book", top, L"C:\\windows\\win.ini", true, nullptr},
       {".. out of the book", top, Book("pages\\..\\..\\other.html"), true, nullptr},
-      {"https", top, L"https://example.invalid/book/page?x=1", true, "https://example.invalid/book/page?x=1"},
-      {"mailto", top, L"mailto:reader@example.invalid?subject=Book", true, "mailto:reader@example.invalid?subject=Book"},
+      {"https", top, L"https://example.invalid/book/page?x=1", true,
+       "https://example.invalid/book/page?x=1"},
+      {"mailto", top, L"mailto:reader@example.invalid?subject=Book", true,
+       "mailto:reader@example.invalid?subject=Book"},
       {"javascript:", top, L"javascript:turnPage(2)", false, nullptr},
       {"about:blank", top, L"about:blank", false, nullptr},
       {"another scheme", top, L"ftp://example.invalid/file", true, nullptr},
@@ -430,7 +472,8 @@ TEST_F(BrowserEvents, TheControlsOwnNavigationPassesTheSink) {
   EXPECT_NE(std::wstring::npos, shown.find(L"index.html")) << Narrow(shown);
   FHost->Navigate(L"https://example.invalid/through-the-control");
   HandleMessagesUntil([&] { return !log.Starts().empty(); });
-  EXPECT_EQ(std::vector<std::string>{"https://example.invalid/through-the-control"}, HandedAddresses(log, 1));
+  EXPECT_EQ(std::vector<std::string>{"https://example.invalid/through-the-control"},
+            HandedAddresses(log, 1));
   EXPECT_EQ(shown, LocationUrl(FHost->Browser()));
 }
 
@@ -456,11 +499,13 @@ TEST_F(BrowserEvents, NewWindowsFollowTheSameRule) {
     TEvent event(DISPID_NEWWINDOW3, c.url);
     EXPECT_TRUE(event.SendTo(FHost->Events()));
     EXPECT_EQ(nullptr, event.NewWindow());
-    HandleMessagesUntil([&] { return LocationUrl(FHost->Browser()).find(c.shownAfter) != std::wstring::npos; });
+    HandleMessagesUntil(
+        [&] { return LocationUrl(FHost->Browser()).find(c.shownAfter) != std::wstring::npos; });
     const std::wstring shown = LocationUrl(FHost->Browser());
     EXPECT_NE(std::wstring::npos, shown.find(c.shownAfter)) << Narrow(shown);
   }
-  EXPECT_EQ(std::vector<std::string>{"https://example.invalid/new-window"}, HandedAddresses(log, 1));
+  EXPECT_EQ(std::vector<std::string>{"https://example.invalid/new-window"},
+            HandedAddresses(log, 1));
 }
 
 // window.close() from the page: the control's question is cancelled and the window around the
@@ -522,8 +567,10 @@ TEST_F(BrowserEvents, AScriptErrorIsReportedHandledAndTheScriptsGoOn) {
     HRESULT expected;
   };
   const Case cases[] = {
-      {"another question of the document", &kDocHostCommandHandler, OLECMDID_PRINT, OLECMDERR_E_NOTSUPPORTED},
-      {"the same id in another group", &otherGroup, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_UNKNOWNGROUP},
+      {"another question of the document", &kDocHostCommandHandler, OLECMDID_PRINT,
+       OLECMDERR_E_NOTSUPPORTED},
+      {"the same id in another group", &otherGroup, OLECMDID_SHOWSCRIPTERROR,
+       OLECMDERR_E_UNKNOWNGROUP},
       {"the standard group", nullptr, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_UNKNOWNGROUP},
   };
   for (const Case& c : cases) {
@@ -550,7 +597,8 @@ class TDocumentCommands final : public IOleCommandTarget {
   STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP QueryStatus(const GUID*, ULONG count, OLECMD* commands, OLECMDTEXT*) override {
     for (ULONG i = 0; i < count; ++i)
-      commands[i].cmdf = OLECMDF_SUPPORTED | (commands[i].cmdID != OLECMDID_COPY || FSelection ? OLECMDF_ENABLED : 0);
+      commands[i].cmdf = OLECMDF_SUPPORTED |
+                         (commands[i].cmdID != OLECMDID_COPY || FSelection ? OLECMDF_ENABLED : 0);
     return S_OK;
   }
   STDMETHODIMP Exec(const GUID*, DWORD id, DWORD, VARIANT*, VARIANT*) override {

@@ -24,15 +24,17 @@ class TContainerWindow {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "BrowserHostTestContainer";
     RegisterClassA(&windowClass);  // fails harmlessly when a previous test registered it
-    FWindow = CreateWindowA(windowClass.lpszClassName, "container", WS_OVERLAPPEDWINDOW, 0, 0,
-                            400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
+    FWindow = CreateWindowA(windowClass.lpszClassName, "container", WS_OVERLAPPEDWINDOW, 0, 0, 400,
+                            300, nullptr, nullptr, windowClass.hInstance, nullptr);
   }
   ~TContainerWindow() { DestroyWindow(FWindow); }
   TContainerWindow(const TContainerWindow&) = delete;
   TContainerWindow& operator=(const TContainerWindow&) = delete;
 
   HWND Handle() const { return FWindow; }
-  void Attach(TBrowserHost* host) { SetWindowLongPtrA(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host)); }
+  void Attach(TBrowserHost* host) {
+    SetWindowLongPtrA(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
+  }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -112,13 +114,15 @@ TEST_F(BrowserHostTest, TellsTheControlsDocumentThatTheHostIsDpiAware) {
   info.cbSize = sizeof info;
   info.dwFlags = 0xFFFFFFFF;
   ASSERT_EQ(S_OK, host->GetHostInfo(&info));
-  EXPECT_EQ(static_cast<DWORD>(DOCHOSTUIFLAG_DPI_AWARE), info.dwFlags) << "DPI-aware, every other default kept";
+  EXPECT_EQ(static_cast<DWORD>(DOCHOSTUIFLAG_DPI_AWARE), info.dwFlags)
+      << "DPI-aware, every other default kept";
   EXPECT_EQ(static_cast<DWORD>(DOCHOSTUIDBLCLK_DEFAULT), info.dwDoubleClick);
   EXPECT_EQ(nullptr, info.pchHostCss);
 
   DOCHOSTUIINFO older{};
   older.cbSize = sizeof older - 1;
-  EXPECT_EQ(E_INVALIDARG, host->GetHostInfo(&older)) << "a smaller record is not written past its end";
+  EXPECT_EQ(E_INVALIDARG, host->GetHostInfo(&older))
+      << "a smaller record is not written past its end";
   EXPECT_EQ(E_POINTER, host->GetHostInfo(nullptr));
   // The control keeps its own user interface, its menu is never shown (the host answers every
   // menu; BrowserEventsTest shows which), and pages get no object of ours.
@@ -271,18 +275,19 @@ TEST(OleCheck, PassesSuccessAndRaisesFailureWithItsCodeAndText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.code);
-    EXPECT_TRUE(testsupport::RaisesError<EOleSysError>(
-        [&] { OleCheck(c.code); },
-        [&](const EOleSysError& error) {
-          EXPECT_EQ(c.code, error.ErrorCode());
-          const std::string& text = error.Message();
-          EXPECT_FALSE(text.empty());
-          if (!text.empty()) {
-            EXPECT_NE('\n', text.back());
-            EXPECT_NE('.', text.back());
-          }
-          return c.expected != nullptr ? std::string(c.expected) : text;
-        }));
+    EXPECT_TRUE(testsupport::RaisesError<EOleSysError>([&] { OleCheck(c.code); },
+                                                       [&](const EOleSysError& error) {
+                                                         EXPECT_EQ(c.code, error.ErrorCode());
+                                                         const std::string& text = error.Message();
+                                                         EXPECT_FALSE(text.empty());
+                                                         if (!text.empty()) {
+                                                           EXPECT_NE('\n', text.back());
+                                                           EXPECT_NE('.', text.back());
+                                                         }
+                                                         return c.expected != nullptr
+                                                                    ? std::string(c.expected)
+                                                                    : text;
+                                                       }));
   }
 }
 

@@ -40,8 +40,8 @@ TEST_F(FileStreamTest, OpenMissingFileRaisesOpenErrorWithPath) {
 // The mode bits the system keeps for an open file (FILE_SEQUENTIAL_ONLY among them).
 ULONG FileModeOf(HANDLE file) {
   using QueryFn = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
-  const auto query = reinterpret_cast<QueryFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+  const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
   constexpr int kFileModeInformation = 16;
   IO_STATUS_BLOCK status{};
   ULONG mode = 0;
@@ -111,8 +111,8 @@ TEST_F(FileStreamTest, ReadingSharesWithWritersButACreatedFileIsNotShared) {
   const std::string path = temp / "shared.bin";
   testsupport::WriteFileText(path, "abc");
   TKernelHandle writer(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     0, nullptr));
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                     nullptr));
   ASSERT_NE(writer.Get(), INVALID_HANDLE_VALUE);
   {
     TFileStream reader(path, fmOpenRead | fmShareDenyNone);
@@ -196,8 +196,8 @@ TEST_F(FileStreamTest, CopyFromCopiesExactCountsFromTheSourcePosition) {
     int32_t start;
     int32_t count;
   };
-  const Case cases[] = {{0, 1}, {7, kBuffer - 1}, {0, kBuffer}, {3, kBuffer + 1},
-                        {50, 3 * kBuffer}, {0, 3 * kBuffer + 100}};
+  const Case cases[] = {{0, 1},           {7, kBuffer - 1},  {0, kBuffer},
+                        {3, kBuffer + 1}, {50, 3 * kBuffer}, {0, 3 * kBuffer + 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "start " << c.start << " count " << c.count);
     TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);

@@ -73,7 +73,7 @@ TEST(SameTextTest, ComparesWholeTextsIgnoringCase) {
     bool same;
   };
   const Case cases[] = {{".opf", ".OPF", true}, {".Opf", ".opF", true}, {".opf", ".opf ", false},
-                        {".opf", ".op", false},  {"", "", true},         {".opf", ".html", false}};
+                        {".opf", ".op", false}, {"", "", true},         {".opf", ".html", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
     EXPECT_EQ(SameText(c.a, c.b), c.same);
@@ -132,8 +132,7 @@ TEST(ForceDirectoriesTest, CreatesMissingLevelsFromTheTopDown) {
   testsupport::ScratchFolder temp("force");
   RecordingFileSystem fs;
   EXPECT_TRUE(ForceDirectories(temp / "a\\b\\c", fs));
-  EXPECT_EQ(fs.created,
-            (std::vector<std::string>{temp / "a", temp / "a\\b", temp / "a\\b\\c"}));
+  EXPECT_EQ(fs.created, (std::vector<std::string>{temp / "a", temp / "a\\b", temp / "a\\b\\c"}));
   EXPECT_TRUE(DirectoryExists(temp / "a\\b\\c"));
 
   fs.created.clear();
@@ -235,8 +234,8 @@ TEST(FileSearchTest, AnEntryIsListedOnlyWhenTheMaskHoldsEverySpecialAttributeItC
       {faDirectory | faHidden, {"plain", "readonly", "hidden", "folder", "hiddenfolder", "link"}},
       {faHidden | faSysFile, {"plain", "readonly", "hidden", "system", "hiddensystem"}},
       {faAnyFile,
-       {"plain", "readonly", "hidden", "system", "label", "folder", "hiddenfolder",
-        "hiddensystem", "link"}},
+       {"plain", "readonly", "hidden", "system", "label", "folder", "hiddenfolder", "hiddensystem",
+        "link"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mask " << c.mask);
@@ -294,8 +293,8 @@ TEST(FileSearchTest, RealFilesFollowTheMaskRule) {
     made.emplace_back(item.name, kept);
   }
 
-  for (DWORD mask : {DWORD{0}, DWORD{faHidden}, DWORD{faSysFile}, DWORD{faDirectory},
-                     DWORD{faAnyFile}}) {
+  for (DWORD mask :
+       {DWORD{0}, DWORD{faHidden}, DWORD{faSysFile}, DWORD{faDirectory}, DWORD{faAnyFile}}) {
     SCOPED_TRACE(testing::Message() << "mask " << mask);
     std::set<std::string> expected;
     for (const auto& [name, attributes] : made) {
@@ -306,7 +305,8 @@ TEST(FileSearchTest, RealFilesFollowTheMaskRule) {
     const std::vector<std::string> found = Search(temp / "*.*", mask, DefaultFileSystem());
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
   }
-  for (const auto& [name, attributes] : made) ::SetFileAttributesA((temp / name).string().c_str(), 0);
+  for (const auto& [name, attributes] : made)
+    ::SetFileAttributesA((temp / name).string().c_str(), 0);
 }
 
 // --- Current directory --------------------------------------------------------------------

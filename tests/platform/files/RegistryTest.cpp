@@ -36,7 +36,8 @@ class RegistryTest : public ::testing::Test {
                      static_cast<DWORD>(data.size()));
   }
 
-  const std::string kKey = "Software\\QuivoTest\\Registry" + std::to_string(::GetCurrentProcessId());
+  const std::string kKey =
+      "Software\\QuivoTest\\Registry" + std::to_string(::GetCurrentProcessId());
   TRegistryKey FKey;
 };
 
@@ -98,12 +99,11 @@ TEST(RegistryViewTest, TheViewInTheAccessAppliesToEveryOpen) {
   const std::string text = "only in the 32-bit view";
   {
     TRegistryKey created;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
-                                KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, created.Receive(),
-                                nullptr),
-              ERROR_SUCCESS);
-    ::RegSetValueExA(created.Get(), "Text", 0, REG_SZ,
-                     reinterpret_cast<const BYTE*>(text.c_str()),
+    ASSERT_EQ(
+        ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                          KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, created.Receive(), nullptr),
+        ERROR_SUCCESS);
+    ::RegSetValueExA(created.Get(), "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                      static_cast<DWORD>(text.size() + 1));
   }
 
@@ -112,8 +112,8 @@ TEST(RegistryViewTest, TheViewInTheAccessAppliesToEveryOpen) {
     REGSAM view;
     bool found;
   };
-  for (const Case& c : {Case{"32-bit view", KEY_WOW64_32KEY, true},
-                        Case{"64-bit view", KEY_WOW64_64KEY, false}}) {
+  for (const Case& c :
+       {Case{"32-bit view", KEY_WOW64_32KEY, true}, Case{"64-bit view", KEY_WOW64_64KEY, false}}) {
     SCOPED_TRACE(c.name);
     TRegistry registry;
     registry.SetAccess(KEY_READ | c.view);

@@ -13,9 +13,9 @@ namespace {
 
 TEST(ShellTest, CommonAppDataFolderIsTheShellsFolder) {
   char expected[MAX_PATH] = {};
-  ASSERT_EQ(::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
-                               expected),
-            S_OK);
+  ASSERT_EQ(
+      ::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, expected),
+      S_OK);
   const std::string folder = GetCommonAppDataPath();
   EXPECT_EQ(folder, expected);
   EXPECT_TRUE(DirectoryExists(folder));

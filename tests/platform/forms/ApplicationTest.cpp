@@ -20,8 +20,9 @@ TEST(ErrorBoxText, AddsAPeriodOnlyAfterCharactersAboveIt) {
     const char* message;
     const char* shown;
   };
-  for (const Case& c : {Case{"abc", "abc."}, Case{"abc.", "abc."}, Case{"abc!", "abc!"}, Case{"", ""},
-                        Case{"ends in space ", "ends in space "}, Case{"path/", "path/."}, Case{"100", "100."}})
+  for (const Case& c :
+       {Case{"abc", "abc."}, Case{"abc.", "abc."}, Case{"abc!", "abc!"}, Case{"", ""},
+        Case{"ends in space ", "ends in space "}, Case{"path/", "path/."}, Case{"100", "100."}})
     EXPECT_EQ(ErrorBoxText(c.message), c.shown) << '"' << c.message << '"';
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 class TProbe : public TForm {
  public:
-  explicit TProbe(TComponent* owner, bool failInCreate = false) : TForm(owner, "TProbe"), FFailInCreate(failInCreate) {
+  explicit TProbe(TComponent* owner, bool failInCreate = false)
+      : TForm(owner, "TProbe"), FFailInCreate(failInCreate) {
     PublishField("lbInfo", lbInfo);
     PublishField("btnOk", btnOk);
     PublishField("btnOther", btnOther);
@@ -105,7 +106,8 @@ TEST_F(FormLoading, TabOrderStacksTheControls) {
   TProbe probe(&Application());
   EXPECT_EQ(probe.btnOther->TabOrder(), 0);
   EXPECT_EQ(probe.btnOk->TabOrder(), 1);
-  EXPECT_EQ(GetNextDlgTabItem(probe.Handle(), probe.btnOther->Handle(), FALSE), probe.btnOk->Handle());
+  EXPECT_EQ(GetNextDlgTabItem(probe.Handle(), probe.btnOther->Handle(), FALSE),
+            probe.btnOk->Handle());
 }
 
 TEST_F(FormLoading, KeysGoToTheFocusedControlFirstThenMoveFocusByTab) {

@@ -21,12 +21,15 @@ T* AddControl(TForm& form, int left, int top) {
   return control;
 }
 
-bool IsLabelWindow(HWND window) { return dynamic_cast<TLabel*>(TWinControl::FromHandle(window)) != nullptr; }
+bool IsLabelWindow(HWND window) {
+  return dynamic_cast<TLabel*>(TWinControl::FromHandle(window)) != nullptr;
+}
 
 // The form's child windows from the top of the z-order down.
 std::vector<HWND> StackOf(HWND form) {
   std::vector<HWND> stack;
-  for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) stack.push_back(child);
+  for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    stack.push_back(child);
   return stack;
 }
 
@@ -46,7 +49,8 @@ TEST_F(Labels, StayBeneathEveryWindowedControlWhicheverWasMadeFirst) {
   for (size_t i = 0; i < stack.size(); ++i)
     if (IsLabelWindow(stack[i]) && firstLabel == stack.size()) firstLabel = i;
   EXPECT_EQ(firstLabel, 2u) << "both buttons lie above every label";
-  for (size_t i = firstLabel; i < stack.size(); ++i) EXPECT_TRUE(IsLabelWindow(stack[i])) << "window " << i;
+  for (size_t i = firstLabel; i < stack.size(); ++i)
+    EXPECT_TRUE(IsLabelWindow(stack[i])) << "window " << i;
   // Labels never take part in keyboard navigation, so the stacking costs the buttons nothing.
   EXPECT_EQ(GetNextDlgTabItem(form.Handle(), stack[0], FALSE), stack[1]);
 }
@@ -55,7 +59,8 @@ TEST_F(Labels, StayBeneathEveryWindowedControlWhicheverWasMadeFirst) {
 SIZE TextSize(HWND label, const std::vector<std::string>& lines) {
   const TWindowDC context(label);
   const HDC dc = context.Get();
-  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
   TEXTMETRICA metrics{};
   GetTextMetricsA(dc, &metrics);
   SIZE size{0, 0};

@@ -78,7 +78,8 @@ class TFakeViewerLog {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const size_t tab = line.find('\t');
       if (tab == std::string::npos) continue;
-      starts.push_back({static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 10)), line.substr(tab + 1)});
+      starts.push_back(
+          {static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 10)), line.substr(tab + 1)});
     }
     return starts;
   }

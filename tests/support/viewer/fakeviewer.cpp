@@ -44,10 +44,11 @@ std::string OwnPath() {
 
 void Record(const std::string& logPath) {
   // Appending in one write keeps the lines of a parent and its child whole.
-  const std::string line = std::to_string(GetCurrentProcessId()) + "\t" + GetCommandLineA() + "\r\n";
+  const std::string line =
+      std::to_string(GetCurrentProcessId()) + "\t" + GetCommandLineA() + "\r\n";
   const TKernelHandle log(CreateFileA(logPath.c_str(), FILE_APPEND_DATA,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!log) return;
   DWORD written = 0;
   WriteFile(log.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -28,7 +28,8 @@ inline std::string ReadFileText(const std::string& path) {
   std::string bytes;
   char buffer[4096];
   DWORD n = 0;
-  while (::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+  while (::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr) && n > 0)
+    bytes.append(buffer, n);
   return bytes;
 }
 

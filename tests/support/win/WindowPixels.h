@@ -17,9 +17,11 @@ class TWindowPixels {
  public:
   // The rectangle is in the window's client coordinates.
   TWindowPixels(HWND window, const RECT& area)
-      : FWidth(std::max<LONG>(area.right - area.left, 0)), FHeight(std::max<LONG>(area.bottom - area.top, 0)) {
+      : FWidth(std::max<LONG>(area.right - area.left, 0)),
+        FHeight(std::max<LONG>(area.bottom - area.top, 0)) {
     if (FWidth == 0 || FHeight == 0) return;
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
     const TWindowDC source(window);
     const TMemoryDC memory(CreateCompatibleDC(source.Get()));
@@ -44,7 +46,9 @@ class TWindowPixels {
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
-  uint32_t At(int x, int y) const { return FPixels[static_cast<size_t>(y) * FWidth + x] & 0xFFFFFF; }
+  uint32_t At(int x, int y) const {
+    return FPixels[static_cast<size_t>(y) * FWidth + x] & 0xFFFFFF;
+  }
 
   // The colour most pixels have: the background that anything drawn stands out from.
   uint32_t Background() const {
