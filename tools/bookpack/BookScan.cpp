@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 
 std::string Utf8(const fs::path& path) { return Shown(path); }
 
+struct Folder {
+  fs::path path;
+  std::string name;     // "\"-separated and ending with one, empty for the book folder
+  std::string slashed;  // the same with "/"
+  bool backslash;       // whether a name on the way holds a "\"
+};
+
 Finding Problem(std::string subject, std::string message) {
   return {Severity::Error, std::move(subject), std::move(message)};
 }
@@ -34,18 +41,16 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
   fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
   if (error) CannotRead("list the book folder", folder, error);
   const fs::recursive_directory_iterator end;
+  // The names of the folders being walked, one per depth, so that each entry's name is its
+  // folder's name and its own: splitting every path again would cost more than the walk.
+  std::vector<Folder> folders{{folder.has_filename() ? folder : folder.parent_path(), "", "", false}};
   while (it != end) {
-    const fs::path path = it->path();
-    const fs::path relative = path.lexically_relative(folder);
-    std::string name;      // "\"-separated, as in the package
-    std::string slashed;   // "/"-separated, for the exclusion patterns
-    bool backslash = false;
-    for (const fs::path& component : relative) {
-      const std::string text = Utf8(component);
-      backslash = backslash || text.find('\\') != std::string::npos;
-      name += (name.empty() ? "" : "\\") + text;
-      slashed += (slashed.empty() ? "" : "/") + text;
-    }
+    const fs::path& path = it->path();
+    const size_t depth = static_cast<size_t>(it.depth());
+    const std::string text = Utf8(path.filename());
+    const bool backslash = folders.at(depth).backslash || text.find('\\') != std::string::npos;
+    const std::string name = folders[depth].name + text;        // "\"-separated, as in the package
+    const std::string slashed = folders[depth].slashed + text;  // "/"-separated, for the exclusion patterns
     // The entry's kind as the folder listing gave it (no system call where the file system
     // reports it); a link is judged as itself, never by what it points to.
     const bool link = it->is_symlink(error);
@@ -53,6 +58,10 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
     const bool folderHere = !link && it->is_directory(error);
     if (error) CannotRead("read", path, error);
     bool entering = folderHere;
+    if (folderHere) {
+      folders.resize(depth + 1);
+      folders.push_back({path, name + "\\", slashed + "/", backslash});
+    }
     if (const auto reason = exclusions.ReasonToLeaveOut(slashed)) {
       scan.leftOut.push_back({folderHere ? name + "\\" : name, *reason});
       if (folderHere) it.disable_recursion_pending();
@@ -83,7 +92,7 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
     it.increment(error);
     // The iterator turns into the end on an error; checked before the loop's test so that a
     // folder that cannot be listed fails the build instead of ending the walk early.
-    if (error) CannotRead("list the folder", entering ? path : path.parent_path(), error);
+    if (error) CannotRead("list the folder", folders.at(entering ? depth + 1 : depth).path, error);
   }
   std::sort(scan.files.begin(), scan.files.end(),
             [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
