@@ -3,6 +3,14 @@
 #include "BookScan.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "FileStreams.h"
 #include "Refusal.h"
@@ -15,6 +23,7 @@ namespace fs = std::filesystem;
 std::string Utf8(const fs::path& path) { return Shown(path); }
 
 struct Folder {
+  unsigned serial;  // tells apart the folders met at one depth
   fs::path path;
   std::string name;     // "\"-separated and ending with one, empty for the book folder
   std::string slashed;  // the same with "/"
@@ -30,6 +39,48 @@ Finding Problem(std::string subject, std::string message) {
                 "; nothing was written");
 }
 
+// A file's size asked of the folder it is in, which stays open while its files follow each
+// other: asked by the whole path, the kernel would walk every folder on the way again for
+// each file, the larger part of the walk's cost on a book of many small files.
+class SizeLookup {
+ public:
+  SizeLookup() = default;
+  SizeLookup(const SizeLookup&) = delete;
+  SizeLookup& operator=(const SizeLookup&) = delete;
+#ifdef _WIN32
+  int64_t Size(const fs::directory_entry& entry, const Folder&, std::error_code& error) {
+    return static_cast<int64_t>(entry.file_size(error));
+  }
+#else
+  ~SizeLookup() { Close(); }
+
+  int64_t Size(const fs::directory_entry& entry, const Folder& within, std::error_code& error) {
+    if (folder_ < 0 || serial_ != within.serial) {
+      Close();
+      serial_ = within.serial;
+      folder_ = open(within.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    struct stat info {};
+    if (folder_ >= 0 && fstatat(folder_, entry.path().filename().c_str(), &info, 0) == 0 &&
+        S_ISREG(info.st_mode)) {
+      error.clear();
+      return static_cast<int64_t>(info.st_size);
+    }
+    // Anything unusual is asked again the usual way, whose error names the file.
+    return static_cast<int64_t>(entry.file_size(error));
+  }
+
+ private:
+  void Close() {
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
+  }
+
+  int folder_ = -1;
+  unsigned serial_ = 0;
+#endif
+};
+
 }  // namespace
 
 BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
@@ -43,7 +94,9 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
   const fs::recursive_directory_iterator end;
   // The names of the folders being walked, one per depth, so that each entry's name is its
   // folder's name and its own: splitting every path again would cost more than the walk.
-  std::vector<Folder> folders{{folder.has_filename() ? folder : folder.parent_path(), "", "", false}};
+  std::vector<Folder> folders{{0, folder.has_filename() ? folder : folder.parent_path(), "", "", false}};
+  unsigned folderSerial = 0;
+  SizeLookup sizes;
   while (it != end) {
     const fs::path& path = it->path();
     const size_t depth = static_cast<size_t>(it.depth());
@@ -60,7 +113,7 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
     bool entering = folderHere;
     if (folderHere) {
       folders.resize(depth + 1);
-      folders.push_back({path, name + "\\", slashed + "/", backslash});
+      folders.push_back({++folderSerial, path, name + "\\", slashed + "/", backslash});
     }
     if (const auto reason = exclusions.ReasonToLeaveOut(slashed)) {
       scan.leftOut.push_back({folderHere ? name + "\\" : name, *reason});
@@ -82,7 +135,7 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       // packed, and a file it may not read then fails the build, whose unfinished output is
       // removed: opening every file twice made a book of many small files pack at half the
       // speed of an archiver.
-      const auto size = static_cast<int64_t>(it->file_size(error));
+      const int64_t size = sizes.Size(*it, folders[depth], error);
       if (error) CannotRead("read", path, error);
       if (size == 0) {
         scan.findings.push_back(Problem(name, "is empty, and a package cannot carry an empty file"));
