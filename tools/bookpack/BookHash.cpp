@@ -2,6 +2,7 @@
 // with exactly the same code and needs no library beside the executable.
 #include "BookHash.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #define XXH_INLINE_ALL
@@ -27,10 +28,11 @@ std::string Hex(XXH128_hash_t hash) {
   XXH128_canonical_t canonical;
   XXH128_canonicalFromHash(&canonical, hash);
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
+  std::string out(2 * sizeof canonical.digest, '0');
+  size_t at = 0;
   for (unsigned char byte : canonical.digest) {
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 15]);
+    out[at++] = kDigits[byte >> 4];
+    out[at++] = kDigits[byte & 15];
   }
   return out;
 }
@@ -63,11 +65,35 @@ void BookHasher::Update(std::span<const unsigned char> data) {
 }
 
 std::string BookHasher::EndEntry() {
-  std::string key = Hex(XXH3_128bits_digest(states_->entry.get()));
+  const XXH128_hash_t hash = XXH3_128bits_digest(states_->entry.get());
+  return UniqueKey({hash.high64, hash.low64});
+}
+
+std::string BookHasher::WholeEntry(std::string_view name, std::span<const unsigned char> data) {
+  const unsigned char zero = 0;
+  unsigned char length[4];
+  book::StoreInt32(length, static_cast<int32_t>(data.size()));
+  XXH3_state_t* book = states_->book.get();
+  XXH3_128bits_update(book, name.data(), name.size());
+  XXH3_128bits_update(book, &zero, 1);
+  XXH3_128bits_update(book, length, sizeof length);
+  XXH3_128bits_update(book, data.data(), data.size());
+  whole_.resize(name.size() + 1 + data.size());
+  std::copy(name.begin(), name.end(), whole_.begin());
+  whole_[name.size()] = 0;
+  std::copy(data.begin(), data.end(), whole_.begin() + static_cast<ptrdiff_t>(name.size() + 1));
+  const XXH128_hash_t hash = XXH3_128bits(whole_.data(), whole_.size());
+  return UniqueKey({hash.high64, hash.low64});
+}
+
+std::string BookHasher::UniqueKey(Key key) {
+  std::string text = Hex({key.low, key.high});
   while (!keys_.insert(key).second) {
-    key = Hex(XXH3_128bits(key.data(), key.size()));
+    const XXH128_hash_t again = XXH3_128bits(text.data(), text.size());
+    key = {again.high64, again.low64};
+    text = Hex(again);
   }
-  return key;
+  return text;
 }
 
 std::string BookHasher::BookId() const { return Hex(XXH3_128bits_digest(states_->book.get())); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,12 +27,28 @@ class BookHasher {
   void Update(std::span<const unsigned char> data);
   // The key of the entry begun last, unique among the keys given so far.
   std::string EndEntry();
+  // BeginEntry, Update and EndEntry at once, for an entry whose data are all at hand: its
+  // key is hashed in one go, cheaper than through a running state on a small file.
+  std::string WholeEntry(std::string_view name, std::span<const unsigned char> data);
   std::string BookId() const;
 
  private:
+  // A key as its 128 bits: the hex text is made from them one to one, so two keys are the
+  // same text exactly when they are the same bits, and the bits are cheaper to keep.
+  struct Key {
+    uint64_t high;
+    uint64_t low;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const { return static_cast<size_t>(key.low); }
+  };
+  std::string UniqueKey(Key key);
+
   struct States;
   std::unique_ptr<States> states_;
-  std::unordered_set<std::string> keys_;
+  std::unordered_set<Key, KeyHash> keys_;
+  std::vector<unsigned char> whole_;  // name, zero byte and data of the entry hashed in one go
 };
 
 }  // namespace bookpack

@@ -227,6 +227,14 @@ int RunBuild(const BuildOptions& options) {
   for (const BookFile& file : scan.files) {
     const auto length = static_cast<int32_t>(file.size);
     writer.BeginEntry(file.name, length);
+    if (file.size > 0 && file.size <= FilePrefetch::kPieceSize) {  // comes as one piece
+      const std::span<const unsigned char> data = files.NextPiece();
+      interrupt.After(file.size);
+      writer.WriteData(data);
+      writer.SetEntryKey(hasher.WholeEntry(file.name, data));
+      progress.Advance(file.size);
+      continue;
+    }
     hasher.BeginEntry(file.name, length);
     for (int64_t left = file.size; left > 0;) {
       const std::span<const unsigned char> piece = files.NextPiece();
