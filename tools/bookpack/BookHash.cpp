@@ -2,7 +2,6 @@
 // with exactly the same code and needs no library beside the executable.
 #include "BookHash.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #define XXH_INLINE_ALL
@@ -69,20 +68,14 @@ std::string BookHasher::EndEntry() {
   return UniqueKey({hash.high64, hash.low64});
 }
 
-std::string BookHasher::WholeEntry(std::string_view name, std::span<const unsigned char> data) {
-  const unsigned char zero = 0;
+std::string BookHasher::WholeEntry(size_t nameLength, std::span<const unsigned char> named) {
   unsigned char length[4];
-  book::StoreInt32(length, static_cast<int32_t>(data.size()));
+  book::StoreInt32(length, static_cast<int32_t>(named.size() - nameLength - 1));
   XXH3_state_t* book = states_->book.get();
-  XXH3_128bits_update(book, name.data(), name.size());
-  XXH3_128bits_update(book, &zero, 1);
+  XXH3_128bits_update(book, named.data(), nameLength + 1);
   XXH3_128bits_update(book, length, sizeof length);
-  XXH3_128bits_update(book, data.data(), data.size());
-  whole_.resize(name.size() + 1 + data.size());
-  std::copy(name.begin(), name.end(), whole_.begin());
-  whole_[name.size()] = 0;
-  std::copy(data.begin(), data.end(), whole_.begin() + static_cast<ptrdiff_t>(name.size() + 1));
-  const XXH128_hash_t hash = XXH3_128bits(whole_.data(), whole_.size());
+  XXH3_128bits_update(book, named.data() + nameLength + 1, named.size() - nameLength - 1);
+  const XXH128_hash_t hash = XXH3_128bits(named.data(), named.size());
   return UniqueKey({hash.high64, hash.low64});
 }
 

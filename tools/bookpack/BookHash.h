@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
-#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,9 +26,10 @@ class BookHasher {
   void Update(std::span<const unsigned char> data);
   // The key of the entry begun last, unique among the keys given so far.
   std::string EndEntry();
-  // BeginEntry, Update and EndEntry at once, for an entry whose data are all at hand: its
-  // key is hashed in one go, cheaper than through a running state on a small file.
-  std::string WholeEntry(std::string_view name, std::span<const unsigned char> data);
+  // BeginEntry, Update and EndEntry at once, for an entry whose name, zero byte and data lie
+  // side by side (named): its key is hashed in one go, cheaper than through a running state
+  // on a small file.
+  std::string WholeEntry(size_t nameLength, std::span<const unsigned char> named);
   std::string BookId() const;
 
  private:
@@ -48,7 +48,6 @@ class BookHasher {
   struct States;
   std::unique_ptr<States> states_;
   std::unordered_set<Key, KeyHash> keys_;
-  std::vector<unsigned char> whole_;  // name, zero byte and data of the entry hashed in one go
 };
 
 }  // namespace bookpack

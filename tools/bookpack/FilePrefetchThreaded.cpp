@@ -40,7 +40,12 @@ constexpr size_t kQueueLimit = 16;
 struct Batch {
   std::unique_ptr<unsigned char[]> bytes;
   size_t used = 0;
-  std::vector<std::pair<size_t, size_t>> pieces;  // offset and length in bytes, in file order
+  struct Span {
+    size_t offset;
+    size_t length;
+    size_t named;  // bytes of name and zero byte in front of a whole file, or 0
+  };
+  std::vector<Span> pieces;  // in file order
   std::string refusal;  // why the file after the last piece could not be read
 };
 
@@ -151,14 +156,21 @@ struct FilePrefetch::State {
       const auto size = static_cast<size_t>(std::min(left, kPieceSize));
       const bool last = static_cast<int64_t>(size) == left;
       const size_t want = size + (last ? 1 : 0);
-      if (batch.used + want > kBatchCapacity) {
+      size_t named = last && left == file.size ? file.name.size() + 1 : 0;
+      if (batch.used + named + want > kBatchCapacity) {
         if (!Publish(std::move(batch))) return false;
         batch = Empty();
+      }
+      if (batch.used + named + want > kBatchCapacity) named = 0;  // a long name beside a full piece
+      if (named > 0) {
+        std::copy(file.name.begin(), file.name.end(), batch.bytes.get() + batch.used);
+        batch.bytes[batch.used + named - 1] = 0;
+        batch.used += named;
       }
       const size_t got = ReadUpTo(file, fd.Get(), batch.bytes.get() + batch.used, want, size);
       if (got < size) throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
       if (got > size) throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
-      batch.pieces.emplace_back(batch.used, size);
+      batch.pieces.push_back({batch.used, size, named});
       batch.used += size;
       left -= static_cast<int64_t>(size);
     }
@@ -209,7 +221,7 @@ FilePrefetch::~FilePrefetch() {
   state_->reader.join();
 }
 
-std::span<const unsigned char> FilePrefetch::NextPiece() {
+FilePrefetch::Piece FilePrefetch::NextPiece() {
   State& s = *state_;
   while (s.nextPiece == s.current.pieces.size()) {
     if (!s.current.refusal.empty()) throw Refusal(s.current.refusal);
@@ -228,8 +240,11 @@ std::span<const unsigned char> FilePrefetch::NextPiece() {
     lock.unlock();
     if (wake) s.changed.notify_all();
   }
-  const auto [offset, length] = s.current.pieces[s.nextPiece++];
-  return {s.current.bytes.get() + offset, length};
+  const Batch::Span& at = s.current.pieces[s.nextPiece++];
+  const unsigned char* const data = s.current.bytes.get() + at.offset;
+  Piece piece{{data, at.length}, {}};
+  if (at.named > 0) piece.named = {data - at.named, at.named + at.length};
+  return piece;
 }
 
 }  // namespace bookpack
