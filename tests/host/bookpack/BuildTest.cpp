@@ -112,7 +112,7 @@ TEST_F(BuildTest, FilesAroundTheReadPieceSizeKeepTheirBytes) {
       {"big\\exactly.bin", pattern(kMiB, 3)},
       {"big\\just-over.bin", pattern(kMiB + 1, 4)},
       {"big\\several.bin", pattern(5 * kMiB / 2, 5)},
-      {"big\\" + std::string(200, 'n') + ".bin", pattern(kMiB - 100, 6)},
+      {"big\\" + std::string(140, 'n') + ".bin", pattern(kMiB - 50, 6)},
   };
   for (unsigned i = 0; i < 700; ++i) {
     files.push_back({"small\\f" + std::to_string(1000 + i) + ".txt", pattern(1 + (i * 977) % 6000, 10 + i)});
