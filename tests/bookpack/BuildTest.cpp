@@ -94,6 +94,37 @@ TEST_F(BuildTest, LayoutMatchesTheFormatWriterByteForByte) {
   }
 }
 
+// Files are read in pieces of 1 MiB, small ones gathered several to a buffer beside their
+// names: sizes on either side of a piece, a name too long to sit beside a nearly full piece,
+// and enough small files to fill several buffers must all come out byte for byte.
+TEST_F(BuildTest, FilesAroundTheReadPieceSizeKeepTheirBytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  auto pattern = [](size_t size, unsigned seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 131 + seed * 7 + (i >> 11)) & 0xFF);
+    return bytes;
+  };
+  const std::vector<FixtureFile> fixture = FixtureBook();
+  const auto page = std::find_if(fixture.begin(), fixture.end(),
+                                 [](const FixtureFile& f) { return f.name == "index.html"; });
+  ASSERT_NE(page, fixture.end());
+  std::vector<FixtureFile> files = {
+      *page,
+      {"big\\just-under.bin", pattern(kMiB - 1, 2)},
+      {"big\\exactly.bin", pattern(kMiB, 3)},
+      {"big\\just-over.bin", pattern(kMiB + 1, 4)},
+      {"big\\several.bin", pattern(5 * kMiB / 2, 5)},
+      {"big\\" + std::string(140, 'n') + ".bin", pattern(kMiB - 50, 6)},
+  };
+  for (unsigned i = 0; i < 700; ++i) {
+    files.push_back({"small\\f" + std::to_string(1000 + i) + ".txt", pattern(1 + (i * 977) % 6000, 10 + i)});
+  }
+  WriteBook(scratch_ / "book", files);
+  const ToolResult build = Build(scratch_ / "book");
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, files, "index.html", false));
+}
+
 TEST_F(BuildTest, SameBookGivesSameBytesWhateverTheCreationOrder) {
   std::vector<FixtureFile> files = FixtureBook();
   WriteBook(scratch_ / "first", files);

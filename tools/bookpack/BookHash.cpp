@@ -27,10 +27,11 @@ std::string Hex(XXH128_hash_t hash) {
   XXH128_canonical_t canonical;
   XXH128_canonicalFromHash(&canonical, hash);
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
+  std::string out(2 * sizeof canonical.digest, '0');
+  size_t at = 0;
   for (unsigned char byte : canonical.digest) {
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 15]);
+    out[at++] = kDigits[byte >> 4];
+    out[at++] = kDigits[byte & 15];
   }
   return out;
 }
@@ -63,11 +64,29 @@ void BookHasher::Update(std::span<const unsigned char> data) {
 }
 
 std::string BookHasher::EndEntry() {
-  std::string key = Hex(XXH3_128bits_digest(states_->entry.get()));
+  const XXH128_hash_t hash = XXH3_128bits_digest(states_->entry.get());
+  return UniqueKey({hash.high64, hash.low64});
+}
+
+std::string BookHasher::WholeEntry(size_t nameLength, std::span<const unsigned char> named) {
+  unsigned char length[4];
+  book::StoreInt32(length, static_cast<int32_t>(named.size() - nameLength - 1));
+  XXH3_state_t* book = states_->book.get();
+  XXH3_128bits_update(book, named.data(), nameLength + 1);
+  XXH3_128bits_update(book, length, sizeof length);
+  XXH3_128bits_update(book, named.data() + nameLength + 1, named.size() - nameLength - 1);
+  const XXH128_hash_t hash = XXH3_128bits(named.data(), named.size());
+  return UniqueKey({hash.high64, hash.low64});
+}
+
+std::string BookHasher::UniqueKey(Key key) {
+  std::string text = Hex({key.low, key.high});
   while (!keys_.insert(key).second) {
-    key = Hex(XXH3_128bits(key.data(), key.size()));
+    const XXH128_hash_t again = XXH3_128bits(text.data(), text.size());
+    key = {again.high64, again.low64};
+    text = Hex(again);
   }
-  return key;
+  return text;
 }
 
 std::string BookHasher::BookId() const { return Hex(XXH3_128bits_digest(states_->book.get())); }

@@ -26,12 +26,28 @@ class BookHasher {
   void Update(std::span<const unsigned char> data);
   // The key of the entry begun last, unique among the keys given so far.
   std::string EndEntry();
+  // BeginEntry, Update and EndEntry at once, for an entry whose name, zero byte and data lie
+  // side by side (named): its key is hashed in one go, cheaper than through a running state
+  // on a small file.
+  std::string WholeEntry(size_t nameLength, std::span<const unsigned char> named);
   std::string BookId() const;
 
  private:
+  // A key as its 128 bits: the hex text is made from them one to one, so two keys are the
+  // same text exactly when they are the same bits, and the bits are cheaper to keep.
+  struct Key {
+    uint64_t high;
+    uint64_t low;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const { return static_cast<size_t>(key.low); }
+  };
+  std::string UniqueKey(Key key);
+
   struct States;
   std::unique_ptr<States> states_;
-  std::unordered_set<std::string> keys_;
+  std::unordered_set<Key, KeyHash> keys_;
 };
 
 }  // namespace bookpack

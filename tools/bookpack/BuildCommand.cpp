@@ -243,13 +243,21 @@ int RunBuild(const BuildOptions& options) {
   for (const BookFile& file : scan.files) {
     const auto length = static_cast<int32_t>(file.size);
     writer.BeginEntry(file.name, length);
+    FilePrefetch::Piece piece = file.size > 0 ? files.NextPiece() : FilePrefetch::Piece{};
+    if (!piece.named.empty()) {  // the whole file, beside its name
+      interrupt.After(file.size);
+      writer.WriteData(piece.data);
+      writer.SetEntryKey(hasher.WholeEntry(file.name.size(), piece.named));
+      progress.Advance(file.size);
+      continue;
+    }
     hasher.BeginEntry(file.name, length);
     for (int64_t left = file.size; left > 0;) {
-      const std::span<const unsigned char> piece = files.NextPiece();
-      const auto size = static_cast<int64_t>(piece.size());
+      if (left < file.size) piece = files.NextPiece();
+      const auto size = static_cast<int64_t>(piece.data.size());
       interrupt.After(size);
-      hasher.Update(piece);
-      writer.WriteData(piece);
+      hasher.Update(piece.data);
+      writer.WriteData(piece.data);
       progress.Advance(size);
       left -= size;
     }

@@ -102,15 +102,18 @@ const std::vector<DefaultExclusion>& DefaultExclusions() {
 }
 
 Exclusions::Exclusions(std::vector<std::string> userPatterns, bool includeHidden)
-    : userPatterns_(std::move(userPatterns)), includeHidden_(includeHidden) {}
+    : userPatterns_(std::move(userPatterns)), includeHidden_(includeHidden) {
+  for (const DefaultExclusion& d : DefaultExclusions()) {
+    const std::string_view pattern = d.pattern;
+    builtins_.push_back({pattern, d.why, pattern.find_first_of("*?[") != std::string_view::npos});
+  }
+}
 
 std::optional<std::string> Exclusions::ReasonToLeaveOut(std::string_view relativePath) const {
   const std::string_view name = LastComponent(relativePath);
   // System files are named in any letter case on Windows (THUMBS.DB, Desktop.ini).
-  for (const DefaultExclusion& d : DefaultExclusions()) {
-    const std::string_view pattern = d.pattern;
-    const bool wildcard = pattern.find_first_of("*?[") != std::string_view::npos;
-    if (wildcard ? Match(pattern, name) : EqualsIgnoringCase(pattern, name)) return d.why;
+  for (const Builtin& b : builtins_) {
+    if (b.wildcard ? Match(b.pattern, name) : EqualsIgnoringCase(b.pattern, name)) return b.why;
   }
   for (const std::string& pattern : userPatterns_) {
     if (GlobMatches(pattern, relativePath)) return "--exclude " + pattern;

@@ -25,6 +25,14 @@ class Exclusions {
   std::optional<std::string> ReasonToLeaveOut(std::string_view relativePath) const;
 
  private:
+  // The built-in list with each pattern's kind found once: the question is asked for every
+  // file of the book.
+  struct Builtin {
+    std::string_view pattern;
+    const char* why;
+    bool wildcard;
+  };
+  std::vector<Builtin> builtins_;
   std::vector<std::string> userPatterns_;
   bool includeHidden_;
 };

@@ -22,10 +22,17 @@ class FilePrefetch {
   FilePrefetch(const FilePrefetch&) = delete;
   FilePrefetch& operator=(const FilePrefetch&) = delete;
 
+  struct Piece {
+    std::span<const unsigned char> data;
+    // For a file that comes whole in one piece: its name, a zero byte and its data side by
+    // side, so that a hash over them needs no copy. May be empty; then only data is given.
+    std::span<const unsigned char> named;
+  };
+
   // The next piece of the files, in order: a file of N bytes comes as pieces that add up to
   // N. The bytes stay valid until the next call. Throws the Refusal met reading it (cannot
   // read, shrank, grew).
-  std::span<const unsigned char> NextPiece();
+  Piece NextPiece();
 
  private:
   struct State;

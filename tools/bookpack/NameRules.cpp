@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "BookFormat/BookFormat.h"
 #include "tools/bookpack/TerminalText.h"
@@ -134,7 +135,8 @@ Findings CheckName(std::string_view name) {
 Findings CheckCollisions(std::span<const std::string> names) {
   Findings out;
   std::map<std::string, std::string> files;    // lowercased name -> first name seen
-  std::map<std::string, std::string> folders;  // lowercased folder -> a name inside it
+  // Only looked up, never walked: a hash table keeps a book of many files cheap to check.
+  std::unordered_map<std::string, std::string> folders;  // lowercased folder -> a name inside it
   for (const std::string& name : names) {
     const std::string key = Lower(name);
     if (auto [it, fresh] = files.emplace(key, name); !fresh) {
@@ -145,7 +147,7 @@ Findings CheckCollisions(std::span<const std::string> names) {
                                           "as one file"));
     }
     for (size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1)) {
-      folders.emplace(key.substr(0, cut), name);
+      folders.try_emplace(key.substr(0, cut), name);
     }
   }
   for (const auto& [key, name] : files) {
