@@ -101,7 +101,8 @@ TEST_F(BuildTest, FilesAroundTheReadPieceSizeKeepTheirBytes) {
   constexpr size_t kMiB = size_t{1} << 20;
   auto pattern = [](size_t size, unsigned seed) {
     Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 131 + seed * 7 + (i >> 11)) & 0xFF);
+    for (size_t i = 0; i < size; ++i)
+      bytes[i] = static_cast<unsigned char>((i * 131 + seed * 7 + (i >> 11)) & 0xFF);
     return bytes;
   };
   const std::vector<FixtureFile> fixture = FixtureBook();
@@ -117,7 +118,8 @@ TEST_F(BuildTest, FilesAroundTheReadPieceSizeKeepTheirBytes) {
       {"big\\" + std::string(140, 'n') + ".bin", pattern(kMiB - 50, 6)},
   };
   for (unsigned i = 0; i < 700; ++i) {
-    files.push_back({"small\\f" + std::to_string(1000 + i) + ".txt", pattern(1 + (i * 977) % 6000, 10 + i)});
+    files.push_back(
+        {"small\\f" + std::to_string(1000 + i) + ".txt", pattern(1 + (i * 977) % 6000, 10 + i)});
   }
   WriteBook(scratch_ / "book", files);
   const ToolResult build = Build(scratch_ / "book");

@@ -96,7 +96,8 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
   const fs::recursive_directory_iterator end;
   // The names of the folders being walked, one per depth, so that each entry's name is its
   // folder's name and its own: splitting every path again would cost more than the walk.
-  std::vector<Folder> folders{{0, folder.has_filename() ? folder : folder.parent_path(), "", "", false}};
+  std::vector<Folder> folders{
+      {0, folder.has_filename() ? folder : folder.parent_path(), "", "", false}};
   unsigned folderSerial = 0;
   SizeLookup sizes;
   while (it != end) {
@@ -104,8 +105,9 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
     const size_t depth = static_cast<size_t>(it.depth());
     const std::string text = Utf8(path.filename());
     const bool backslash = folders.at(depth).backslash || text.find('\\') != std::string::npos;
-    const std::string name = folders[depth].name + text;        // "\"-separated, as in the package
-    const std::string slashed = folders[depth].slashed + text;  // "/"-separated, for the exclusion patterns
+    const std::string name = folders[depth].name + text;  // "\"-separated, as in the package
+    const std::string slashed =
+        folders[depth].slashed + text;  // "/"-separated, for the exclusion patterns
     // The entry's kind as the folder listing gave it (no system call where the file system
     // reports it); a link is judged as itself, never by what it points to.
     const bool link = it->is_symlink(error);

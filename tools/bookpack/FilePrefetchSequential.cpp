@@ -31,9 +31,11 @@ FilePrefetch::Piece FilePrefetch::NextPiece() {
   }
   const BookFile& file = s.files[s.index];
   const size_t size = static_cast<size_t>(std::min(s.left, kPieceSize));
-  const size_t prefix = s.left == file.size && size == static_cast<size_t>(file.size) ? file.name.size() + 1 : 0;
+  const size_t prefix =
+      s.left == file.size && size == static_cast<size_t>(file.size) ? file.name.size() + 1 : 0;
   if (s.piece.size() < prefix + size) s.piece.resize(prefix + size);
-  std::copy(file.name.begin(), file.name.begin() + static_cast<ptrdiff_t>(prefix ? prefix - 1 : 0), s.piece.begin());
+  std::copy(file.name.begin(), file.name.begin() + static_cast<ptrdiff_t>(prefix ? prefix - 1 : 0),
+            s.piece.begin());
   if (prefix) s.piece[prefix - 1] = 0;
   unsigned char* const data = s.piece.data() + prefix;
   if (s.open->Read(data, size) != size) {

@@ -46,7 +46,7 @@ struct Batch {
     size_t named;  // bytes of name and zero byte in front of a whole file, or 0
   };
   std::vector<Span> pieces;  // in file order
-  std::string refusal;  // why the file after the last piece could not be read
+  std::string refusal;       // why the file after the last piece could not be read
 };
 
 [[noreturn]] void CannotRead(const BookFile& file, int error) {
@@ -168,8 +168,10 @@ struct FilePrefetch::State {
         batch.used += named;
       }
       const size_t got = ReadUpTo(file, fd.Get(), batch.bytes.get() + batch.used, want, size);
-      if (got < size) throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
-      if (got > size) throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
+      if (got < size)
+        throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
+      if (got > size)
+        throw Refusal(Shown(file.path) + " grew while it was being packed; nothing was written");
       batch.pieces.push_back({batch.used, size, named});
       batch.used += size;
       left -= static_cast<int64_t>(size);

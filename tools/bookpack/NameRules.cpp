@@ -134,7 +134,7 @@ Findings CheckName(std::string_view name) {
 
 Findings CheckCollisions(std::span<const std::string> names) {
   Findings out;
-  std::map<std::string, std::string> files;    // lowercased name -> first name seen
+  std::map<std::string, std::string> files;  // lowercased name -> first name seen
   // Only looked up, never walked: a hash table keeps a book of many files cheap to check.
   std::unordered_map<std::string, std::string> folders;  // lowercased folder -> a name inside it
   for (const std::string& name : names) {
