@@ -6,6 +6,7 @@
 #include <array>
 
 #include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/LittleEndian.h"
 #include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
@@ -20,21 +21,9 @@ constexpr size_t kBitmapHeaderSize = 40;
 constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P',  'N',  'G',
                                                         0x0D, 0x0A, 0x1A, 0x0A};
 
-uint32_t Get16(std::span<const unsigned char> b, size_t at) { return b[at] | (b[at + 1] << 8); }
-uint32_t Get32(std::span<const unsigned char> b, size_t at) {
-  return Get16(b, at) | (Get16(b, at + 2) << 16);
-}
 uint32_t GetBig32(std::span<const unsigned char> b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
          b[at + 3];
-}
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
 }
 
 // A PNG image: the signature, then the IHDR chunk with its size and colour format.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "tools/bookpack/LittleEndian.h"
+
 namespace bookpack {
 namespace {
 
@@ -14,21 +16,6 @@ constexpr size_t kSectionHeaderSize = 40;
 constexpr size_t kResourceDirectory = 2;  // index in the data directory array
 constexpr int kMaxDepth = 3;              // type, name, language
 
-uint16_t Get16(const Bytes& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-uint32_t Get32(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<unsigned char>(v);
-  b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 bool Fits(const Bytes& b, uint64_t at, uint64_t count) {
   return at <= b.size() && count <= b.size() - at;
 }
@@ -221,11 +208,11 @@ Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
     uint16_t namedCount = 0;
     for (const auto& c : children)
       namedCount = static_cast<uint16_t>(namedCount + (childName(c).text.empty() ? 0 : 1));
-    Put16(out, at + 12, namedCount);
-    Put16(out, at + 14, static_cast<uint32_t>(children.size()) - namedCount);
+    Set16(out, at + 12, namedCount);
+    Set16(out, at + 14, static_cast<uint32_t>(children.size()) - namedCount);
     for (size_t i = 0; i < children.size(); ++i) {
-      Put32(out, at + 16 + i * 8, nameField(childName(children[i])));
-      Put32(out, at + 20 + i * 8, childTarget(i));
+      Set32(out, at + 16 + i * 8, nameField(childName(children[i])));
+      Set32(out, at + 20 + i * 8, childTarget(i));
     }
   };
   std::vector<size_t> typeIndex(types.size());
@@ -251,14 +238,14 @@ Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
   }
   for (size_t i = 0; i < resources.size(); ++i) {
     const uint32_t entry = dataEntries + 16 * static_cast<uint32_t>(i);
-    Put32(out, entry, sectionRva + dataAt[i]);
-    Put32(out, entry + 4, static_cast<uint32_t>(resources[i].data.size()));
-    Put32(out, entry + 8, resources[i].codePage);
+    Set32(out, entry, sectionRva + dataAt[i]);
+    Set32(out, entry + 4, static_cast<uint32_t>(resources[i].data.size()));
+    Set32(out, entry + 8, resources[i].codePage);
     std::copy(resources[i].data.begin(), resources[i].data.end(), out.begin() + dataAt[i]);
   }
   for (const auto& [text, offset] : strings) {
-    Put16(out, offset, static_cast<uint32_t>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i) Put16(out, offset + 2 + i * 2, text[i]);
+    Set16(out, offset, static_cast<uint32_t>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) Set16(out, offset + 2 + i * 2, text[i]);
   }
   return out;
 }
@@ -349,17 +336,17 @@ std::optional<Bytes> ReplaceResources(const Bytes& image, std::vector<Resource> 
   out.resize(size_t{home->rawOffset} + rawSize, 0);
 
   const size_t optional = pe->optionalHeader;
-  Put32(out, home->header + 8, static_cast<uint32_t>(section.size()));
-  Put32(out, home->header + 16, rawSize);
+  Set32(out, home->header + 8, static_cast<uint32_t>(section.size()));
+  Set32(out, home->header + 16, rawSize);
   if (home->characteristics & kInitialisedData) {
-    Put32(out, optional + 8,
+    Set32(out, optional + 8,
           Get32(out, optional + 8) - AlignUp(home->rawSize, pe->fileAlignment) + rawSize);
   }
-  Put32(
+  Set32(
       out, optional + 56,
       AlignUp(home->virtualAddress + static_cast<uint32_t>(section.size()), pe->sectionAlignment));
-  Put32(out, pe->directories + kResourceDirectory * 8 + 4, static_cast<uint32_t>(section.size()));
-  Put32(out, optional + 64, PeChecksum(out, optional + 64));
+  Set32(out, pe->directories + kResourceDirectory * 8 + 4, static_cast<uint32_t>(section.size()));
+  Set32(out, optional + 64, PeChecksum(out, optional + 64));
   return out;
 }
 
