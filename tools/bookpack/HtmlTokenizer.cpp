@@ -173,11 +173,7 @@ bool HtmlTokenizer::Next(HtmlToken& token) {
 
 void HtmlTokenizer::ReadStartTag(HtmlToken& token) {
   token.kind = HtmlToken::Kind::StartTag;
-  size_t end = pos_ + 1;
-  while (end < page_.size() && !IsSpace(page_[end]) && page_[end] != '/' && page_[end] != '>')
-    ++end;
-  token.name = AsciiLowercase(page_.substr(pos_ + 1, end - pos_ - 1));
-  pos_ = end;
+  token.name = ReadTagName(pos_ + 1);
   ReadAttributes(token, true);
   for (std::string_view raw : kRawTextElements) {
     if (token.name == raw) rawTextEnd_ = raw;
@@ -195,12 +191,16 @@ void HtmlTokenizer::ReadEndTag(HtmlToken& token) {
     return;
   }
   token.kind = HtmlToken::Kind::EndTag;
-  size_t end = pos_ + 2;
+  token.name = ReadTagName(pos_ + 2);
+  ReadAttributes(token, false);
+}
+
+std::string HtmlTokenizer::ReadTagName(size_t from) {
+  size_t end = from;
   while (end < page_.size() && !IsSpace(page_[end]) && page_[end] != '/' && page_[end] != '>')
     ++end;
-  token.name = AsciiLowercase(page_.substr(pos_ + 2, end - pos_ - 2));
   pos_ = end;
-  ReadAttributes(token, false);
+  return AsciiLowercase(page_.substr(from, end - from));
 }
 
 // From after the tag name to after its ">"; a quoted value may hold ">".

@@ -41,6 +41,9 @@ class HtmlTokenizer {
  private:
   void ReadStartTag(HtmlToken& token);
   void ReadEndTag(HtmlToken& token);
+  // The tag name starting at from, up to a space, "/" or ">", in lower case; the position
+  // moves behind it.
+  std::string ReadTagName(size_t from);
   void ReadAttributes(HtmlToken& token, bool keep);
   void ReadComment(HtmlToken& token);
   void ReadUntil(HtmlToken& token, HtmlToken::Kind kind, size_t textStart, std::string_view end);
