@@ -1,13 +1,14 @@
 // A book dressed with its publisher's icon and version texts, made from the launcher under
 // test as bookpack makes it, read back through the system (the version functions, icon
-// extraction, the image loader's checksum) and run through the launcher's routes: its forms
-// load from the rewritten resource section.
+// extraction, the image loader's checksum) and run through the launcher's routes, the desktop
+// viewer's too: its forms load from the rewritten resource section.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <imagehlp.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "tests/e2e/Process.h"
 #include "tools/bookpack/StubDressing.h"
 #include "tests/e2e/TopWindows.h"
+#include "tests/support/viewer/FakeViewer.h"
+#include "tests/support/viewer/ViewerRegistry.h"
 
 namespace e2e {
 namespace {
@@ -240,6 +243,38 @@ TEST_F(DressedBook, RunDirectOpensThroughTheShell) {
     opened = FileExists(marker);
   }
   EXPECT_TRUE(opened) << marker;
+}
+
+// The desktop viewer's route: an ".opf" book goes to the viewer that the registry names, the
+// launcher waits for it without a window of its own, and removes the book once it has ended.
+TEST_F(DressedBook, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
+  std::string viewer = QUIVO_E2E_FAKEVIEWER;
+  std::replace(viewer.begin(), viewer.end(), '/', '\\');
+  TViewerRegistration registration;
+  registration.SetPath(viewer);
+  const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
+  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "3000");
+  book_.mainFile = "book.opf";
+  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+  WriteWholeFile(ExePath(), book_.Build());
+
+  const Process process = Process::Start(ExePath());
+  std::vector<TViewerStart> starts;
+  for (const ULONGLONG deadline = GetTickCount64() + kBound;
+       starts.empty() && process.Running() && GetTickCount64() < deadline; Sleep(50))
+    starts = log.Starts();
+  ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
+  const std::string folder = BookFolder(book_.id);
+  EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(viewer, folder + "\\" + book_.mainFile));
+  for (const auto& entry : book_.entries)
+    EXPECT_TRUE(FileExists(folder + "\\" + entry.name)) << entry.name << " is there for the viewer";
+  EXPECT_TRUE(process.Running()) << "the launcher waits for the viewer";
+
+  const RunWatch run = WatchUntilExit(process, kBound);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(ProcessEnded(starts[0].ProcessId)) << "the launcher ended before the viewer";
+  EXPECT_FALSE(FolderExists(folder));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
 }  // namespace
