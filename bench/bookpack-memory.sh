@@ -1,24 +1,50 @@
 #!/usr/bin/env bash
 # Shows that bookpack's memory stays flat as books grow: builds generated books of several
-# sizes (files in /tmp) with a non-sanitized bookpack and prints the peak resident set size
-# next to the book size. Usage: bench/bookpack-memory.sh [BUILD_DIR] [SIZES_MIB...]
-#   BUILD_DIR defaults to build-bench/host (the bench-host preset: without sanitizers);
-#   sizes default to 16 64 256 (MiB). Each book: 40 small pages plus files of up to 32 MiB.
+# sizes (files in /tmp) with a non-sanitized bookpack onto a real launcher stub and prints the
+# peak resident set size next to the book size.
+#   bench/bookpack-memory.sh [--build DIR] [--launcher STUB.exe] [SIZES_MIB...]
+# --build DIR holds the host/ and win64/ trees, as for bench/run.sh (default build-bench/):
+#   configured when missing from the bench-host and bench-win64 presets (bookpack without
+#   sanitizers, the 64-bit stub as it ships) and brought up to date with --target bookpack and
+#   --target launcher. --launcher packs onto the given stub instead, and builds no win64 tree.
+# Sizes default to 16 64 256 (MiB). Each book: 40 small pages plus files of up to 32 MiB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${1:-$root/build-bench/host}")
-shift || true
+build=$root/build-bench
+stub=
+
+usage() { sed -n '5,10p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=${2:?}; shift ;;
+    --launcher) stub=$(realpath "${2:?}"); shift ;;
+    -h|--help) usage ;;
+    -*) echo "bookpack-memory.sh: unknown argument $1" >&2; usage ;;
+    *) break ;;
+  esac
+  shift
+done
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(16 64 256)
+build=$(realpath -m "$build")
 
-(cd "$root" && cmake --preset bench-host -B "$build" >/dev/null)
-cmake --build "$build" --target bookpack -j 2 >/dev/null
-bookpack=$build/tools/bookpack/bookpack
+# bookpack refuses a stub that is not a Windows executable, so the books go onto a launcher.
+trees=(host)
+[ -n "$stub" ] || trees+=(win64)
+for tree in "${trees[@]}"; do
+  [ -f "$build/$tree/build.ninja" ] ||
+    (cd "$root" && cmake --preset "bench-$tree" -B "$build/$tree" >/dev/null)
+done
+cmake --build "$build/host" --target bookpack -j 2 >/dev/null
+bookpack=$build/host/tools/bookpack/bookpack
+if [ -z "$stub" ]; then
+  cmake --build "$build/win64" --target launcher -j 2 >/dev/null
+  stub=$build/win64/launcher.exe
+fi
+echo "bookpack $bookpack, stub $stub ($(stat -c %s "$stub") bytes)"
 
 work=$(mktemp -d /tmp/bookpack-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-printf 'MZ benchmark stub' > "$work/stub.exe"
-
 printf '%10s %10s %14s %10s\n' "book MiB" "files" "peak RSS KiB" "seconds"
 for mib in "${sizes[@]}"; do
   book=$work/book-$mib
@@ -36,8 +62,11 @@ for mib in "${sizes[@]}"; do
     left=$((left - chunk)); n=$((n + 1))
   done
   files=$(find "$book" -type f | wc -l)
-  /usr/bin/time -v "$bookpack" build "$book" --main index.html --launcher "$work/stub.exe" \
-    -o "$work/book-$mib.exe" --quiet 2> "$work/time.txt"
+  if ! /usr/bin/time -v "$bookpack" build "$book" --main index.html --launcher "$stub" \
+      -o "$work/book-$mib.exe" --quiet 2> "$work/time.txt"; then
+    cat "$work/time.txt" >&2  # bookpack's reason, then time's report
+    exit 1
+  fi
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
   secs=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
   printf '%10s %10s %14s %10s\n' "$mib" "$files" "$rss" "$secs"
