@@ -52,6 +52,12 @@ void TPackageWriter::Put(const void* bytes, size_t count) {
   FPosition += static_cast<int64_t>(count);
 }
 
+void TPackageWriter::PutHeld(const void* bytes, size_t count) {
+  CheckedPosition(FPosition + static_cast<int64_t>(count));
+  FSink.WriteHeld(bytes, count);
+  FPosition += static_cast<int64_t>(count);
+}
+
 void TPackageWriter::PutInt32(int32_t value) {
   unsigned char word[4];
   StoreInt32(word, value);
@@ -75,12 +81,21 @@ void TPackageWriter::BeginEntry(std::string_view name, int32_t dataLength,
   ++FWritten;
 }
 
-void TPackageWriter::WriteData(std::span<const unsigned char> bytes) {
-  if (static_cast<int64_t>(bytes.size()) > FDataLeft) {
+void TPackageWriter::TakeData(size_t count) {
+  if (static_cast<int64_t>(count) > FDataLeft) {
     throw std::logic_error("more data than the entry's length");
   }
+  FDataLeft -= static_cast<int64_t>(count);
+}
+
+void TPackageWriter::WriteData(std::span<const unsigned char> bytes) {
+  TakeData(bytes.size());
   Put(bytes.data(), bytes.size());
-  FDataLeft -= static_cast<int64_t>(bytes.size());
+}
+
+void TPackageWriter::WriteHeldData(std::span<const unsigned char> bytes) {
+  TakeData(bytes.size());
+  PutHeld(bytes.data(), bytes.size());
 }
 
 void TPackageWriter::SetEntryKey(std::string_view entryKey) {

@@ -16,6 +16,10 @@ class TPackageSink {
  public:
   virtual ~TPackageSink() = default;
   virtual void Write(const void* bytes, size_t count) = 0;
+  // Bytes the caller keeps unchanged until it tells the sink otherwise (the sink's own
+  // business, such as a flush): a sink may then write them from where they are instead of
+  // copying them.
+  virtual void WriteHeld(const void* bytes, size_t count) { Write(bytes, count); }
 };
 
 struct TBookHeaderValues {
@@ -34,6 +38,8 @@ class TPackageWriter {
   // Writes the entry's head; exactly dataLength bytes must follow through WriteData.
   void BeginEntry(std::string_view name, int32_t dataLength, std::string_view entryKey = {});
   void WriteData(std::span<const unsigned char> bytes);
+  // The same, for bytes that stay unchanged until the sink has written them (WriteHeld).
+  void WriteHeldData(std::span<const unsigned char> bytes);
   // Replaces the index key of the entry begun last: a writer that derives the key from the
   // entry's bytes learns it only after streaming them.
   void SetEntryKey(std::string_view entryKey);
@@ -47,6 +53,8 @@ class TPackageWriter {
 
  private:
   void Put(const void* bytes, size_t count);
+  void PutHeld(const void* bytes, size_t count);
+  void TakeData(size_t count);
   void PutInt32(int32_t value);
   void CloseEntry();
 

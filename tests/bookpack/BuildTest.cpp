@@ -95,8 +95,10 @@ TEST_F(BuildTest, LayoutMatchesTheFormatWriterByteForByte) {
 }
 
 // Files are read in pieces of 1 MiB, small ones gathered several to a buffer beside their
-// names: sizes on either side of a piece, a name too long to sit beside a nearly full piece,
-// and enough small files to fill several buffers must all come out byte for byte.
+// names, and written from there with many pieces to a system call: sizes on either side of a
+// piece, a name too long to sit beside a nearly full piece, enough small files to fill
+// several buffers, and more tiny files in one buffer than one call takes must all come out
+// byte for byte.
 TEST_F(BuildTest, FilesAroundTheReadPieceSizeKeepTheirBytes) {
   constexpr size_t kMiB = size_t{1} << 20;
   auto pattern = [](size_t size, unsigned seed) {
@@ -120,6 +122,9 @@ TEST_F(BuildTest, FilesAroundTheReadPieceSizeKeepTheirBytes) {
   for (unsigned i = 0; i < 700; ++i) {
     files.push_back(
         {"small\\f" + std::to_string(1000 + i) + ".txt", pattern(1 + (i * 977) % 6000, 10 + i)});
+  }
+  for (unsigned i = 0; i < 1500; ++i) {
+    files.push_back({"tiny\\t" + std::to_string(1000 + i), pattern(1 + i % 40, i)});
   }
   WriteBook(scratch_ / "book", files);
   const ToolResult build = Build(scratch_ / "book");

@@ -2,7 +2,9 @@
 // with exactly the same code and needs no library beside the executable.
 #include "tools/bookpack/BookHash.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -81,12 +83,36 @@ std::string BookHasher::WholeEntry(size_t nameLength, std::span<const unsigned c
 
 std::string BookHasher::UniqueKey(Key key) {
   std::string text = Hex({key.low, key.high});
-  while (!keys_.insert(key).second) {
+  while (!Remember(key)) {
     const XXH128_hash_t again = XXH3_128bits(text.data(), text.size());
     key = {again.high64, again.low64};
     text = Hex(again);
   }
   return text;
+}
+
+bool BookHasher::Remember(Key key) {
+  if (key == Key{0, 0}) return !std::exchange(zeroGiven_, true);
+  if (2 * (remembered_ + 1) > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  // The low bits of a hash are as good as any for the slot.
+  for (size_t at = static_cast<size_t>(key.low) & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == key) return false;
+    if (slots_[at] == Key{0, 0}) {
+      slots_[at] = key;
+      ++remembered_;
+      return true;
+    }
+  }
+}
+
+void BookHasher::Grow() {
+  std::vector<Key> old =
+      std::exchange(slots_, std::vector<Key>(std::max<size_t>(1024, 2 * slots_.size())));
+  remembered_ = 0;
+  for (const Key& key : old) {
+    if (key != Key{0, 0}) Remember(key);
+  }
 }
 
 std::string BookHasher::BookId() const { return Hex(XXH3_128bits_digest(states_->book.get())); }

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bookpack {
 
@@ -40,14 +40,19 @@ class BookHasher {
     uint64_t low;
     bool operator==(const Key&) const = default;
   };
-  struct KeyHash {
-    size_t operator()(const Key& key) const { return static_cast<size_t>(key.low); }
-  };
   std::string UniqueKey(Key key);
+  // False when the key was given before.
+  bool Remember(Key key);
+  void Grow();
 
   struct States;
   std::unique_ptr<States> states_;
-  std::unordered_set<Key, KeyHash> keys_;
+  // The keys given so far, in an open-addressing table (a key of all zero bits marks a free
+  // slot, and is remembered apart): one probe into a flat array per entry, where a node-based
+  // set cost an allocation and a cache miss per entry on a book of many files.
+  std::vector<Key> slots_;
+  size_t remembered_ = 0;
+  bool zeroGiven_ = false;
 };
 
 }  // namespace bookpack

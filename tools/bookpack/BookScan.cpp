@@ -9,7 +9,14 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "tools/bookpack/FileDescriptor.h"
 #endif
 
 #include "tools/bookpack/FileStreams.h"
@@ -40,45 +47,131 @@ Finding Problem(std::string subject, std::string message) {
                 "; nothing was written");
 }
 
-// A file's size asked of the folder it is in, which stays open while its files follow each
-// other: asked by the whole path, the kernel would walk every folder on the way again for
-// each file, the larger part of the walk's cost on a book of many small files.
+// The files' sizes, asked while the walk goes on. On Linux a second thread asks them, each of
+// the folder it is in, which stays open while its files follow each other: a stat call per file
+// is the larger part of the walk's cost on a book of many small files, and the walk's own work
+// (listing folders, building names, the exclusion patterns) then runs beside it instead of
+// before it. Asked by the whole path, the kernel would also walk every folder on the way again.
+// Anything unusual is asked again the usual way after the walk, whose error names the file.
 class SizeLookup {
  public:
-  SizeLookup() = default;
   SizeLookup(const SizeLookup&) = delete;
   SizeLookup& operator=(const SizeLookup&) = delete;
 #ifdef _WIN32
-  int64_t Size(const fs::directory_entry& entry, const Folder&, std::error_code& error) {
-    return static_cast<int64_t>(entry.file_size(error));
+  SizeLookup() = default;
+  // The folder listing already holds the size: no system call.
+  void Ask(const fs::directory_entry& entry, const Folder&) {
+    std::error_code error;
+    sizes_.push_back(static_cast<int64_t>(entry.file_size(error)));
+    if (error) CannotRead("read", entry.path(), error);
   }
-#else
-  ~SizeLookup() { Close(); }
-
-  int64_t Size(const fs::directory_entry& entry, const Folder& within, std::error_code& error) {
-    if (folder_ < 0 || serial_ != within.serial) {
-      Close();
-      serial_ = within.serial;
-      folder_ = open(within.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    struct stat info {};
-    if (folder_ >= 0 && fstatat(folder_, entry.path().filename().c_str(), &info, 0) == 0 &&
-        S_ISREG(info.st_mode)) {
-      error.clear();
-      return static_cast<int64_t>(info.st_size);
-    }
-    // Anything unusual is asked again the usual way, whose error names the file.
-    return static_cast<int64_t>(entry.file_size(error));
+  void Fill(std::vector<BookFile>& files) {
+    for (size_t i = 0; i < files.size(); ++i) files[i].size = sizes_[i];
   }
 
  private:
-  void Close() {
-    if (folder_ >= 0) close(folder_);
-    folder_ = -1;
+  std::vector<int64_t> sizes_;
+#else
+  SizeLookup() : worker_([this] { Work(); }) {}
+  ~SizeLookup() {  // after a failed walk: what is still asked is dropped
+    {
+      const std::lock_guard lock(mutex_);
+      chunks_.clear();
+      done_ = true;
+    }
+    changed_.notify_one();
+    if (worker_.joinable()) worker_.join();
   }
 
-  int folder_ = -1;
-  unsigned serial_ = 0;
+  void Ask(const fs::directory_entry& entry, const Folder& within) {
+    Request request{{}, entry.path().filename().native()};
+    if (within.serial != lastSerial_ || asked_ == 0) request.folder = within.path.native();
+    lastSerial_ = within.serial;
+    pending_.push_back(std::move(request));
+    ++asked_;
+    if (pending_.size() == kChunk) Hand(false);
+  }
+
+  // Gives each file its size; files are the ones asked about, in the order asked. Throws when
+  // a file cannot be looked at.
+  void Fill(std::vector<BookFile>& files) {
+    Hand(true);
+    worker_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    for (size_t i = 0; i < files.size(); ++i) {
+      files[i].size = sizes_.at(i);
+      if (files[i].size >= 0) continue;
+      std::error_code error;
+      files[i].size = static_cast<int64_t>(fs::file_size(files[i].path, error));
+      if (error) CannotRead("read", files[i].path, error);
+    }
+  }
+
+ private:
+  // Requests go to the thread in chunks: a hand-over per file would cost more in waking the
+  // thread than the call it saves.
+  static constexpr size_t kChunk = 256;
+
+  struct Request {
+    std::string folder;  // set when the folder differs from the request before
+    std::string file;
+  };
+
+  void Hand(bool last) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!pending_.empty()) chunks_.push_back(std::move(pending_));
+      if (last) done_ = true;
+    }
+    pending_.clear();
+    changed_.notify_one();
+  }
+
+  void Work() {
+    try {
+      Answer();
+    } catch (...) {  // no memory left: the walk's side raises it again
+      failure_ = std::current_exception();
+    }
+  }
+
+  void Answer() {
+    Descriptor folder;
+    for (;;) {
+      std::vector<Request> chunk;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !chunks_.empty() || done_; });
+        if (chunks_.empty()) break;
+        chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+      }
+      for (const Request& request : chunk) {
+        if (!request.folder.empty()) {
+          folder.Reset(open(request.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        struct stat info {};
+        const bool regular = folder.Get() >= 0 &&
+                             fstatat(folder.Get(), request.file.c_str(), &info, 0) == 0 &&
+                             S_ISREG(info.st_mode);
+        sizes_.push_back(regular ? static_cast<int64_t>(info.st_size) : -1);
+      }
+    }
+  }
+
+  // The walk's side.
+  std::vector<Request> pending_;
+  unsigned lastSerial_ = 0;
+  size_t asked_ = 0;
+  // Between the two.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<Request> > chunks_;
+  bool done_ = false;
+  // The thread's side, read by the walk only after the join.
+  std::vector<int64_t> sizes_;
+  std::exception_ptr failure_;
+  std::thread worker_;
 #endif
 };
 
@@ -100,6 +193,9 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       {0, folder.has_filename() ? folder : folder.parent_path(), "", "", false}};
   unsigned folderSerial = 0;
   SizeLookup sizes;
+  // Where each file's finding goes among the others once its size is known, so that the
+  // findings keep the walk's order.
+  std::vector<size_t> findingsBefore;
   while (it != end) {
     const fs::path& path = it->path();
     const size_t depth = static_cast<size_t>(it.depth());
@@ -140,18 +236,22 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       // packed, and a file it may not read then fails the build, whose unfinished output is
       // removed: opening every file twice made a book of many small files pack at half the
       // speed of an archiver.
-      const int64_t size = sizes.Size(*it, folders[depth], error);
-      if (error) CannotRead("read", path, error);
-      if (size == 0) {
-        scan.findings.push_back(
-            Problem(name, "is empty, and a package cannot carry an empty file"));
-      }
-      scan.files.push_back({name, path, size});
+      sizes.Ask(*it, folders[depth]);
+      findingsBefore.push_back(scan.findings.size());
+      scan.files.push_back({name, path, 0});
     }
     it.increment(error);
     // The iterator turns into the end on an error; checked before the loop's test so that a
     // folder that cannot be listed fails the build instead of ending the walk early.
     if (error) CannotRead("list the folder", folders.at(entering ? depth + 1 : depth).path, error);
+  }
+  sizes.Fill(scan.files);
+  size_t inserted = 0;
+  for (size_t i = 0; i < scan.files.size(); ++i) {
+    if (scan.files[i].size != 0) continue;
+    scan.findings.insert(
+        scan.findings.begin() + static_cast<ptrdiff_t>(findingsBefore[i] + inserted++),
+        Problem(scan.files[i].name, "is empty, and a package cannot carry an empty file"));
   }
   std::sort(scan.files.begin(), scan.files.end(),
             [](const BookFile& a, const BookFile& b) { return a.name < b.name; });

@@ -1,5 +1,6 @@
-// Every check runs before the first byte is written, so a refused book leaves no file; the
-// package is then streamed file by file through one buffer into a temporary output.
+// Every check runs before the first byte is written, so a refused book leaves no file. The
+// book's files are read ahead on a second thread while the checks run, and the package is
+// written from the buffers they were read into to a temporary output.
 #include "tools/bookpack/BuildCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -111,35 +112,6 @@ std::string ReadWhole(const BookFile& file) {
   return text;
 }
 
-// All the reasons to refuse the book, and the warnings worth showing either way.
-Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDirect) {
-  Findings findings = scan.findings;
-  std::vector<std::string> names;
-  for (const BookFile& file : scan.files) {
-    names.push_back(file.name);
-    for (Finding& f : CheckName(file.name)) findings.push_back(std::move(f));
-  }
-  for (Finding& f : CheckCollisions(names)) findings.push_back(std::move(f));
-  const auto main = std::find_if(scan.files.begin(), scan.files.end(),
-                                 [&](const BookFile& f) { return f.name == mainFile; });
-  if (main == scan.files.end()) {
-    findings.push_back({Severity::Error, mainFile, "the main file is not among the book's files"});
-  } else {
-    for (Finding& f : CheckMainFile(mainFile, runDirect)) findings.push_back(std::move(f));
-  }
-  for (const PageFinding& f :
-       CheckPages(names, [&](size_t i) { return ReadWhole(scan.files[i]); })) {
-    findings.push_back(AsWarning(f));
-  }
-  if (mainFile.size() > book::kMainFileNameSize) {
-    findings.push_back({Severity::Error, mainFile,
-                        "the main file's name is longer than the header's 256 characters"});
-  }
-  return findings;
-}
-
-using ByteWriter = std::function<void(std::span<const unsigned char>)>;
-
 // Asking whether a signal came is a system call: made once per MiB of data, each file
 // counted as 16 KiB at least, it answers within a moment without costing a call per small
 // file.
@@ -160,6 +132,38 @@ class InterruptPoll {
   InterruptWatch& watch_;
   int64_t due_ = 0;
 };
+
+// All the reasons to refuse the book, and the warnings worth showing either way.
+Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDirect,
+                   InterruptPoll& interrupt) {
+  Findings findings = scan.findings;
+  std::vector<std::string> names;
+  for (const BookFile& file : scan.files) {
+    names.push_back(file.name);
+    for (Finding& f : CheckName(file.name)) findings.push_back(std::move(f));
+  }
+  for (Finding& f : CheckCollisions(names)) findings.push_back(std::move(f));
+  const auto main = std::find_if(scan.files.begin(), scan.files.end(),
+                                 [&](const BookFile& f) { return f.name == mainFile; });
+  if (main == scan.files.end()) {
+    findings.push_back({Severity::Error, mainFile, "the main file is not among the book's files"});
+  } else {
+    for (Finding& f : CheckMainFile(mainFile, runDirect)) findings.push_back(std::move(f));
+  }
+  for (const PageFinding& f : CheckPages(names, [&](size_t i) {
+         interrupt.After(scan.files[i].size);
+         return ReadWhole(scan.files[i]);
+       })) {
+    findings.push_back(AsWarning(f));
+  }
+  if (mainFile.size() > book::kMainFileNameSize) {
+    findings.push_back({Severity::Error, mainFile,
+                        "the main file's name is longer than the header's 256 characters"});
+  }
+  return findings;
+}
+
+using ByteWriter = std::function<void(std::span<const unsigned char>)>;
 
 void CopyBytes(InputFile& in, int64_t count, const ByteWriter& write,
                std::vector<unsigned char>& buffer, InterruptPoll& interrupt) {
@@ -198,7 +202,12 @@ int RunBuild(const BuildOptions& options) {
         Shown(options.bookFolder) + ": the book folder holds no files" +
         (scan.leftOut.empty() ? "" : " that are not left out (see --help for --exclude)"));
   }
-  const Findings findings = CheckBook(scan, mainFile, options.runDirect);
+  InterruptWatch watch;  // before the output, so it outlives the output's clean-up
+  InterruptPoll interrupt(watch);
+  // Reads ahead while the checks run (a refused book only stops it); made after the watch, so
+  // that its thread inherits the blocked signals.
+  FilePrefetch files(scan.files);
+  const Findings findings = CheckBook(scan, mainFile, options.runDirect, interrupt);
   for (const Finding& f : findings) {
     if (!options.quiet || options.strict || f.severity == Severity::Error) {
       std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
@@ -225,8 +234,6 @@ int RunBuild(const BuildOptions& options) {
                   " bytes, and a launcher file must stay below 2 GiB; nothing was written");
   }
 
-  InterruptWatch watch;  // before the output, so it outlives the output's clean-up
-  InterruptPoll interrupt(watch);
   PendingOutput output(options.output, stub);
   std::vector<unsigned char> buffer(kCopyBufferSize);
   if (dressedStub) {
@@ -239,16 +246,16 @@ int RunBuild(const BuildOptions& options) {
   book::TPackageWriter writer(output, stubSize, static_cast<int32_t>(scan.files.size()));
   BookHasher hasher;
   ProgressBar progress(packageSize - stubSize, options.quiet);
-  FilePrefetch files(scan.files);  // after the watch: its thread inherits the blocked signals
   for (const BookFile& file : scan.files) {
     const auto length = static_cast<int32_t>(file.size);
     writer.BeginEntry(file.name, length);
     FilePrefetch::Piece piece = file.size > 0 ? files.NextPiece() : FilePrefetch::Piece{};
     if (!piece.named.empty()) {  // the whole file, beside its name
       interrupt.After(file.size);
-      writer.WriteData(piece.data);
+      writer.WriteHeldData(piece.data);
       writer.SetEntryKey(hasher.WholeEntry(file.name.size(), piece.named));
       progress.Advance(file.size);
+      if (piece.endsBuffer) output.Flush();
       continue;
     }
     hasher.BeginEntry(file.name, length);
@@ -257,7 +264,8 @@ int RunBuild(const BuildOptions& options) {
       const auto size = static_cast<int64_t>(piece.data.size());
       interrupt.After(size);
       hasher.Update(piece.data);
-      writer.WriteData(piece.data);
+      writer.WriteHeldData(piece.data);
+      if (piece.endsBuffer) output.Flush();
       progress.Advance(size);
       left -= size;
     }

@@ -27,11 +27,15 @@ class FilePrefetch {
     // For a file that comes whole in one piece: its name, a zero byte and its data side by
     // side, so that a hash over them needs no copy. May be empty; then only data is given.
     std::span<const unsigned char> named;
+    // The last piece read into its buffer: the bytes of this piece and of the pieces before
+    // it stay valid until the next call, which may hand the buffer back to be filled again.
+    // Pieces before one with this flag stay valid up to that point too, so that they can be
+    // written out together.
+    bool endsBuffer = true;
   };
 
   // The next piece of the files, in order: a file of N bytes comes as pieces that add up to
-  // N. The bytes stay valid until the next call. Throws the Refusal met reading it (cannot
-  // read, shrank, grew).
+  // N. Throws the Refusal met reading it (cannot read, shrank, grew).
   Piece NextPiece();
 
  private:

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/bookpack/FileDescriptor.h"
 #include "tools/bookpack/FilePrefetch.h"
 #include "tools/bookpack/FileStreams.h"
 #include "tools/bookpack/Refusal.h"
@@ -52,22 +53,6 @@ struct Batch {
 [[noreturn]] void CannotRead(const BookFile& file, int error) {
   throw Refusal("cannot read " + Shown(file.path) + ": " + SystemReason(error));
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Opens each file relative to its folder, kept open while the files of one folder follow
 // each other (the table is sorted by name, so they do): the kernel then looks up one name
@@ -244,7 +229,7 @@ FilePrefetch::Piece FilePrefetch::NextPiece() {
   }
   const Batch::Span& at = s.current.pieces[s.nextPiece++];
   const unsigned char* const data = s.current.bytes.get() + at.offset;
-  Piece piece{{data, at.length}, {}};
+  Piece piece{{data, at.length}, {}, s.nextPiece == s.current.pieces.size()};
   if (at.named > 0) piece.named = {data - at.named, at.named + at.length};
   return piece;
 }

@@ -4,6 +4,7 @@
 // publisher's machine is found before it ships.
 #include "tools/bookpack/PageChecks.h"
 
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -473,12 +474,14 @@ std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::str
 std::vector<PageFinding> CheckPages(std::span<const std::string> names,
                                     const BookFileReader& read) {
   std::vector<PageFinding> out;
-  const BookNames book(names);
+  // Made with the first page: a book of images and media needs no table of its names.
+  std::optional<BookNames> book;
   for (size_t i = 0; i < names.size(); ++i) {
     const bool page = IsPage(names[i]);
     if (!page && !IsStyleSheet(names[i])) continue;
+    if (!book) book.emplace(names);
     const std::string text = Narrowed(read(i));
-    PageChecker checker(book, names[i], out);
+    PageChecker checker(*book, names[i], out);
     if (page) {
       if (auto mode = CheckDocumentMode(names[i], text)) out.push_back(std::move(*mode));
       const PageReferences found = FindPageReferences(text);

@@ -4,7 +4,10 @@
 // final path: the temporary name means nothing to the user.
 #include "tools/bookpack/PendingOutput.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "tools/bookpack/Refusal.h"
 
@@ -106,7 +109,12 @@ PendingOutput::PendingOutput(std::filesystem::path finalPath, const std::filesys
     Fail("cannot create", error);
   }
   buffer_ = std::make_unique_for_overwrite<char[]>(kOutputBufferSize);
+#ifdef _WIN32
   (void)std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kOutputBufferSize);
+#else
+  (void)std::setvbuf(file_.get(), nullptr, _IONBF, 0);  // every write goes through Flush
+  pieces_.reserve(IOV_MAX);
+#endif
 }
 
 PendingOutput::~PendingOutput() {
@@ -121,12 +129,73 @@ void PendingOutput::Fail(const std::string& what, int errorNumber) {
                 (errorNumber != 0 ? SystemReason(errorNumber) : "unknown error"));
 }
 
+#ifdef _WIN32
 void PendingOutput::Write(const void* bytes, size_t count) {
   errno = 0;
   if (std::fwrite(bytes, 1, count, file_.get()) != count) Fail("cannot write", errno);
 }
 
+void PendingOutput::WriteHeld(const void* bytes, size_t count) { Write(bytes, count); }
+
+void PendingOutput::Flush() {}
+#else
+void PendingOutput::Write(const void* bytes, size_t count) {
+  while (count > 0) {
+    if (buffered_ == kOutputBufferSize || pieces_.size() == IOV_MAX) Flush();
+    const size_t part = std::min(count, kOutputBufferSize - buffered_);
+    std::memcpy(buffer_.get() + buffered_, bytes, part);
+    Gather(buffer_.get() + buffered_, part);
+    buffered_ += part;
+    bytes = static_cast<const char*>(bytes) + part;
+    count -= part;
+  }
+}
+
+void PendingOutput::WriteHeld(const void* bytes, size_t count) {
+  if (count == 0) return;
+  if (pieces_.size() == IOV_MAX) Flush();
+  Gather(bytes, count);
+}
+
+// The callers make room first: a flush in here would hand buffer_ back while the bytes just
+// copied into it wait to be written.
+void PendingOutput::Gather(const void* bytes, size_t count) {
+  if (!pieces_.empty()) {  // bytes that continue the piece before join it
+    iovec& last = pieces_.back();
+    if (static_cast<const char*>(last.iov_base) + last.iov_len == bytes) {
+      last.iov_len += count;
+      return;
+    }
+  }
+  pieces_.push_back({const_cast<void*>(bytes), count});
+}
+
+void PendingOutput::Flush() {
+  const int fd = fileno(file_.get());
+  size_t first = 0;
+  while (first < pieces_.size()) {
+    const int count = static_cast<int>(std::min<size_t>(pieces_.size() - first, IOV_MAX));
+    const ssize_t n = writev(fd, pieces_.data() + first, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("cannot write", n < 0 ? errno : ENOSPC);
+    // A short write leaves the rest of the pieces for the next call.
+    for (auto left = static_cast<size_t>(n); left > 0;) {
+      iovec& piece = pieces_[first];
+      const size_t used = std::min(left, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + used;
+      piece.iov_len -= used;
+      left -= used;
+      if (piece.iov_len == 0) ++first;
+    }
+    while (first < pieces_.size() && pieces_[first].iov_len == 0) ++first;
+  }
+  pieces_.clear();
+  buffered_ = 0;
+}
+#endif
+
 void PendingOutput::Commit() {
+  Flush();
   errno = 0;
   if (std::fflush(file_.get()) != 0) Fail("cannot write", errno);
   std::FILE* file = file_.release();

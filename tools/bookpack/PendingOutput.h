@@ -5,6 +5,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/uio.h>
+#endif
 
 #include "tools/bookpack/FileStreams.h"
 #include "BookFormat/PackageWriter.h"
@@ -22,6 +27,11 @@ class PendingOutput : public book::TPackageSink {
 
   // Throws Refusal naming the final path and the system's reason.
   void Write(const void* bytes, size_t count) override;
+  // Bytes that must stay unchanged until the next Flush: on Linux they are written from where
+  // they are, so a book's data reaches the file without a copy in between.
+  void WriteHeld(const void* bytes, size_t count) override;
+  // Writes what was given so far; held bytes may change after it.
+  void Flush();
   // Flushes, closes and renames the file into place, replacing an older file there.
   void Commit();
 
@@ -32,6 +42,13 @@ class PendingOutput : public book::TPackageSink {
   std::filesystem::path tempPath_;
   std::unique_ptr<char[]> buffer_;  // declared before file_, so it outlives the stream
   UniqueFile file_;
+#ifndef _WIN32
+  // Small writes (the entries' heads) are copied into buffer_, held bytes are pointed at,
+  // and both go out in order with one writev per many entries.
+  void Gather(const void* bytes, size_t count);
+  size_t buffered_ = 0;
+  std::vector<iovec> pieces_;
+#endif
   bool committed_ = false;
 };
 
