@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace book::fuzzing {
 namespace {
@@ -33,6 +34,19 @@ std::string Join(std::string_view folder, std::string_view name) {
   return path;
 }
 
+// How the walk ends when a read did not give what it asked for; nothing when it goes on.
+std::optional<ExtractionReport::Outcome> StopAfter(TReadStatus status) {
+  switch (status) {
+    case TReadStatus::Ok:
+      return std::nullopt;
+    case TReadStatus::Refused:
+      return ExtractionReport::Refused;
+    case TReadStatus::CutShort:
+      return ExtractionReport::CutShort;
+  }
+  return ExtractionReport::Refused;  // no other status exists
+}
+
 class Walker {
  public:
   Walker(std::span<const unsigned char> file, ExtractionReport& report)
@@ -58,14 +72,7 @@ class Walker {
 ExtractionReport::Outcome Walker::Run() {
   if (!reader_.FindTrailer()) return ExtractionReport::NoPackage;
   CheckTrailer();
-  switch (reader_.ReadHeader()) {
-    case TReadStatus::Ok:
-      break;
-    case TReadStatus::Refused:
-      return ExtractionReport::Refused;
-    case TReadStatus::CutShort:
-      return ExtractionReport::CutShort;
-  }
+  if (const auto stop = StopAfter(reader_.ReadHeader())) return *stop;
   CheckHeader();
   if (reader_.ReadTableCount() != TReadStatus::Ok) return ExtractionReport::Refused;
   if (reader_.Cursor() != int64_t{reader_.Header().TableOffset} + 4) {
@@ -119,14 +126,7 @@ void Walker::CheckHeader() {
 ExtractionReport::Outcome Walker::ExtractEntry() {
   const int64_t at = reader_.Cursor();
   TEntryHead head;
-  switch (reader_.ReadEntryHead(head)) {
-    case TReadStatus::Ok:
-      break;
-    case TReadStatus::Refused:
-      return ExtractionReport::Refused;
-    case TReadStatus::CutShort:
-      return ExtractionReport::CutShort;
-  }
+  if (const auto stop = StopAfter(reader_.ReadEntryHead(head))) return *stop;
   const std::string where = "entry at " + std::to_string(at) + ": ";
   if (head.Offset != at) Violation(where + "head reported at " + std::to_string(head.Offset));
   if (head.DataLength <= 0) Violation(where + "accepted with no data");

@@ -140,18 +140,12 @@ bool HtmlTokenizer::Next(HtmlToken& token) {
     }
     rawTextEnd_.clear();
     if (at > pos_) {
-      token.kind = HtmlToken::Kind::Text;
-      token.text = page_.substr(pos_, at - pos_);
-      pos_ = at;
+      TakeText(token, at);
       return true;
     }
   }
   if (page_[pos_] != '<') {
-    const size_t next = page_.find('<', pos_ + 1);
-    const size_t end = next == std::string_view::npos ? page_.size() : next;
-    token.kind = HtmlToken::Kind::Text;
-    token.text = page_.substr(pos_, end - pos_);
-    pos_ = end;
+    TakeText(token, TextRunEnd());
     return true;
   }
   const char after = pos_ + 1 < page_.size() ? page_[pos_ + 1] : '\0';
@@ -162,13 +156,20 @@ bool HtmlTokenizer::Next(HtmlToken& token) {
   } else if (after == '!' || after == '?') {
     ReadComment(token);
   } else {  // a "<" that opens nothing is text
-    const size_t next = page_.find('<', pos_ + 1);
-    const size_t end = next == std::string_view::npos ? page_.size() : next;
-    token.kind = HtmlToken::Kind::Text;
-    token.text = page_.substr(pos_, end - pos_);
-    pos_ = end;
+    TakeText(token, TextRunEnd());
   }
   return true;
+}
+
+size_t HtmlTokenizer::TextRunEnd() const {
+  const size_t next = page_.find('<', pos_ + 1);
+  return next == std::string_view::npos ? page_.size() : next;
+}
+
+void HtmlTokenizer::TakeText(HtmlToken& token, size_t end) {
+  token.kind = HtmlToken::Kind::Text;
+  token.text = page_.substr(pos_, end - pos_);
+  pos_ = end;
 }
 
 void HtmlTokenizer::ReadStartTag(HtmlToken& token) {

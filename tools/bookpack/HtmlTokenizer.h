@@ -39,6 +39,10 @@ class HtmlTokenizer {
   bool Next(HtmlToken& token);
 
  private:
+  // Where text that starts here ends: at the next "<" after it, or at the page's end.
+  size_t TextRunEnd() const;
+  // The text from here up to end as the token, and the position after it.
+  void TakeText(HtmlToken& token, size_t end);
   void ReadStartTag(HtmlToken& token);
   void ReadEndTag(HtmlToken& token);
   // The tag name starting at from, up to a space, "/" or ">", in lower case; the position
