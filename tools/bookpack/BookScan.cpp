@@ -14,6 +14,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "tools/bookpack/FileDescriptor.h"
@@ -85,10 +86,9 @@ class SizeLookup {
 
   void Ask(const fs::directory_entry& entry, const Folder& within) {
     Request request{{}, entry.path().filename().native()};
-    if (within.serial != lastSerial_ || asked_ == 0) request.folder = within.path.native();
+    if (within.serial != lastSerial_) request.folder = within.path.native();
     lastSerial_ = within.serial;
     pending_.push_back(std::move(request));
-    ++asked_;
     if (pending_.size() == kChunk) Hand(false);
   }
 
@@ -161,8 +161,7 @@ class SizeLookup {
 
   // The walk's side.
   std::vector<Request> pending_;
-  unsigned lastSerial_ = 0;
-  size_t asked_ = 0;
+  std::optional<unsigned> lastSerial_;  // the folder of the request before
   // Between the two.
   std::mutex mutex_;
   std::condition_variable changed_;

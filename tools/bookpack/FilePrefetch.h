@@ -27,10 +27,9 @@ class FilePrefetch {
     // For a file that comes whole in one piece: its name, a zero byte and its data side by
     // side, so that a hash over them needs no copy. May be empty; then only data is given.
     std::span<const unsigned char> named;
-    // The last piece read into its buffer: the bytes of this piece and of the pieces before
-    // it stay valid until the next call, which may hand the buffer back to be filled again.
-    // Pieces before one with this flag stay valid up to that point too, so that they can be
-    // written out together.
+    // The last piece of its buffer. Every piece handed out since the previous such piece
+    // stays valid until the call after this one, which may hand the buffer back to be filled
+    // again: pieces can be written out together up to here.
     bool endsBuffer = true;
   };
 

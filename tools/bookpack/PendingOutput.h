@@ -40,7 +40,9 @@ class PendingOutput : public book::TPackageSink {
 
   std::filesystem::path finalPath_;
   std::filesystem::path tempPath_;
-  std::unique_ptr<char[]> buffer_;  // declared before file_, so it outlives the stream
+  // The stream's buffer on Windows (declared before file_, so it outlives the stream); on
+  // Linux the copies of the small writes waiting for Flush.
+  std::unique_ptr<char[]> buffer_;
   UniqueFile file_;
 #ifndef _WIN32
   // Small writes (the entries' heads) are copied into buffer_, held bytes are pointed at,
