@@ -2,39 +2,19 @@
 // delete the book folder, and a level that is a link, a file, or held by somebody else for
 // deletion is refused with nothing held and nothing made below it. The levels lie below a
 // scratch folder standing in for the common application data folder. Wine cannot make links,
-// so a file system that reports the reparse attribute on the handle of a chosen level stands in.
+// so a file system that reports the reparse attribute for a chosen level stands in.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "platform/base/Handles.h"
 #include "ExtractBook/HeldBookFolder.h"
+#include "tests/ExtractBook/LinkFileSystem.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/win/TestFiles.h"
 
 namespace quivo_test {
 namespace {
-
-// The real file system, except that the level named as a link reports itself as one on its
-// handle; the folders it creates are recorded.
-class LevelFileSystem : public TWin32FileSystem {
- public:
-  std::string link;
-  std::vector<std::string> created;
-
-  DWORD GetHeldAttributes(HANDLE held, const std::string& path) override {
-    if (path == link) return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    return TWin32FileSystem::GetHeldAttributes(held, path);
-  }
-  bool CreateDir(const std::string& path) override {
-    created.push_back(path);
-    return TWin32FileSystem::CreateDir(path);
-  }
-  bool CreateSecuredDir(const std::string& path, PSECURITY_DESCRIPTOR security) override {
-    created.push_back(path);
-    return TWin32FileSystem::CreateSecuredDir(path, security);
-  }
-};
 
 // Whether another program could rename the folder now (it is moved back at once).
 bool Renamable(const std::string& folder) {
@@ -58,7 +38,7 @@ class HeldBookFolderTest : public ::testing::Test {
   testsupport::ScratchFolder FTemp;
   const std::string common, lumbrix, se, bookFolder;
   const TPrivateFolderSecurity security;
-  LevelFileSystem fs;
+  LinkFileSystem fs;  // records the folders it creates
 };
 
 TEST_F(HeldBookFolderTest, HeldLevelsCannotBeRenamedAndTheBookFolderNotDeleted) {
@@ -122,7 +102,7 @@ TEST_F(HeldBookFolderTest, ALevelThatCannotBeTrustedIsRefusedWithNothingHeld) {
     SCOPED_TRACE(c.what);
     testsupport::RemoveTree(lumbrix);
     fs.created.clear();
-    fs.link.clear();
+    fs.links.clear();
     const std::string levels[] = {lumbrix, se, bookFolder};
     const std::string& faulty = levels[c.level];
     for (int i = 0; i < c.level; ++i) ::CreateDirectoryA(levels[i].c_str(), nullptr);
@@ -130,7 +110,7 @@ TEST_F(HeldBookFolderTest, ALevelThatCannotBeTrustedIsRefusedWithNothingHeld) {
     switch (c.fault) {
       case Fault::Link:
         ::CreateDirectoryA(faulty.c_str(), nullptr);
-        fs.link = faulty;
+        fs.AddLink(faulty, true);
         break;
       case Fault::File:
         testsupport::WriteFileText(faulty, "not a folder");
