@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux bookpack and bookpack.exe under Wine build one book from the same inputs, dressed
-# with every option, onto the same stub: the two books must be the same bytes. The icon is
-# drawn here with ImageMagick in several sizes, the largest stored as a PNG image and the others
-# as bitmaps; the title and copyright are not ASCII, so they must reach the Windows tool whole
+# with every option, onto the same stub: the two books must be the same bytes. The icon comes
+# from the project's own icon writer in several sizes, the largest stored as a PNG image and the
+# others as bitmaps, so that what the book holds never depends on an outside converter's
+# choices; the title and copyright are not ASCII, so they must reach the Windows tool whole
 # through its command line.
 #   same-bytes-as-linux.sh LINUX_BOOKPACK LAUNCHER_EXE BOOK RUN... BOOKPACK_EXE
 # RUN... is the command that runs a Windows program in the test's Wine world (wine-run.sh STATE,
@@ -20,8 +21,8 @@ export LC_ALL=C.UTF-8
 work=$(mktemp -d "${TMPDIR:-/tmp}/bookpack-same-bytes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-convert -size 256x256 gradient:navy-gold -depth 8 -define icon:auto-resize=256,48,32,16 \
-    "$work/cover.ico"
+python3 "$(dirname "$0")/../../tools/iconart/make_icon.py" "$work/cover.ico" \
+    --sizes 256,48,32,16 --png-from 256
 # What the comparison stands on: a PNG image (width byte 0 means 256) and bitmap images.
 entry_starts() {  # the first four bytes of every image, one image a line
   local count offset i
@@ -33,7 +34,7 @@ entry_starts() {  # the first four bytes of every image, one image a line
 }
 starts=$(entry_starts)
 if ! grep -qx 89504e47 <<<"$starts" || ! grep -qx 28000000 <<<"$starts"; then
-  echo "the drawn icon lacks a PNG or a bitmap image; image starts: $starts" >&2
+  echo "the written icon lacks a PNG or a bitmap image; image starts: $starts" >&2
   exit 1
 fi
 

@@ -2,7 +2,7 @@
 """Draws the launcher's icon, an open book with a rocket lifting off its spine, and writes it
 as a Windows .ico with one 8-bit palettised image (and its AND mask) per size.
 
-    make_icon.py OUTPUT.ico [--png-preview PREFIX]
+    make_icon.py OUTPUT.ico [--png-preview PREFIX] [--sizes 256,48,...] [--png-from SIZE]
 
 The art is described once, in a 0..1 square, as signed-distance shapes; every size is rendered
 from that description with area-based anti-aliasing and then quantised to its own 255-colour
@@ -11,6 +11,7 @@ drop the fine details and get outlines of at least one pixel, so the 16-pixel im
 Python 3 standard library only: it runs at build time on any machine with the toolchain.
 """
 
+import argparse
 import math
 import struct
 import sys
@@ -329,20 +330,33 @@ def png_preview(palette, indices, masks, path):
         out.write(png_chunk(b"IEND", b""))
 
 
+def sizes_list(text):
+    sizes = tuple(int(part) for part in text.split(","))
+    if not sizes or any(size < 1 or size > 256 for size in sizes):
+        raise argparse.ArgumentTypeError("sizes run from 1 to 256 pixels")
+    return sizes
+
+
 def main(argv):
-    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--png-preview"):
-        print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
-        return 2
+    # --sizes and --png-from let a test ask for an icon of a known make (which images are PNG
+    # and which bitmaps) from this writer, instead of whatever an outside converter chooses.
+    parser = argparse.ArgumentParser(prog="make_icon.py")
+    parser.add_argument("output")
+    parser.add_argument("--png-preview", metavar="PREFIX")
+    parser.add_argument("--sizes", type=sizes_list, default=SIZES)
+    parser.add_argument("--png-from", type=int, default=PNG_FROM_SIZE, metavar="SIZE",
+                        help="images of this size and larger are PNG, smaller ones bitmaps")
+    args = parser.parse_args(argv[1:])
     images = []
-    for size in SIZES:
+    for size in args.sizes:
         palette, indices, masks = quantise(render(size))
-        if size >= PNG_FROM_SIZE:
+        if size >= args.png_from:
             images.append((size, png_icon_image(palette, indices)))
         else:
             images.append((size, icon_image(size, palette, indices, masks)))
-        if len(argv) == 4:
-            png_preview(palette, indices, masks, f"{argv[3]}{size}.png")
-    with open(argv[1], "wb") as out:
+        if args.png_preview:
+            png_preview(palette, indices, masks, f"{args.png_preview}{size}.png")
+    with open(args.output, "wb") as out:
         out.write(ico_file(images))
     return 0
 
