@@ -108,6 +108,9 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
       {"the same id", id, id, false},
       // The book folder's name ignores case, so such ids share the folder and the lock.
       {"the id in capitals", "UP" + id, "up" + id, false},
+      // Windows drops a folder name's trailing dots and spaces: one folder, one lock.
+      {"the id with a trailing dot", id + ".", id, false},
+      {"the id with trailing dots and spaces", id + ". .  ", id, false},
       {"another id", id, id + "-other", true},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,153 @@
+// The user lock against a mutex that somebody else made first. Only another account, or a
+// launcher at another integrity level, can make a mutex whose access list keeps this process
+// out, and this system does not check access lists when a mutex is opened: the lock's calls to
+// the system's named mutexes are replaced to give the refusal, with real mutexes of the owner
+// each case names behind the handle that reads the owner.
+#include "platform/files/UserLock.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/base/Handles.h"
+#include "platform/files/Security.h"
+#include "tests/support/win/BookLockName.h"
+
+namespace {
+
+const std::string kOtherAccount = "S-1-5-21-1111-2222-3333-1001";
+
+// The owner of a mutex in text form; empty when it cannot be read.
+std::string OwnerOf(HANDLE mutex) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return {};
+  const TLocalMemory held(descriptor);
+  char* text = nullptr;
+  if (!owner || !::ConvertSidToStringSidA(owner, &text)) return {};
+  const TLocalMemory textHolder(text);
+  return text;
+}
+
+// A mutex made by `owner` (text form) that keeps everybody else from using it: the system
+// refuses to create or open it for this process, and lets it read the mutex's security only
+// when `readable`. No owner at all: it is gone by the time its owner is looked for.
+class TSquattedLock : public TUserLock {
+ public:
+  TSquattedLock(std::string owner, bool readable) : FOwner(std::move(owner)), FReadable(readable) {}
+
+  // The owner the handle for reading carried, as the system reported it.
+  const std::string& OwnerSeen() const { return FOwnerSeen; }
+
+ protected:
+  HANDLE CreateNamedMutex(SECURITY_ATTRIBUTES*, const char*) override {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  HANDLE OpenNamedMutexToRead(const char*) override {
+    if (FOwner.empty() || !FReadable) {
+      ::SetLastError(FOwner.empty() ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    const std::string text = "O:" + FOwner + "D:P(A;;GA;;;" + FOwner + ")";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1,
+                                                           &descriptor, nullptr);
+    const TLocalMemory held(descriptor);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HANDLE mutex = ::CreateMutexA(&attributes, FALSE, nullptr);
+    FOwnerSeen = mutex ? OwnerOf(mutex) : std::string();
+    return mutex;
+  }
+
+ private:
+  std::string FOwner;
+  bool FReadable;
+  std::string FOwnerSeen;
+};
+
+// Whether a thread other than this one could take the named mutex now.
+bool FreeForAnotherThread(const std::string& name) {
+  bool free = false;
+  std::thread([&] {
+    TKernelHandle mutex(::CreateMutexA(nullptr, FALSE, name.c_str()));
+    const DWORD wait = ::WaitForSingleObject(mutex.Get(), 0);
+    free = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    if (free) ::ReleaseMutex(mutex.Get());
+  }).join();
+  return free;
+}
+
+class UserLockTest : public ::testing::Test {
+ protected:
+  const std::string name =
+      "Global\\PagorinQuivo.Test.UserLock." + std::to_string(::GetCurrentProcessId());
+  TWindowHandle window{::CreateWindowExA(0, "STATIC", "lock holder", 0, 0, 0, 10, 10, nullptr,
+                                         nullptr, nullptr, nullptr)};
+  TPrivateFolderSecurity user;
+
+  bool Marked() const { return ::GetPropA(window.Get(), name.c_str()) != nullptr; }
+};
+
+TEST_F(UserLockTest, AMutexThatKeepsTheUserOutIsJudgedByItsOwner) {
+  struct Case {
+    const char* what;
+    std::string owner;  // empty: gone before its owner is read
+    bool readable;      // its security may be read
+    bool goesAhead;     // Acquire's answer: held by nobody the user need wait for
+  };
+  const Case cases[] = {
+      {"the user's own, from a launcher at another level", testsupport::CurrentUserSid(), true,
+       false},
+      {"the Administrators group's, an elevated launcher's", "S-1-5-32-544", true, false},
+      {"SYSTEM's", "S-1-5-18", true, false},
+      {"another account's", kOtherAccount, true, true},
+      {"one whose security may not be read, which none of the user's launchers makes",
+       kOtherAccount, false, true},
+      {"gone before its owner is read", "", false, true},
+  };
+  ASSERT_NE(window.Get(), nullptr);
+  std::string unsupported;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSquattedLock lock(c.owner, c.readable);
+    const bool goesAhead = lock.Acquire(name.c_str(), window.Get(), user);
+    if (c.readable && lock.OwnerSeen() != c.owner) {
+      unsupported += " " + c.owner;
+      continue;
+    }
+    EXPECT_EQ(goesAhead, c.goesAhead);
+    EXPECT_FALSE(Marked()) << "nothing is held either way";
+  }
+  if (!unsupported.empty()) {
+    GTEST_SKIP() << "this system does not let a process give a mutex the owners" << unsupported;
+  }
+}
+
+// The same lock on the real system: a free name is taken and marked; a name that another
+// kind of object holds says nothing about a holder, and keeps nobody out.
+TEST_F(UserLockTest, OnTheSystemAFreeNameIsTakenAndAnotherObjectsNameIgnored) {
+  ASSERT_NE(window.Get(), nullptr);
+  {
+    TUserLock lock;
+    EXPECT_TRUE(lock.Acquire(name.c_str(), window.Get(), user));
+    EXPECT_TRUE(Marked());
+    EXPECT_FALSE(FreeForAnotherThread(name));
+  }
+  EXPECT_FALSE(Marked());
+  EXPECT_TRUE(FreeForAnotherThread(name));
+
+  TKernelHandle event(::CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+  ASSERT_TRUE(event.Valid());
+  TUserLock lock;
+  EXPECT_TRUE(lock.Acquire(name.c_str(), window.Get(), user));
+  EXPECT_FALSE(Marked());
+}
+
+}  // namespace
