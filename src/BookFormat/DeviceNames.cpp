@@ -5,41 +5,46 @@
 // and the superscript digits, so all of them count here.
 #include "BookFormat/DeviceNames.h"
 
-#include <array>
+#include <cstring>
 
 namespace book {
 namespace {
 
-// ASCII letters in upper case, and the dotless i, whose upper case Windows takes for I; every
-// other code point as it is.
-char32_t Upper(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - (U'a' - U'A');
-  return c == U'\u0131' ? U'I' : c;
-}
-
-bool IsDeviceDigit(char32_t c) {
-  return (c >= U'0' && c <= U'9') || c == U'\u00B9' || c == U'\u00B2' || c == U'\u00B3';
-}
-
-bool SameLetters(std::u32string_view name, std::u32string_view upperCase) {
-  if (name.size() != upperCase.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (Upper(name[i]) != upperCase[i]) return false;
-  return true;
+// A code point as the comparison sees it: ASCII letters in upper case, the dotless i as I
+// (Windows' upper case of it), the superscript digits as digits, other ASCII as it is, and
+// everything else as a zero that no device name holds.
+char Folded(char32_t c) {
+  if (c >= U'a' && c <= U'z') return static_cast<char>(c - (U'a' - U'A'));
+  if (c < 0x80) return static_cast<char>(c);
+  switch (c) {
+    case U'\u0131':
+      return 'I';
+    case U'\u00B9':
+      return '1';
+    case U'\u00B2':
+      return '2';
+    case U'\u00B3':
+      return '3';
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
 
 bool IsWindowsDeviceName(std::u32string_view component) {
-  std::u32string_view stem = component.substr(0, component.find_first_of(U".:"));
-  while (!stem.empty() && stem.back() == U' ') stem.remove_suffix(1);
-  constexpr std::array<std::u32string_view, 6> kNamed = {U"CON", U"PRN",    U"AUX",
-                                                         U"NUL", U"CONIN$", U"CONOUT$"};
-  for (const std::u32string_view named : kNamed)
-    if (SameLetters(stem, named)) return true;
-  return stem.size() == 4 &&
-         (SameLetters(stem.substr(0, 3), U"COM") || SameLetters(stem.substr(0, 3), U"LPT")) &&
-         IsDeviceDigit(stem[3]);
+  size_t length = 0;
+  while (length < component.size() && component[length] != U'.' && component[length] != U':')
+    ++length;
+  while (length > 0 && component[length - 1] == U' ') --length;
+  // The longest device name, CONOUT$, has seven letters.
+  char folded[7];
+  if (length < 3 || length > sizeof folded) return false;
+  for (size_t i = 0; i < length; ++i) folded[i] = Folded(component[i]);
+  for (const char* named : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (std::strlen(named) == length && std::memcmp(folded, named, length) == 0) return true;
+  const bool numbered = length == 4 && folded[3] >= '0' && folded[3] <= '9';
+  return numbered && (std::memcmp(folded, "COM", 3) == 0 || std::memcmp(folded, "LPT", 3) == 0);
 }
 
 }  // namespace book

@@ -5,13 +5,11 @@
 // each case names behind the handle that reads the owner.
 #include "platform/files/UserLock.h"
 
-#include <aclapi.h>
 #include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "platform/base/Handles.h"
 #include "platform/files/Security.h"
@@ -20,20 +18,6 @@
 namespace {
 
 const std::string kOtherAccount = "S-1-5-21-1111-2222-3333-1001";
-
-// The owner of a mutex in text form; empty when it cannot be read.
-std::string OwnerOf(HANDLE mutex) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return {};
-  const TLocalMemory held(descriptor);
-  char* text = nullptr;
-  if (!owner || !::ConvertSidToStringSidA(owner, &text)) return {};
-  const TLocalMemory textHolder(text);
-  return text;
-}
 
 // A mutex made by `owner` (text form) that keeps everybody else from using it: the system
 // refuses to create or open it for this process, and lets it read the mutex's security only
@@ -62,7 +46,7 @@ class TSquattedLock : public TUserLock {
     const TLocalMemory held(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     HANDLE mutex = ::CreateMutexA(&attributes, FALSE, nullptr);
-    FOwnerSeen = mutex ? OwnerOf(mutex) : std::string();
+    FOwnerSeen = testsupport::MutexOwner(mutex);
     return mutex;
   }
 
@@ -71,18 +55,6 @@ class TSquattedLock : public TUserLock {
   bool FReadable;
   std::string FOwnerSeen;
 };
-
-// Whether a thread other than this one could take the named mutex now.
-bool FreeForAnotherThread(const std::string& name) {
-  bool free = false;
-  std::thread([&] {
-    TKernelHandle mutex(::CreateMutexA(nullptr, FALSE, name.c_str()));
-    const DWORD wait = ::WaitForSingleObject(mutex.Get(), 0);
-    free = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    if (free) ::ReleaseMutex(mutex.Get());
-  }).join();
-  return free;
-}
 
 class UserLockTest : public ::testing::Test {
  protected:
@@ -138,10 +110,10 @@ TEST_F(UserLockTest, OnTheSystemAFreeNameIsTakenAndAnotherObjectsNameIgnored) {
     TUserLock lock;
     EXPECT_TRUE(lock.Acquire(name.c_str(), window.Get(), user));
     EXPECT_TRUE(Marked());
-    EXPECT_FALSE(FreeForAnotherThread(name));
+    EXPECT_FALSE(testsupport::FreeForAnotherThread(name));
   }
   EXPECT_FALSE(Marked());
-  EXPECT_TRUE(FreeForAnotherThread(name));
+  EXPECT_TRUE(testsupport::FreeForAnotherThread(name));
 
   TKernelHandle event(::CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
   ASSERT_TRUE(event.Valid());
