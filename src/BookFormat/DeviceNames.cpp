@@ -40,7 +40,8 @@ bool IsWindowsDeviceName(std::u32string_view component) {
   // The longest device name, CONOUT$, has seven letters.
   char folded[7];
   if (length < 3 || length > sizeof folded) return false;
-  for (size_t i = 0; i < length; ++i) folded[i] = Folded(component[i]);
+  // Bounded twice: GCC's overflow warning does not see the check above through the loop.
+  for (size_t i = 0; i < length && i < sizeof folded; ++i) folded[i] = Folded(component[i]);
   for (const char* named : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
     if (std::strlen(named) == length && std::memcmp(folded, named, length) == 0) return true;
   const bool numbered = length == 4 && folded[3] >= '0' && folded[3] <= '9';
