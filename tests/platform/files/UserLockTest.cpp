@@ -19,15 +19,24 @@ namespace {
 
 const std::string kOtherAccount = "S-1-5-21-1111-2222-3333-1001";
 
-// A mutex made by `owner` (text form) that keeps everybody else from using it: the system
-// refuses to create or open it for this process, and lets it read the mutex's security only
-// when `readable`. No owner at all: it is gone by the time its owner is looked for.
+// An unnamed mutex owned by `owner` (text form) that gives only its owner any right; none when
+// the system refuses the owner.
+TKernelHandle MutexOwnedBy(const std::string& owner) {
+  const std::string text = "O:" + owner + "D:P(A;;GA;;;" + owner + ")";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ::ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1, &descriptor,
+                                                         nullptr);
+  const TLocalMemory held(descriptor);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  return TKernelHandle(::CreateMutexA(&attributes, FALSE, nullptr));
+}
+
+// A mutex made by `owner` that keeps everybody else from using it: the system refuses to
+// create or open it for this process, and lets it read the mutex's security only when
+// `readable`. No owner at all: it is gone by the time its owner is looked for.
 class TSquattedLock : public TUserLock {
  public:
   TSquattedLock(std::string owner, bool readable) : FOwner(std::move(owner)), FReadable(readable) {}
-
-  // The owner the handle for reading carried, as the system reported it.
-  const std::string& OwnerSeen() const { return FOwnerSeen; }
 
  protected:
   HANDLE CreateNamedMutex(SECURITY_ATTRIBUTES*, const char*) override {
@@ -39,21 +48,12 @@ class TSquattedLock : public TUserLock {
       ::SetLastError(FOwner.empty() ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
       return nullptr;
     }
-    const std::string text = "O:" + FOwner + "D:P(A;;GA;;;" + FOwner + ")";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ::ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1,
-                                                           &descriptor, nullptr);
-    const TLocalMemory held(descriptor);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    HANDLE mutex = ::CreateMutexA(&attributes, FALSE, nullptr);
-    FOwnerSeen = testsupport::MutexOwner(mutex);
-    return mutex;
+    return MutexOwnedBy(FOwner).Release();
   }
 
  private:
   std::string FOwner;
   bool FReadable;
-  std::string FOwnerSeen;
 };
 
 class UserLockTest : public ::testing::Test {
@@ -88,13 +88,12 @@ TEST_F(UserLockTest, AMutexThatKeepsTheUserOutIsJudgedByItsOwner) {
   std::string unsupported;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TSquattedLock lock(c.owner, c.readable);
-    const bool goesAhead = lock.Acquire(name.c_str(), window.Get(), user);
-    if (c.readable && lock.OwnerSeen() != c.owner) {
+    if (c.readable && testsupport::MutexOwner(MutexOwnedBy(c.owner).Get()) != c.owner) {
       unsupported += " " + c.owner;
       continue;
     }
-    EXPECT_EQ(goesAhead, c.goesAhead);
+    TSquattedLock lock(c.owner, c.readable);
+    EXPECT_EQ(lock.Acquire(name.c_str(), window.Get(), user), c.goesAhead);
     EXPECT_FALSE(Marked()) << "nothing is held either way";
   }
   if (!unsupported.empty()) {
