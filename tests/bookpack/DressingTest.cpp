@@ -193,8 +193,8 @@ TEST_F(DressingTest, ReplacesTheIconAndVersionAndKeepsEveryOtherResource) {
   EXPECT_EQ((*group)[2].id, 3u);
   EXPECT_EQ(Find(*after, kResourceGroupIcon)->name.id, 1u);
 
-  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data);
-  ASSERT_TRUE(version);
+  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data, why);
+  ASSERT_TRUE(version) << why;
   const std::array<uint16_t, 4> expected{2, 1, 7, 0};
   EXPECT_EQ(version->fileVersion, expected);
   EXPECT_EQ(version->productVersion, expected);
@@ -247,7 +247,8 @@ TEST_F(DressingTest, OnlyWhatIsGivenChanges) {
   const auto after = ReadResources(dressed, why);
   EXPECT_EQ(Find(*after, kResourceIcon)->data, Find(*before, kResourceIcon)->data);
   EXPECT_EQ(Find(*after, kResourceGroupIcon)->data, Find(*before, kResourceGroupIcon)->data);
-  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data);
+  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data, why);
+  ASSERT_TRUE(version) << why;
   EXPECT_EQ(Utf8FromUtf16(*version->Text(U16("FileDescription"))), "Only a title");
   EXPECT_EQ(Utf8FromUtf16(*version->Text(U16("CompanyName"))), "Lumbrix") << "the stub's own stays";
   EXPECT_EQ(version->fileVersion, (std::array<uint16_t, 4>{1, 0, 0, 0}));
@@ -263,8 +264,9 @@ TEST_F(DressingTest, SameInputsGiveTheSameBytesAndTheDressingCanBeReappliedToThe
   const Dressing dressing = PrepareDressing(AllOptions(scratch_ / "book.ico"));
   const Bytes once = DressStub(stub_, dressing, "stub.exe");
   EXPECT_EQ(DressStub(stub_, dressing, "stub.exe"), once);
-  const auto taken = DressingResources(once);
-  ASSERT_TRUE(taken);
+  std::string why;
+  const auto taken = DressingResources(once, why);
+  ASSERT_TRUE(taken) << why;
   EXPECT_EQ(RedressStub(stub_, *taken), once);
   Bytes otherCode = stub_;
   otherCode[0x250] ^= 0xFF;  // inside the code section
@@ -439,8 +441,9 @@ TEST(VersionResourceTest, ReadsBackWhatItWrites) {
   ASSERT_TRUE(built);
   EXPECT_EQ(built->size() % 4, 0u);
   EXPECT_EQ(Get32(*built, 0) & 0xFFFF, built->size()) << "the block's length";
-  const auto read = ParseVersionResource(*built);
-  ASSERT_TRUE(read);
+  std::string why;
+  const auto read = ParseVersionResource(*built, why);
+  ASSERT_TRUE(read) << why;
   EXPECT_EQ(read->fileVersion, info.fileVersion);
   EXPECT_EQ(read->productVersion, info.productVersion);
   EXPECT_EQ(read->language, 0x0407);
@@ -448,7 +451,7 @@ TEST(VersionResourceTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(Utf8FromUtf16(*read->Text(U16("FileDescription"))), "Kater \xF0\x9F\x90\x88 \xC3\xBC");
   for (size_t cut : {size_t{0}, size_t{6}, built->size() / 2}) {
     EXPECT_FALSE(ParseVersionResource(
-        Bytes(built->begin(), built->begin() + static_cast<std::ptrdiff_t>(cut))))
+        Bytes(built->begin(), built->begin() + static_cast<std::ptrdiff_t>(cut)), why))
         << cut;
   }
 }
