@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "tools/bookpack/FileStreams.h"
 #include "tools/bookpack/LittleEndian.h"
@@ -148,8 +149,9 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
     }
     places.push_back({offset, size, i});
   }
-  std::sort(places.begin(), places.end(),
-            [](const Place& a, const Place& b) { return a.offset < b.offset; });
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    return std::tie(a.offset, a.index) < std::tie(b.offset, b.index);
+  });
   for (size_t k = 1; k < places.size(); ++k) {
     const Place& before = places[k - 1];
     if (places[k].offset < before.offset + before.size) {
