@@ -4,6 +4,7 @@
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "platform/base/Handles.h"
+#include "tests/support/StubImages.h"
 
 namespace bookpack::testing {
 namespace {
@@ -188,6 +189,54 @@ TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefuses) {
             std::string::npos)
       << result.err;
   EXPECT_TRUE(Listing(scratch_ / "out").empty());
+}
+
+// The stub's readers refuse what the Linux tool refuses, with the same reasons: a resource
+// tree whose entries share one directory, and a resource section over the headers.
+TEST_F(WindowsBookpackTest, HostileStubsAreRefusedAsOnLinux) {
+  using testsupport::StubWithResourceSection;
+  WriteBook(scratch_ / "book", FixtureBook());
+  Bytes atZero = testsupport::BareStubImage();
+  testsupport::StorePe32(atZero, testsupport::kStubSections + 40 + 20, 0);
+  struct Case {
+    std::string label;
+    Bytes stub;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"4,000 names on one directory of 4,000 languages",
+       StubWithResourceSection(testsupport::SharedResourceTree(4000, 4000, 64)),
+       "has a resource section whose directories point at one entry (at 0x8128) 4000 times"},
+      {"the section's data at file offset 0", atZero,
+       "has a section whose data begins at file offset 0x0, inside its headers (which end at "
+       "0x1C8)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteBytes(scratch_ / "stub.exe", c.stub);
+    fs::remove(Output());
+    ASSERT_EQ(Build(kTool, scratch_ / "book").exitCode, 0);
+    const ToolResult list = RunTool(kTool, {"list", Output().string()}, scratch_);
+    EXPECT_EQ(list.exitCode, 1) << list.err;
+    EXPECT_NE(list.err.find("error: launcher: the launcher part " + c.reason), std::string::npos)
+        << list.err;
+    const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
+    EXPECT_EQ(verify.exitCode, 1) << verify.out;
+    EXPECT_NE(verify.out.find("the 32-bit launcher in front of the package " + c.reason),
+              std::string::npos)
+        << verify.out;
+    const fs::path dressed = scratch_ / "out" / "dressed.exe";
+    const ToolResult build =
+        RunTool(kTool,
+                {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
+                 (scratch_ / "stub.exe").string(), "--title", "A", "-o", dressed.string()},
+                scratch_);
+    EXPECT_EQ(build.exitCode, 1) << build.err;
+    EXPECT_NE(build.err.find("cannot be given the book's icon and texts: it " + c.reason),
+              std::string::npos)
+        << build.err;
+    EXPECT_FALSE(fs::exists(dressed));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "tools/bookpack/PeResources.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 
@@ -24,9 +26,13 @@ bool Fits(const Bytes& b, uint64_t at, uint64_t count) {
 uint64_t AlignUp(uint64_t value, uint32_t alignment) {
   return alignment ? (value + alignment - 1) / alignment * alignment : value;
 }
+// "0x1C8": file offsets in the reasons, the same from every build of the tool.
 std::string Hex(uint64_t value) {
-  char text[24];
-  (void)std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  char digits[16];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
+  std::string text = "0x";
+  for (const char* p = digits; p != end; ++p)
+    text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p))));
   return text;
 }
 
