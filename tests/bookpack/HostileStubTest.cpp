@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/HostileStubs.h"
 #include "tests/support/HeapPeak.h"
 #include "tests/support/IconFiles.h"
 #include "tests/support/StubImages.h"
@@ -73,13 +74,36 @@ Bytes NamedTree(size_t length) {
   return out;
 }
 
-struct TreeCase {
+struct Shape {
   std::string label;
-  std::function<Bytes(size_t scale)> stub;  // the shape at a scale of 1 or 16
+  std::function<Bytes(size_t scale)> make;  // the shape at a scale of 1 or 16
   std::string reason;
 };
 
-std::vector<TreeCase> HostileTrees() {
+// The shape at both scales is refused with its reason, in heap near the input's size that
+// grows with it: 16 times the input takes at most 40 times the heap (a linear reader's grows
+// about 16 times, one that copies per reference about 256 times).
+void ExpectRefusedInBoundedHeap(const Shape& shape,
+                                const std::function<bool(const Bytes&, std::string&)>& read,
+                                int64_t heapPerInputByte) {
+  SCOPED_TRACE(shape.label);
+  ASSERT_TRUE(testsupport::HeapMeasured()) << "the host tests run under AddressSanitizer";
+  int64_t peaks[2] = {};
+  for (const size_t scale : {size_t{1}, size_t{16}}) {
+    const Bytes input = shape.make(scale);
+    std::string why;
+    testsupport::HeapPeakMeter meter;
+    EXPECT_FALSE(read(input, why)) << "accepted at scale " << scale;
+    peaks[scale == 1 ? 0 : 1] = meter.Peak();
+    EXPECT_NE(why.find(shape.reason), std::string::npos) << why;
+    EXPECT_LE(meter.Peak(), static_cast<int64_t>(input.size()) * heapPerInputByte + (1 << 20))
+        << "at scale " << scale;
+  }
+  EXPECT_LE(peaks[1], 40 * std::max<int64_t>(peaks[0], 1 << 16))
+      << "a 16 times larger shape took " << peaks[1] << " bytes, the small one " << peaks[0];
+}
+
+std::vector<Shape> HostileTrees() {
   const Bytes sound = SharedResourceTree(1, 1, 64);
   return {
       {"names sharing one language directory",
@@ -124,35 +148,16 @@ std::vector<TreeCase> HostileTrees() {
          return StubWithResourceSection(Changed(sound, 16 + 4, kSubdirectory | 0x7FFFFFF8u));
        },
        "has a resource directory outside its resource section"},
-      {"the section's data at file offset 0",
-       [](size_t) {
-         Bytes stub = testsupport::BareStubImage();
-         StorePe32(stub, testsupport::kStubSections + 40 + 20, 0);
-         return stub;
-       },
+      {"the section's data at file offset 0", [](size_t) { return ResourcesAtFileOffsetZero(); },
        "has a section whose data begins at file offset 0x0, inside its headers"},
   };
 }
 
 TEST(HostileStubTest, EveryShapeIsRefusedWithItsReasonInHeapThatGrowsWithTheInput) {
-  ASSERT_TRUE(testsupport::HeapMeasured()) << "the host tests run under AddressSanitizer";
-  for (const TreeCase& c : HostileTrees()) {
-    SCOPED_TRACE(c.label);
-    int64_t peaks[2] = {};
-    for (const size_t scale : {size_t{1}, size_t{16}}) {
-      const Bytes stub = c.stub(scale);
-      std::string why;
-      testsupport::HeapPeakMeter meter;
-      const auto resources = ReadResources(stub, why);
-      peaks[scale == 1 ? 0 : 1] = meter.Peak();
-      EXPECT_FALSE(resources) << "read " << resources->size() << " resources";
-      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-      // Refusing takes bookkeeping per entry, never a copy per reference.
-      EXPECT_LE(meter.Peak(), static_cast<int64_t>(stub.size()) * 4 + (1 << 20))
-          << "at scale " << scale;
-    }
-    EXPECT_LE(peaks[1], 40 * std::max<int64_t>(peaks[0], 1 << 16))
-        << "a 16 times larger shape took " << peaks[1] << " bytes, the small one " << peaks[0];
+  // Refusing takes bookkeeping per entry, never a copy per reference.
+  for (const Shape& shape : HostileTrees()) {
+    ExpectRefusedInBoundedHeap(
+        shape, [](const Bytes& stub, std::string& why) { return !!ReadResources(stub, why); }, 4);
   }
 }
 
@@ -270,14 +275,7 @@ Bytes SharedPngIcon(size_t count, size_t size) {
 }
 
 TEST(HostileStubTest, IconFilesWhoseImagesShareBytesOrPassTheBoundsAreRefused) {
-  Bytes tooMany = SharedPngIcon(257, 64);
-  Bytes tooLarge = SharedPngIcon(1, size_t{16} << 20);
-  struct Case {
-    std::string label;
-    std::function<Bytes(size_t)> file;
-    std::string reason;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Shape> shapes = {
       {"65 entries on one PNG", [](size_t s) { return SharedPngIcon(65, 65536 * s); },
        "image 1 of 65 and image 2 share the bytes at offset 1046"},
       {"more images than the bound", [](size_t s) { return SharedPngIcon(256 + s, 64); },
@@ -285,19 +283,9 @@ TEST(HostileStubTest, IconFilesWhoseImagesShareBytesOrPassTheBoundsAreRefused) {
       {"larger than the bound", [](size_t s) { return SharedPngIcon(1, (size_t{16} << 20) + s); },
        "an icon file holds at most 16777216 (16 MiB)"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    int64_t peaks[2] = {};
-    for (const size_t scale : {size_t{1}, size_t{16}}) {
-      const Bytes file = c.file(scale);
-      std::string why;
-      testsupport::HeapPeakMeter meter;
-      EXPECT_FALSE(ParseIconFile(file, why));
-      peaks[scale == 1 ? 0 : 1] = meter.Peak();
-      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-      EXPECT_LE(meter.Peak(), static_cast<int64_t>(file.size()) + (1 << 20));
-    }
-    EXPECT_LE(peaks[1], 40 * std::max<int64_t>(peaks[0], 1 << 16));
+  for (const Shape& shape : shapes) {
+    ExpectRefusedInBoundedHeap(
+        shape, [](const Bytes& file, std::string& why) { return !!ParseIconFile(file, why); }, 1);
   }
 }
 
@@ -324,22 +312,7 @@ class HostileBookTest : public ::testing::Test {
 };
 
 TEST_F(HostileBookTest, ListVerifyAndBuildRefuseAHostileStubAndNameTheReason) {
-  struct Case {
-    std::string label;
-    Bytes stub;
-    std::string reason;
-  };
-  Bytes atZero = testsupport::BareStubImage();
-  StorePe32(atZero, testsupport::kStubSections + 40 + 20, 0);
-  const std::vector<Case> cases = {
-      {"4,000 names on one directory of 4,000 languages",
-       StubWithResourceSection(SharedResourceTree(4000, 4000, 64)),
-       "has a resource section whose directories point at one entry (at 0x8128) 4000 times"},
-      {"the section's data at file offset 0", atZero,
-       "has a section whose data begins at file offset 0x0, inside its headers (which end at "
-       "0x1C8)"},
-  };
-  for (const Case& c : cases) {
+  for (const HostileStub& c : HostileStubsForTheTool()) {
     SCOPED_TRACE(c.label);
     const fs::path book = BookOn(c.stub, "hostile");
     const ToolResult list = Run({"list", book.string()});

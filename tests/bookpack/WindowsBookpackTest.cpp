@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/HostileStubs.h"
 #include "platform/base/Handles.h"
-#include "tests/support/StubImages.h"
 
 namespace bookpack::testing {
 namespace {
@@ -194,24 +194,8 @@ TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefuses) {
 // The stub's readers refuse what the Linux tool refuses, with the same reasons: a resource
 // tree whose entries share one directory, and a resource section over the headers.
 TEST_F(WindowsBookpackTest, HostileStubsAreRefusedAsOnLinux) {
-  using testsupport::StubWithResourceSection;
   WriteBook(scratch_ / "book", FixtureBook());
-  Bytes atZero = testsupport::BareStubImage();
-  testsupport::StorePe32(atZero, testsupport::kStubSections + 40 + 20, 0);
-  struct Case {
-    std::string label;
-    Bytes stub;
-    std::string reason;
-  };
-  const std::vector<Case> cases = {
-      {"4,000 names on one directory of 4,000 languages",
-       StubWithResourceSection(testsupport::SharedResourceTree(4000, 4000, 64)),
-       "has a resource section whose directories point at one entry (at 0x8128) 4000 times"},
-      {"the section's data at file offset 0", atZero,
-       "has a section whose data begins at file offset 0x0, inside its headers (which end at "
-       "0x1C8)"},
-  };
-  for (const Case& c : cases) {
+  for (const HostileStub& c : HostileStubsForTheTool()) {
     SCOPED_TRACE(c.label);
     WriteBytes(scratch_ / "stub.exe", c.stub);
     fs::remove(Output());
