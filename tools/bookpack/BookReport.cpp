@@ -14,9 +14,9 @@ Finding Error(std::string subject, std::string message) {
 }
 
 // The installed stub that, dressed with this launcher's icon and version resources, gives
-// the launcher part byte for byte (but for the fields signing rewrites).
-// A launcher part whose resources are refused (shared entries, more than the bounds) sets
-// refused to the reason and matches none.
+// the launcher part byte for byte (but for the fields signing rewrites); none, with refused
+// set to the reason, when the launcher part's resources are refused (shared entries, more
+// than the bounds).
 const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end,
                                      const std::string& fingerprint,
                                      const std::vector<InstalledLauncher>& installed,
