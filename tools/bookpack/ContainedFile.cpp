@@ -33,9 +33,9 @@ TargetFolder::TargetFolder(const fs::path& root, bool force) : rootShown_(Shown(
   std::error_code error;
   fs::path existing = fs::exists(fs::symlink_status(root, error)) ? root : Absolute(root);
   if (!existing.has_filename() && existing.has_relative_path()) existing = existing.parent_path();
-  std::vector<std::string> missing;
+  std::vector<fs::path> missing;
   while (!fs::exists(fs::symlink_status(existing, error)) && existing.has_relative_path()) {
-    missing.push_back(existing.filename().string());
+    missing.push_back(existing.filename());
     existing = existing.parent_path();
   }
   if (missing.empty() && !fs::is_directory(existing, error)) {
@@ -49,9 +49,9 @@ TargetFolder::TargetFolder(const fs::path& root, bool force) : rootShown_(Shown(
   OpenNode walked;
   std::string shown = Shown(existing);
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    shown = Joined(shown, *it);
+    shown = Joined(shown, Shown(*it));
     contained::Step step = contained::EnterFolder(*parent, *it, shown);
-    rootIndex_ = Record(nodes_.size() - 1, *it, step.id, true, step.made);
+    rootIndex_ = Record(nodes_.size() - 1, step, true);
     walked = std::move(step.node);
     parent = &walked;
   }
@@ -81,9 +81,8 @@ TargetFolder::~TargetFolder() {
   }
 }
 
-size_t TargetFolder::Record(size_t parent, const std::string& name, NodeId id, bool folder,
-                            bool made) {
-  nodes_.push_back({parent, name, id, folder, made});
+size_t TargetFolder::Record(size_t parent, contained::Step& step, bool folder) {
+  nodes_.push_back({parent, std::move(step.name), step.id, folder, step.made});
   return nodes_.size() - 1;
 }
 
@@ -120,13 +119,13 @@ ContainedFile TargetFolder::Create(const std::vector<std::string>& components) {
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     shown = Joined(shown, components[i]);
     contained::Step step = contained::EnterFolder(*folder, components[i], shown);
-    parent = Record(parent, components[i], step.id, true, step.made);
+    parent = Record(parent, step, true);
     walked = std::move(step.node);
     folder = &walked;
   }
   shown = Joined(shown, components.back());
-  contained::Step file = contained::CreateFile(*folder, components.back(), shown);
-  if (file.made) Record(parent, components.back(), file.id, false, true);
+  contained::Step file = contained::MakeFile(*folder, components.back(), shown);
+  if (file.made) Record(parent, file, false);
   return ContainedFile(std::move(file.node), shown);
 }
 

@@ -56,6 +56,37 @@ class ContainedFile {
 // Windows' path length, and shallow enough that walking it again for every step stays cheap.
 inline constexpr size_t kMaxExtractDepth = 512;
 
+// The steps each platform provides; `shown` names the object in a refusal.
+namespace contained {
+
+struct Step {
+  OpenNode node;
+  NodeId id;
+  bool made = false;
+  std::filesystem::path name;  // as the system was given it, to find the object again
+};
+
+// Opens an existing folder by its path (which may go through links: it is the user's own).
+Step OpenFolderPath(const std::filesystem::path& path, const std::string& shown);
+bool IsEmptyFolder(const OpenNode& folder, const std::string& shown);
+// Enters the folder `name` in `parent`, making it when missing; refuses a link or a non-folder.
+Step EnterFolder(const OpenNode& parent, const std::string& name, const std::string& shown);
+// The same for a folder of the target's own path, named as the user's system names it.
+Step EnterFolder(const OpenNode& parent, const std::filesystem::path& name,
+                 const std::string& shown);
+// Creates the file `name` in `parent`, or empties the regular file there; refuses a link, a
+// folder, a pipe or a device without opening it for writing.
+Step MakeFile(const OpenNode& parent, const std::string& name, const std::string& shown);
+// Opens the folder `name` in `parent` only if it is still the one `id` names.
+bool ReopenFolder(const OpenNode& parent, const std::filesystem::path& name, NodeId id,
+                  OpenNode& out);
+// Removes `name` from `parent` only if it is still the object `id` names.
+bool RemoveIfSame(const OpenNode& parent, const std::filesystem::path& name, NodeId id,
+                  bool folder);
+void WriteAll(const OpenNode& file, std::span<const unsigned char> bytes, const std::string& shown);
+
+}  // namespace contained
+
 class TargetFolder {
  public:
   // Opens `root`, making it and its missing parent folders first. An existing folder that holds
@@ -77,12 +108,12 @@ class TargetFolder {
   // Every folder and file this run went through or made, by its parent's index here.
   struct Node {
     size_t parent;
-    std::string name;
+    std::filesystem::path name;
     NodeId id;
     bool folder;
     bool made;
   };
-  size_t Record(size_t parent, const std::string& name, NodeId id, bool folder, bool made);
+  size_t Record(size_t parent, contained::Step& step, bool folder);
   void TakeAway(size_t index) noexcept;
 
   std::vector<Node> nodes_;
@@ -95,28 +126,4 @@ class TargetFolder {
   bool keep_ = false;
 };
 
-// The steps each platform provides; `shown` names the object in a refusal.
-namespace contained {
-
-struct Step {
-  OpenNode node;
-  NodeId id;
-  bool made = false;
-};
-
-// Opens an existing folder by its path (which may go through links: it is the user's own).
-Step OpenFolderPath(const std::filesystem::path& path, const std::string& shown);
-bool IsEmptyFolder(const OpenNode& folder, const std::string& shown);
-// Enters the folder `name` in `parent`, making it when missing; refuses a link or a non-folder.
-Step EnterFolder(const OpenNode& parent, const std::string& name, const std::string& shown);
-// Creates the file `name` in `parent`, or empties the regular file there; refuses a link, a
-// folder, a pipe or a device without opening it for writing.
-Step CreateFile(const OpenNode& parent, const std::string& name, const std::string& shown);
-// Opens the folder `name` in `parent` only if it is still the one `id` names.
-bool ReopenFolder(const OpenNode& parent, const std::string& name, NodeId id, OpenNode& out);
-// Removes `name` from `parent` only if it is still the object `id` names.
-bool RemoveIfSame(const OpenNode& parent, const std::string& name, NodeId id, bool folder);
-void WriteAll(const OpenNode& file, std::span<const unsigned char> bytes, const std::string& shown);
-
-}  // namespace contained
 }  // namespace bookpack

@@ -31,11 +31,11 @@ std::string Reason(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
-Step Opened(int fd, bool made, const std::string& shown) {
+Step Opened(int fd, bool made, const std::string& name, const std::string& shown) {
   OpenNode node(fd);
   struct stat info {};
   if (fstat(fd, &info) != 0) throw Refusal("cannot read " + Reason(shown));
-  return {std::move(node), IdOf(info), made};
+  return {std::move(node), IdOf(info), made, name};
 }
 
 // An existing name is looked at before it is opened: a pipe opened for writing would wait for
@@ -57,7 +57,7 @@ Step ReplaceExisting(int parent, const std::string& name, const std::string& sho
   const int fd =
       openat(parent, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw Refusal("cannot create " + Reason(shown));
-  Step step = Opened(fd, false, shown);
+  Step step = Opened(fd, false, name, shown);
   struct stat after {};
   if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || !(step.id == IdOf(before))) {
     throw Refusal("refused to write " + shown + ": it was replaced while being opened");
@@ -73,7 +73,7 @@ Step ReplaceExisting(int parent, const std::string& name, const std::string& sho
 Step OpenFolderPath(const std::filesystem::path& path, const std::string& shown) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw Refusal("cannot open " + Reason(shown));
-  return Opened(fd, false, shown);
+  return Opened(fd, false, {}, shown);
 }
 
 bool IsEmptyFolder(const OpenNode& folder, const std::string& shown) {
@@ -103,19 +103,25 @@ Step EnterFolder(const OpenNode& parent, const std::string& name, const std::str
   }
   const int fd = openat(Fd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) throw Refusal("refused to enter " + Reason(shown));
-  return Opened(fd, made, shown);
+  return Opened(fd, made, name, shown);
 }
 
-Step CreateFile(const OpenNode& parent, const std::string& name, const std::string& shown) {
+Step MakeFile(const OpenNode& parent, const std::string& name, const std::string& shown) {
   // Created exclusively first, so that the file is known to be ours to take away again.
   const int fd = openat(Fd(parent), name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd >= 0) return Opened(fd, true, shown);
+  if (fd >= 0) return Opened(fd, true, name, shown);
   if (errno != EEXIST) throw Refusal("cannot create " + Reason(shown));
   return ReplaceExisting(Fd(parent), name, shown);
 }
 
-bool ReopenFolder(const OpenNode& parent, const std::string& name, NodeId id, OpenNode& out) {
+Step EnterFolder(const OpenNode& parent, const std::filesystem::path& name,
+                 const std::string& shown) {
+  return EnterFolder(parent, name.string(), shown);
+}
+
+bool ReopenFolder(const OpenNode& parent, const std::filesystem::path& name, NodeId id,
+                  OpenNode& out) {
   const int fd = openat(Fd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   OpenNode node(fd);
@@ -125,7 +131,8 @@ bool ReopenFolder(const OpenNode& parent, const std::string& name, NodeId id, Op
   return true;
 }
 
-bool RemoveIfSame(const OpenNode& parent, const std::string& name, NodeId id, bool folder) {
+bool RemoveIfSame(const OpenNode& parent, const std::filesystem::path& name, NodeId id,
+                  bool folder) {
   struct stat info {};
   if (fstatat(Fd(parent), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!(IdOf(info) == id)) return false;
