@@ -210,14 +210,20 @@ TEST_F(ExtractTest, ASwapOfTheFolderDuringTheRunMovesNoWriteOrRemoval) {
   constexpr int kFiles = 3000;
   const fs::path outside = scratch_ / "outside";
   fs::create_directories(outside);
+  // Files of the book's names (f0000.txt goes into sub, f0001.txt into DIR) and one other.
+  WriteText(outside / "f0000.txt", "theirs");
   WriteText(outside / "f0001.txt", "theirs");
   WriteText(outside / "victim.txt", "untouched");
-  const std::vector<std::string> outsideBefore = {"f0001.txt", "victim.txt"};
+  const std::vector<std::string> outsideBefore = {"f0000.txt", "f0001.txt", "victim.txt"};
   struct Case {
     std::string label;
     bool failsAtTheEnd;
+    std::string swapped;  // below scratch, exchanged with the link "link" to the other folder
   };
-  for (const Case& c : std::vector<Case>{{"a whole run", false}, {"a run undone", true}}) {
+  const std::vector<Case> cases = {{"DIR swapped, a whole run", false, "dir"},
+                                   {"DIR swapped, a run undone", true, "dir"},
+                                   {"a folder in DIR swapped", true, "dir/sub"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TestBook book;
     book.entries = {{"index.html", ToBytes("cover")}};
@@ -236,9 +242,9 @@ TEST_F(ExtractTest, ASwapOfTheFolderDuringTheRunMovesNoWriteOrRemoval) {
     std::atomic<bool> stop = false;
     std::atomic<int> swaps = 0;
     std::thread swapper([&] {
-      const std::string dir = (scratch_ / "dir").string(), link = (scratch_ / "link").string();
+      const std::string from = (scratch_ / c.swapped).string(), to = (scratch_ / "link").string();
       while (!stop) {
-        if (renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
       }
     });
     const ToolResult result =
@@ -247,11 +253,17 @@ TEST_F(ExtractTest, ASwapOfTheFolderDuringTheRunMovesNoWriteOrRemoval) {
     stop = true;
     swapper.join();
     EXPECT_GT(swaps.load(), 0) << "the folder was never swapped during the run";
-    EXPECT_EQ(result.exitCode, c.failsAtTheEnd ? 1 : 0) << result.err;
 
     EXPECT_EQ(Listing(outside), outsideBefore);
+    EXPECT_EQ(ReadText(outside / "f0000.txt"), "theirs");
     EXPECT_EQ(ReadText(outside / "f0001.txt"), "theirs");
     EXPECT_EQ(ReadText(outside / "victim.txt"), "untouched");
+    if (c.swapped != "dir") {
+      // Entering sub while it is the link is refused; the run fails, whenever that happened.
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, c.failsAtTheEnd ? 1 : 0) << result.err;
     // The folder extract made is under one of the two names, whichever the last swap left.
     const fs::path made = fs::is_symlink(scratch_ / "dir") ? scratch_ / "link" : scratch_ / "dir";
     if (c.failsAtTheEnd) {
