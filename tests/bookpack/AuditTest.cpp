@@ -27,7 +27,25 @@ TestBook GoodBook() {
   return book;
 }
 
+// Each damage is named, and the report is still whole, down to its summary line: a
+// TableOffset no launcher part can end at as much as bytes hidden between the entries, the
+// index and the header.
 TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
+  // Other bytes put in at `at`, with the header's TableEnd moved by `tableEndMoves` of them.
+  const auto inserted = [](Bytes b, size_t at, size_t count, bool tableEndMoves) {
+    const PackageLayout layout(b);
+    if (tableEndMoves) {
+      const int32_t tableEnd = book::LoadInt32(&b[layout.TableEnd()]);
+      book::StoreInt32(&b[layout.TableEnd()], tableEnd + static_cast<int32_t>(count));
+    }
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), count, 'Z');
+    return b;
+  };
+  const auto withTableOffset = [](int32_t offset) {
+    Bytes b = GoodBook().Build();
+    book::StoreInt32(&b[PackageLayout(b).TableOffset()], offset);
+    return b;
+  };
   struct Case {
     std::string label;
     std::function<Bytes()> make;
@@ -110,43 +128,6 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
          return t.Build();
        },
        "error: header: the book id \"..\" is not a plain, non-empty folder name"},
-  };
-  ScratchFolder scratch;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    WriteBytes(scratch / "damaged.exe", c.make());
-    const ToolResult result =
-        RunTool(kTool, {"verify", (scratch / "damaged.exe").string()}, scratch);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find(c.problem), std::string::npos) << result.out;
-    EXPECT_EQ(result.err.rfind("bookpack: ", 0), 0u) << result.err;
-  }
-}
-
-// A TableOffset no launcher part can end at, and bytes hidden between the entries, the index
-// and the header: verify names them and still gives its whole report, down to the summary.
-TEST(VerifyTest, ReportsWholeOnAnImpossibleTableAndFindsHiddenBytes) {
-  // Other bytes put in at `at`, with the header's TableEnd moved by `tableEndMoves` of them.
-  const auto inserted = [](Bytes b, size_t at, size_t count, bool tableEndMoves) {
-    const PackageLayout layout(b);
-    if (tableEndMoves) {
-      const int32_t tableEnd = book::LoadInt32(&b[layout.TableEnd()]);
-      book::StoreInt32(&b[layout.TableEnd()], tableEnd + static_cast<int32_t>(count));
-    }
-    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), count, 'Z');
-    return b;
-  };
-  const auto withTableOffset = [](int32_t offset) {
-    Bytes b = GoodBook().Build();
-    book::StoreInt32(&b[PackageLayout(b).TableOffset()], offset);
-    return b;
-  };
-  struct Case {
-    std::string label;
-    std::function<Bytes()> make;
-    std::string problem;
-  };
-  const std::vector<Case> cases = {
       {"negative TableOffset", [&] { return withTableOffset(-1); },
        "error: header: TableOffset -1 lies outside the file"},
       {"most negative TableOffset", [&] { return withTableOffset(INT32_MIN); },
@@ -193,7 +174,10 @@ TEST(VerifyTest, ReportsWholeOnAnImpossibleTableAndFindsHiddenBytes) {
     EXPECT_NE(result.out.find((scratch / "damaged.exe").string() + ": "), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(" problems, "), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("damaged.exe has "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bookpack: " + (scratch / "damaged.exe").string() + " has "),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.rfind("bookpack: ", 0), 0u) << result.err;
   }
 }
 
