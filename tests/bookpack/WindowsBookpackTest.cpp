@@ -165,6 +165,29 @@ TEST_F(WindowsBookpackTest, ExtractUndoesWhatItMadeAndReplacesOnlyFiles) {
   }
 }
 
+// Whether DIR is empty is judged on the folder handle that extract then writes through; a
+// name's trailing dots and spaces go, as the launcher's file functions drop them.
+TEST_F(WindowsBookpackTest, ExtractIntoAnExistingFolderWhenEmptyOrForced) {
+  book::testing::TestBook book;
+  book.entries = {{"index.html", book::testing::ToBytes("cover")},
+                  {"notes.txt. ", book::testing::ToBytes("notes")}};
+  WriteBytes(scratch_ / "book.exe", KeyedPackage(book));
+  fs::create_directories(scratch_ / "dir");
+  const std::vector<std::string> args = {"extract", Utf8(scratch_ / "book.exe"),
+                                         Utf8(scratch_ / "dir")};
+  ToolResult result = RunTool(kTool, args, scratch_);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Listing(scratch_ / "dir"), (std::vector<std::string>{"index.html", "notes.txt"}));
+  result = RunTool(kTool, args, scratch_);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("is not empty; give --force"), std::string::npos) << result.err;
+  std::vector<std::string> forced = args;
+  forced.push_back("--force");
+  result = RunTool(kTool, forced, scratch_);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadText(scratch_ / "dir" / "notes.txt"), "notes");
+}
+
 TEST_F(WindowsBookpackTest, InstalledToolFindsItsStub) {
   WriteBook(scratch_ / "book", FixtureBook());
   const fs::path installed = scratch_ / "prefix" / "bin" / "bookpack.exe";
