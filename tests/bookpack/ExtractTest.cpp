@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tools/bookpack/ContainedFile.h"
 
 namespace bookpack::testing {
 namespace {
@@ -45,9 +46,13 @@ TEST_F(ExtractTest, WritesEveryEntryBelowDir) {
 }
 
 TEST_F(ExtractTest, RefusesNamesThatLeaveDirAndWritesNothing) {
-  for (const std::string name : {"..\\evil.txt", "a\\..\\..\\evil.txt", "a/../../evil.txt",
-                                 "\\evil.txt", "/tmp/evil.txt", "C:evil.txt", "CON"}) {
-    SCOPED_TRACE(name);
+  std::string tooDeep;  // deeper than extract goes
+  for (size_t i = 0; i < kMaxExtractDepth; ++i) tooDeep += "a\\";
+  for (const std::string& name :
+       {std::string("..\\evil.txt"), std::string("a\\..\\..\\evil.txt"),
+        std::string("a/../../evil.txt"), std::string("\\evil.txt"), std::string("/tmp/evil.txt"),
+        std::string("C:evil.txt"), std::string("CON"), tooDeep + "x.txt"}) {
+    SCOPED_TRACE(name.substr(0, 40));
     TestBook book;
     book.entries = {{"index.html", ToBytes("cover")}, {name, ToBytes("evil")}};
     const ToolResult result = Extract(book);

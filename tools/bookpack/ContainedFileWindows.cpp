@@ -38,7 +38,9 @@ std::wstring Wide(const std::string& name, const std::string& shown) {
     MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
   }
   while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
-  if (out.empty()) throw Refusal("refused to write " + shown + ": Windows names nothing so");
+  if (out.empty())
+    throw Refusal("refused to write " + shown +
+                  ": a name of dots and spaces alone, which Windows drops");
   return out;
 }
 
