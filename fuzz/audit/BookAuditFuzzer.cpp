@@ -2,11 +2,13 @@
 // `verify` as a reader runs them on a book they do not trust. Refusing the book is their job;
 // anything else escaping them (an exception of the library, a fault the sanitizers see, a
 // run out of memory or time) is a crash.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <streambuf>
 
@@ -23,10 +25,15 @@ class Discard final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// The book lives in memory under a name the commands open like any file, so nothing is left
+// on disk however the run ends.
+int BookMemory() {
+  static const int fd = memfd_create("book", 0);
+  return fd;
+}
+
 const std::filesystem::path& BookFile() {
-  static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("quivo-book-audit-fuzz-" + std::to_string(getpid()) + ".exe");
+  static const std::filesystem::path file = "/proc/self/fd/" + std::to_string(BookMemory());
   return file;
 }
 
@@ -45,13 +52,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static Discard discard;
   std::cout.rdbuf(&discard);
   std::cerr.rdbuf(&discard);
+  if (BookMemory() < 0) {
+    std::perror("memfd_create");
+    std::abort();
+  }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(BookFile(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (ftruncate(BookMemory(), 0) != 0 ||
+      pwrite(BookMemory(), data, size, 0) != static_cast<ssize_t>(size)) {
+    std::perror("writing the book");
+    std::abort();
   }
   Refusing([] { bookpack::RunList(BookFile(), false); });
   Refusing([] { bookpack::RunList(BookFile(), true); });
