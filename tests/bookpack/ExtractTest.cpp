@@ -246,8 +246,13 @@ TEST_F(ExtractTest, ASwapOfTheFolderDuringTheRunMovesNoWriteOrRemoval) {
 
     std::atomic<bool> stop = false;
     std::atomic<int> swaps = 0;
+    // The swaps begin once extract has started: DIR was opened when its first file is there.
+    // (Before that, DIR is only a name that the user gave, and whatever it names is opened.)
     std::thread swapper([&] {
       const std::string from = (scratch_ / c.swapped).string(), to = (scratch_ / "link").string();
+      std::error_code ignored;
+      while (!stop && !fs::exists(scratch_ / "dir" / "index.html", ignored)) {
+      }
       while (!stop) {
         if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
       }
