@@ -1,34 +1,81 @@
 #!/usr/bin/env bash
-# Runs the package fuzzer for SECONDS and prints its executions, coverage and crashes.
-#   scripts/fuzz.sh [--keep] SECONDS [HOST_TREE]    HOST_TREE defaults to build/host and is built if needed
-#                                          (configured, if it is not, from the host preset)
+# Runs a fuzzer for SECONDS and prints its executions, coverage and crashes.
+#   scripts/fuzz.sh [--keep] [--fuzzer NAME] SECONDS [HOST_TREE]
+# NAME is package (the package reader, the default) or book-audit (list and verify on a whole
+# book). HOST_TREE defaults to build/host and is built if needed (configured, if it is not,
+# from the host preset).
 # Exits non-zero when the fuzzer crashed. A crashing input is left under HOST_TREE/fuzz/artifacts/;
-# once the fault is fixed, keep it in fuzz/corpus/ so that the host tests replay it. The kept
+# once the fault is fixed, keep it in the fuzzer's kept corpus (fuzz/corpus/ for the package
+# fuzzer, so that the host tests replay it; fuzz/audit/corpus/ for the book audit). The kept
 # corpus is read, not written; `scripts/fuzz.sh --keep SECONDS` merges what a run found into it,
 # minimised (only inputs that reach code the kept ones do not).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 keep=0
-if [ "${1:-}" = --keep ]; then keep=1; shift; fi
-seconds=${1:?usage: scripts/fuzz.sh SECONDS [HOST_TREE]}
+name=package
+while [ $# -gt 0 ]; do
+  case $1 in
+    --keep) keep=1; shift ;;
+    --fuzzer) name=${2:?--fuzzer needs a name}; shift 2 ;;
+    *) break ;;
+  esac
+done
+seconds=${1:?usage: scripts/fuzz.sh [--keep] [--fuzzer NAME] SECONDS [HOST_TREE]}
 tree=$(realpath -m "${2:-$root/build/host}")
-fuzzer=$tree/fuzz/libfuzzer/package_fuzzer
-seeds=$tree/fuzz/seeds
+case $name in
+  package)
+    fuzzer=$tree/fuzz/libfuzzer/package_fuzzer
+    kept=$root/fuzz/corpus
+    seeds=$tree/fuzz/seeds
+    max_len=12288
+    ;;
+  book-audit)
+    fuzzer=$tree/fuzz/libfuzzer/book_audit_fuzzer
+    kept=$root/fuzz/audit/corpus
+    seeds=$tree/fuzz/audit-seeds
+    # The seeds are whole books: the sample book with a real stub is about 250 KB.
+    max_len=1048576
+    ;;
+  *) echo "fuzz: no fuzzer named $name (package, book-audit)" >&2; exit 2 ;;
+esac
 
-if [ ! -x "$fuzzer" ] || [ ! -d "$seeds" ]; then
+if [ ! -x "$fuzzer" ] || [ ! -d "$tree/fuzz/seeds" ]; then
   [ -f "$tree/CMakeCache.txt" ] || (cd "$root" && cmake --preset host -B "$tree" >/dev/null)
-  cmake --build "$tree" -j 2 --target package_fuzzer_build fuzz_seeds
+  cmake --build "$tree" -j 2 --target package_fuzzer_build fuzz_seeds bookpack
+fi
+
+# The book audit starts from books that bookpack builds now: the sample book on the smallest
+# launcher it accepts, and on each product stub whose tree is built (the build tree's tool
+# links them beside itself), plain and dressed with an icon and version texts.
+if [ "$name" = book-audit ]; then
+  tool=$tree/tools/bookpack/bookpack
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  sample=$root/examples/sample-book
+  "$tool" build "$sample" --main index.html --launcher "$tree/fuzz/minimal-launcher.exe" \
+    -o "$seeds/sample-minimal.exe" >/dev/null
+  for stub in "$tree"/tools/bookpack/launcher*.exe; do
+    [ -e "$stub" ] || continue
+    base=$(basename "$stub" .exe)
+    "$tool" build "$sample" --main index.html --launcher "$stub" -o "$seeds/sample-$base.exe" \
+      >/dev/null
+    icon=$(dirname "$(realpath "$stub")")/resources/appres/launcher.ico
+    dressing=(--title "Seed" --publisher "Fuzz Press" --book-version 1.2.3 --copyright "(c) 2026")
+    [ -f "$icon" ] && dressing+=(--icon "$icon")
+    "$tool" build "$sample" --main index.html --launcher "$stub" "${dressing[@]}" \
+      -o "$seeds/sample-$base-dressed.exe" >/dev/null
+  done
 fi
 
 # The working corpus grows across runs on the same tree; the seeds are only read.
-corpus=$tree/fuzz/corpus-run
-mkdir -p "$corpus" "$tree/fuzz/artifacts"
+corpus=$tree/fuzz/corpus-run$([ "$name" = package ] || echo "-$name")
+mkdir -p "$corpus" "$kept" "$tree/fuzz/artifacts"
 artifacts=$(mktemp -d "$tree/fuzz/artifacts/run-XXXXXX")
 log=$artifacts/fuzzer.log
 
 status=0
-"$fuzzer" "$corpus" "$root/fuzz/corpus" "$seeds" \
-  -max_total_time="$seconds" -timeout=10 -max_len=12288 -print_final_stats=1 \
+"$fuzzer" "$corpus" "$kept" "$seeds" \
+  -max_total_time="$seconds" -timeout=10 -max_len="$max_len" -print_final_stats=1 \
   -dict="$root/fuzz/package.dict" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
 # libFuzzer's status lines look like "#12345 DONE cov: 87 ft: 240 corp: 31/12Kb ...";
@@ -40,7 +87,7 @@ features=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | tr -dc '0-9')
 crashes=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
   -o -name 'oom-*' \) | wc -l)
 
-echo "fuzz: ${seconds}s, executions: ${executions:-0}," \
+echo "fuzz: $name, ${seconds}s, executions: ${executions:-0}," \
   "coverage: ${edges:-0} edges, ${features:-0} features," \
   "corpus: $(find "$corpus" -type f | wc -l) inputs, crashes: $crashes"
 if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
@@ -51,7 +98,7 @@ if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
 fi
 rm -rf "$artifacts"
 if [ "$keep" = 1 ]; then
-  before=$(find "$root/fuzz/corpus" -type f | wc -l)
-  "$fuzzer" -merge=1 "$root/fuzz/corpus" "$corpus" -max_len=12288 >"$tree/fuzz/merge.log" 2>&1
-  echo "fuzz: kept corpus fuzz/corpus: $before -> $(find "$root/fuzz/corpus" -type f | wc -l) inputs"
+  before=$(find "$kept" -type f | wc -l)
+  "$fuzzer" -merge=1 "$kept" "$corpus" -max_len="$max_len" >"$tree/fuzz/merge.log" 2>&1
+  echo "fuzz: kept corpus ${kept#"$root"/}: $before -> $(find "$kept" -type f | wc -l) inputs"
 fi

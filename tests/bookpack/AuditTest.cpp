@@ -27,7 +27,25 @@ TestBook GoodBook() {
   return book;
 }
 
+// Each damage is named, and the report is still whole, down to its summary line: a
+// TableOffset no launcher part can end at as much as bytes hidden between the entries, the
+// index and the header.
 TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
+  // Other bytes put in at `at`, with the header's TableEnd moved by `tableEndMoves` of them.
+  const auto inserted = [](Bytes b, size_t at, size_t count, bool tableEndMoves) {
+    const PackageLayout layout(b);
+    if (tableEndMoves) {
+      const int32_t tableEnd = book::LoadInt32(&b[layout.TableEnd()]);
+      book::StoreInt32(&b[layout.TableEnd()], tableEnd + static_cast<int32_t>(count));
+    }
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), count, 'Z');
+    return b;
+  };
+  const auto withTableOffset = [](int32_t offset) {
+    Bytes b = GoodBook().Build();
+    book::StoreInt32(&b[PackageLayout(b).TableOffset()], offset);
+    return b;
+  };
   struct Case {
     std::string label;
     std::function<Bytes()> make;
@@ -117,6 +135,40 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
          return t.Build();
        },
        "error: header: the book id \"..\" is not a plain, non-empty folder name"},
+      {"negative TableOffset", [&] { return withTableOffset(-1); },
+       "error: header: TableOffset -1 lies outside the file"},
+      {"most negative TableOffset", [&] { return withTableOffset(INT32_MIN); },
+       "error: header: TableOffset -2147483648 lies outside the file"},
+      {"TableOffset at the header",
+       [&] {
+         const Bytes b = GoodBook().Build();
+         return withTableOffset(static_cast<int32_t>(PackageLayout(b).header));
+       },
+       "error: entry table: TableCount is"},
+      {"bytes between the last entry and the index",
+       [&] {
+         const Bytes b = GoodBook().Build();
+         const PackageLayout layout(b);
+         return inserted(b, static_cast<size_t>(book::LoadInt32(&b[layout.TableEnd()])), 1080,
+                         true);
+       },
+       "error: entry table: 1080 bytes of other data lie between the last entry's data and "
+       "TableEnd"},
+      {"bytes between the index and the header",
+       [&] {
+         const Bytes b = GoodBook().Build();
+         return inserted(b, PackageLayout(b).header, 96, false);
+       },
+       "(96 bytes of other data lie between them)"},
+      {"bytes between the last entry and the header of a book without index",
+       [&] {
+         TestBook t = GoodBook();
+         t.withIndex = false;
+         const Bytes b = t.Build();
+         return inserted(b, PackageLayout(b).header, 7, true);
+       },
+       "error: entry table: 7 bytes of other data lie between the last entry's data and "
+       "TableEnd"},
   };
   ScratchFolder scratch;
   for (const Case& c : cases) {
@@ -126,6 +178,12 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
         RunTool(kTool, {"verify", (scratch / "damaged.exe").string()}, scratch);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find(c.problem), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find((scratch / "damaged.exe").string() + ": "), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" problems, "), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("bookpack: " + (scratch / "damaged.exe").string() + " has "),
+              std::string::npos)
+        << result.err;
     EXPECT_EQ(result.err.rfind("bookpack: ", 0), 0u) << result.err;
   }
 }

@@ -1,9 +1,17 @@
-// bookpack extract: a round trip, and hostile packages that try to write outside DIR.
+// bookpack extract: a round trip, hostile packages that try to write outside DIR, and a folder
+// swapped for a link while extract runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tools/bookpack/ContainedFile.h"
 
 namespace bookpack::testing {
 namespace {
@@ -38,12 +46,16 @@ TEST_F(ExtractTest, WritesEveryEntryBelowDir) {
 }
 
 TEST_F(ExtractTest, RefusesNamesThatLeaveDirAndWritesNothing) {
-  for (const std::string name :
-       {"..\\evil.txt", "a\\..\\..\\evil.txt", "a/../../evil.txt", "\\evil.txt", "/tmp/evil.txt",
-        "C:evil.txt", "CON",
+  std::string tooDeep;  // deeper than extract goes
+  for (size_t i = 0; i < kMaxExtractDepth; ++i) tooDeep += "a\\";
+  for (const std::string& name :
+       {std::string("..\\evil.txt"), std::string("a\\..\\..\\evil.txt"),
+        std::string("a/../../evil.txt"), std::string("\\evil.txt"), std::string("/tmp/evil.txt"),
+        std::string("C:evil.txt"), std::string("CON"), tooDeep + "x.txt",
         // every device name Windows knows, as the verify finds them
-        "COM\xB9.txt", "LPT\xC2\xB2", "CONIN$", "a\\conout$.log", "nul .", "com0"}) {
-    SCOPED_TRACE(name);
+        std::string("COM\xB9.txt"), std::string("LPT\xC2\xB2"), std::string("CONIN$"),
+        std::string("a\\conout$.log"), std::string("nul ."), std::string("com0")}) {
+    SCOPED_TRACE(name.substr(0, 40));
     TestBook book;
     book.entries = {{"index.html", ToBytes("cover")}, {name, ToBytes("evil")}};
     const ToolResult result = Extract(book);
@@ -165,6 +177,114 @@ TEST_F(ExtractTest, AFailedExtractionLeavesNothingItCreated) {
     EXPECT_NE(result.err.find("a symbolic link or not a folder"), std::string::npos) << result.err;
     EXPECT_EQ(Listing(scratch_.path()), c.after);
     EXPECT_EQ(ReadText(scratch_ / "dir" / "a"), "in the way");
+  }
+}
+
+// Something other than a regular file standing where a file goes is refused without being
+// opened for writing: a named pipe would wait for a reader for ever.
+TEST_F(ExtractTest, RefusesWhatIsNoRegularFileWhereAFileGoes) {
+  struct Case {
+    std::string label;
+    std::function<void(const fs::path&)> plant;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); },
+       "not a regular file but a named pipe"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); },
+       "not a regular file but a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(scratch_ / "dir");
+    fs::create_directories(scratch_ / "dir" / "pages");
+    c.plant(scratch_ / "dir" / "pages" / "p1.html");
+    const ToolResult result = Extract(TestBook{}, {"--force"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("refused to write " +
+                              (scratch_ / "dir" / "pages" / "p1.html").string() + ": " + c.message),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(Listing(scratch_ / "dir"), (std::vector<std::string>{"pages", "pages/p1.html"}));
+  }
+}
+
+// While extract runs, a helper swaps DIR with a link to another folder as fast as it can
+// (renameat2 with RENAME_EXCHANGE, which anyone who may write DIR's parent can do). Every file
+// must still land in the folder that extract opened, none in the other folder, a file of the
+// same name there is not overwritten, and after a failing last entry the undo removes nothing
+// there.
+TEST_F(ExtractTest, ASwapOfTheFolderDuringTheRunMovesNoWriteOrRemoval) {
+  constexpr int kFiles = 3000;
+  const fs::path outside = scratch_ / "outside";
+  fs::create_directories(outside);
+  // Files of the book's names (f0000.txt goes into sub, f0001.txt into DIR) and one other.
+  WriteText(outside / "f0000.txt", "theirs");
+  WriteText(outside / "f0001.txt", "theirs");
+  WriteText(outside / "victim.txt", "untouched");
+  const std::vector<std::string> outsideBefore = {"f0000.txt", "f0001.txt", "victim.txt"};
+  struct Case {
+    std::string label;
+    bool failsAtTheEnd;
+    std::string swapped;  // below scratch, exchanged with the link "link" to the other folder
+  };
+  const std::vector<Case> cases = {{"DIR swapped, a whole run", false, "dir"},
+                                   {"DIR swapped, a run undone", true, "dir"},
+                                   {"a folder in DIR swapped", true, "dir/sub"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestBook book;
+    book.entries = {{"index.html", ToBytes("cover")}};
+    for (int i = 0; i < kFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, i % 2 ? "f%04d.txt" : "sub\\f%04d.txt", i);
+      book.entries.push_back({name, ToBytes("ours")});
+    }
+    // The book's own file stands where its last entry needs a folder.
+    if (c.failsAtTheEnd) book.entries.push_back({"f0001.txt\\x.txt", ToBytes("x")});
+    WriteBytes(scratch_ / "book.exe", book.Build());
+    fs::remove_all(scratch_ / "dir");
+    fs::remove_all(scratch_ / "link");  // a link, or the folder the last swap left there
+    fs::create_directory_symlink(outside, scratch_ / "link");
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    // The swaps begin once extract has started: DIR was opened when its first file is there.
+    // (Before that, DIR is only a name that the user gave, and whatever it names is opened.)
+    std::thread swapper([&] {
+      const std::string from = (scratch_ / c.swapped).string(), to = (scratch_ / "link").string();
+      std::error_code ignored;
+      while (!stop && !fs::exists(scratch_ / "dir" / "index.html", ignored)) {
+      }
+      while (!stop) {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+      }
+    });
+    const ToolResult result =
+        RunTool(kTool, {"extract", (scratch_ / "book.exe").string(), (scratch_ / "dir").string()},
+                scratch_);
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0) << "the folder was never swapped during the run";
+
+    EXPECT_EQ(Listing(outside), outsideBefore);
+    EXPECT_EQ(ReadText(outside / "f0000.txt"), "theirs");
+    EXPECT_EQ(ReadText(outside / "f0001.txt"), "theirs");
+    EXPECT_EQ(ReadText(outside / "victim.txt"), "untouched");
+    if (c.swapped != "dir") {
+      // Entering sub while it is the link is refused; the run fails, whenever that happened.
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, c.failsAtTheEnd ? 1 : 0) << result.err;
+    // The folder extract made is under one of the two names, whichever the last swap left.
+    const fs::path made = fs::is_symlink(scratch_ / "dir") ? scratch_ / "link" : scratch_ / "dir";
+    if (c.failsAtTheEnd) {
+      EXPECT_TRUE(!fs::exists(made) || Listing(made).empty()) << Listing(made).size();
+    } else {
+      EXPECT_EQ(Listing(made).size(), static_cast<size_t>(kFiles + 2));  // index.html, sub
+      EXPECT_EQ(ReadText(made / "f0001.txt"), "ours");
+    }
   }
 }
 

@@ -102,6 +102,93 @@ TEST_F(WindowsBookpackTest, ExtractRefusesNamesLeavingDir) {
   }
 }
 
+// Every step of extract is relative to the folder handles it holds: a failure halfway takes
+// away what the run made, the folders made for DIR included, and nothing it found there; a
+// folder where a file goes is refused; under --force a file of the book's is replaced.
+TEST_F(WindowsBookpackTest, ExtractUndoesWhatItMadeAndReplacesOnlyFiles) {
+  struct Case {
+    std::string label;
+    std::vector<book::testing::TestEntry> entries;
+    std::string target;
+    std::vector<std::string> extra;
+    std::string message;             // empty for a run that succeeds
+    std::vector<std::string> after;  // below dir
+  };
+  using book::testing::ToBytes;
+  const std::vector<Case> cases = {
+      {"the book's own file in the way, into new folders",
+       {{"index.html", ToBytes("cover")},
+        {"new\\deep\\x.txt", ToBytes("x")},
+        {"a", ToBytes("a")},
+        {"a\\b.txt", ToBytes("b")}},
+       "fresh\\deeper",
+       {},
+       "refused to enter",
+       {"old", "old/keep.txt", "pages", "pages/p1.html", "pages/p1.html/inside.txt"}},
+      {"a folder where a file goes",
+       {{"index.html", ToBytes("cover")},
+        {"new\\x.txt", ToBytes("x")},
+        {"pages\\p1.html", ToBytes("p")}},
+       "dir",
+       {"--force"},
+       "not a regular file but a folder",
+       {"old", "old/keep.txt", "pages", "pages/p1.html", "pages/p1.html/inside.txt"}},
+      {"a file replaced under --force",
+       {{"index.html", ToBytes("cover")}, {"old\\keep.txt", ToBytes("replaced")}},
+       "dir",
+       {"--force"},
+       "",
+       {"index.html", "old", "old/keep.txt", "pages", "pages/p1.html", "pages/p1.html/inside.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(scratch_ / "dir");
+    fs::remove_all(scratch_ / "fresh");
+    WriteText(scratch_ / "dir" / "old" / "keep.txt", "kept");
+    WriteText(scratch_ / "dir" / "pages" / "p1.html" / "inside.txt", "kept");
+    book::testing::TestBook book;
+    book.entries = c.entries;
+    WriteBytes(scratch_ / "book.exe", KeyedPackage(book));
+    std::vector<std::string> args = {"extract", Utf8(scratch_ / "book.exe"),
+                                     Utf8(scratch_ / c.target)};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ToolResult result = RunTool(kTool, args, scratch_);
+    EXPECT_EQ(Listing(scratch_ / "dir"), c.after);
+    EXPECT_FALSE(fs::exists(scratch_ / "fresh"));
+    if (c.message.empty()) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(ReadText(scratch_ / "dir" / "old" / "keep.txt"), "replaced");
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(ReadText(scratch_ / "dir" / "old" / "keep.txt"), "kept");
+  }
+}
+
+// Whether DIR is empty is judged on the folder handle that extract then writes through; a
+// name's trailing dots and spaces go, as the launcher's file functions drop them.
+TEST_F(WindowsBookpackTest, ExtractIntoAnExistingFolderWhenEmptyOrForced) {
+  book::testing::TestBook book;
+  book.entries = {{"index.html", book::testing::ToBytes("cover")},
+                  {"notes.txt. ", book::testing::ToBytes("notes")}};
+  WriteBytes(scratch_ / "book.exe", KeyedPackage(book));
+  fs::create_directories(scratch_ / "dir");
+  const std::vector<std::string> args = {"extract", Utf8(scratch_ / "book.exe"),
+                                         Utf8(scratch_ / "dir")};
+  ToolResult result = RunTool(kTool, args, scratch_);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Listing(scratch_ / "dir"), (std::vector<std::string>{"index.html", "notes.txt"}));
+  result = RunTool(kTool, args, scratch_);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("is not empty; give --force"), std::string::npos) << result.err;
+  std::vector<std::string> forced = args;
+  forced.push_back("--force");
+  result = RunTool(kTool, forced, scratch_);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadText(scratch_ / "dir" / "notes.txt"), "notes");
+}
+
 TEST_F(WindowsBookpackTest, InstalledToolFindsItsStub) {
   WriteBook(scratch_ / "book", FixtureBook());
   const fs::path installed = scratch_ / "prefix" / "bin" / "bookpack.exe";

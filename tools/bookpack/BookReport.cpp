@@ -134,7 +134,12 @@ BookReport ReportBook(book::TPackageSource& source, bool portability, bool ident
                              " the launcher looks through");
     }
   }
-  if (identify && report.audit.header && report.audit.trailerOffset) {
+  // The launcher part ends where the entry table begins; a TableOffset that puts that end
+  // outside the part in front of the header was a finding of the audit already.
+  if (identify && report.audit.header && report.audit.trailerOffset &&
+      report.audit.header->TableOffset >= 0 &&
+      report.audit.header->TableOffset <=
+          *report.audit.trailerOffset - book::kHeaderSizeField - book::kHeaderSize) {
     IdentifyLauncher(source, report);
   }
   return report;

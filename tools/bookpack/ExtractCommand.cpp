@@ -31,7 +31,8 @@ std::vector<std::string> Components(const std::string& name) {
   return out;
 }
 
-// The launcher's rules, and device names, which would make Windows write to a device.
+// The launcher's rules, device names, which would make Windows write to a device, and the
+// depth that extract writes.
 Findings ExtractionProblems(const PackageAudit& inspection) {
   Findings problems;
   for (const Finding& f : inspection.findings) {
@@ -41,6 +42,11 @@ Findings ExtractionProblems(const PackageAudit& inspection) {
   for (const book::TEntryHead& e : inspection.entries) {
     const std::vector<std::string> parts = Components(e.Name);
     if (parts.empty()) problems.push_back({Severity::Error, e.Name, "names no file"});
+    if (parts.size() > kMaxExtractDepth) {
+      problems.push_back({Severity::Error, e.Name,
+                          "is " + std::to_string(parts.size()) + " levels deep, over the " +
+                              std::to_string(kMaxExtractDepth) + " that extract writes"});
+    }
     for (const std::string& part : parts) {
       if (IsReservedDeviceName(part)) {
         problems.push_back(
@@ -50,28 +56,6 @@ Findings ExtractionProblems(const PackageAudit& inspection) {
   }
   return problems;
 }
-
-// What a failed extraction made is taken away again, newest first, so that folders are
-// empty by the time they are removed; files it replaced under --force stay replaced.
-class Undo {
- public:
-  Undo() = default;
-  Undo(const Undo&) = delete;
-  Undo& operator=(const Undo&) = delete;
-  ~Undo() {
-    if (done_) return;
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-      std::error_code ignored;
-      fs::remove(*it, ignored);
-    }
-  }
-  std::vector<fs::path>& Created() { return created_; }
-  void Done() { done_ = true; }
-
- private:
-  std::vector<fs::path> created_;
-  bool done_ = false;
-};
 
 fs::path Absolute(const fs::path& path) {
   std::error_code error;
@@ -102,26 +86,6 @@ void RefuseTargetHoldingPackage(const fs::path& file, const fs::path& folder,
   }
 }
 
-void PrepareFolder(const fs::path& folder, bool force, std::vector<fs::path>& created) {
-  std::error_code error;
-  if (!fs::exists(folder, error)) {
-    std::vector<fs::path> missing;
-    for (fs::path p = Absolute(folder); !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
-      missing.push_back(p);
-      if (p == p.parent_path()) break;
-    }
-    if (!fs::create_directories(folder, error)) {
-      throw Refusal("cannot create " + Shown(folder) + ": " + error.message());
-    }
-    created.insert(created.end(), missing.rbegin(), missing.rend());
-    return;
-  }
-  if (!fs::is_directory(folder, error)) throw Refusal(Shown(folder) + " is not a folder");
-  if (!force && !fs::is_empty(folder, error)) {
-    throw Refusal(Shown(folder) + " is not empty; give --force to write into it anyway");
-  }
-}
-
 }  // namespace
 
 int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool quiet) {
@@ -134,11 +98,10 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
     throw Refusal(Shown(file) + ": refused; nothing was extracted");
   }
   RefuseTargetHoldingPackage(file, folder, inspection.entries);
-  Undo undo;
-  PrepareFolder(folder, force, undo.Created());
+  TargetFolder target(folder, force);
   std::vector<unsigned char> buffer(kCopyBufferSize);
   for (const book::TEntryHead& e : inspection.entries) {
-    ContainedFile out(folder, Components(e.Name), undo.Created());
+    ContainedFile out = target.Create(Components(e.Name));
     int64_t pos = e.DataOffset;
     int64_t left = e.DataLength;
     while (left > 0) {
@@ -153,7 +116,7 @@ int RunExtract(const fs::path& file, const fs::path& folder, bool force, bool qu
       left -= static_cast<int64_t>(chunk);
     }
   }
-  undo.Done();
+  target.Keep();
   if (!quiet) {
     std::cout << "extracted " << inspection.entries.size() << " files into "
               << ForTerminal(Shown(folder)) << '\n';

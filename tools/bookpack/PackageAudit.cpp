@@ -117,6 +117,22 @@ Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit)
   const book::TBookHeaderFields& h = *audit.header;
   const int64_t headerStart = *audit.trailerOffset - book::kHeaderSizeField - book::kHeaderSize;
   const int64_t indexSize = int64_t{h.EntryCount} * book::kIndexRecordSize;
+  // The entries lie one after another from the table's count word; anything between the last
+  // one and TableEnd is no part of the book that a reader of it would see.
+  const int64_t entriesEnd =
+      audit.entries.empty() ? int64_t{h.TableOffset} + 4
+                            : audit.entries.back().DataOffset + audit.entries.back().DataLength;
+  if (h.TableEnd > entriesEnd) {
+    out.push_back(Error("entry table", std::to_string(h.TableEnd - entriesEnd) +
+                                           " bytes of other data lie between the last entry's "
+                                           "data and TableEnd " +
+                                           std::to_string(h.TableEnd) +
+                                           "; the package was changed after it was built"));
+  } else if (h.TableEnd < entriesEnd) {
+    out.push_back(Error("entry table", "TableEnd " + std::to_string(h.TableEnd) +
+                                           " lies inside the entries, which end at " +
+                                           std::to_string(entriesEnd)));
+  }
   if (h.EntryCount > 0 && h.TableEnd == headerStart) {
     out.push_back({Severity::Warning, "entry index",
                    "the package has no entry index, so its data cannot be checked "
@@ -124,10 +140,14 @@ Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit)
     return out;
   }
   if (h.TableEnd < 0 || h.TableEnd + indexSize != headerStart) {
-    out.push_back(Error("entry index", "TableEnd " + std::to_string(h.TableEnd) +
-                                           " and the entry count do not place the index right "
-                                           "in front of the header; the package was changed "
-                                           "after it was built"));
+    const int64_t gap = headerStart - (int64_t{h.TableEnd} + indexSize);
+    out.push_back(Error("entry index",
+                        "TableEnd " + std::to_string(h.TableEnd) +
+                            " and the entry count do not place the index right in front of the "
+                            "header (" +
+                            (gap > 0 ? std::to_string(gap) + " bytes of other data lie between"
+                                     : "it runs " + std::to_string(-gap) + " bytes into") +
+                            " them); the package was changed after it was built"));
     return out;
   }
   std::vector<unsigned char> index(static_cast<size_t>(indexSize));
