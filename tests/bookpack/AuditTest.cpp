@@ -130,9 +130,11 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   WriteBytes(scratch / "clean.exe", KeyedPackage(clean));
   ToolResult result = RunTool(kTool, {"verify", (scratch / "clean.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("2 entries, 0 problems, 1 warnings"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("2 entries, 0 problems, 1 warning (breaks: 0, degrades: 1)"),
+            std::string::npos)
+      << result.out;
   // The tool of the build tree has no launcher beside it to compare with, and says so.
-  EXPECT_NE(result.out.find("warning: launcher: an unknown 32-bit launcher 1.2.3.4 of "),
+  EXPECT_NE(result.out.find("degrades: launcher: an unknown 32-bit launcher 1.2.3.4 of "),
             std::string::npos)
       << result.out;
 
@@ -141,7 +143,7 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   WriteBytes(scratch / "old.exe", KeyedPackage(oldMode));
   result = RunTool(kTool, {"verify", (scratch / "old.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("warning: index.html: has no X-UA-Compatible meta tag"),
+  EXPECT_NE(result.out.find("degrades: index.html: has no X-UA-Compatible meta tag"),
             std::string::npos)
       << result.out;
 
@@ -295,7 +297,7 @@ TEST(SignatureTest, VerifyAndListReportItsSizeAndTheRoomItLeaves) {
           " bytes behind the book trailer, more than the 7999 the launcher looks through"),
       std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("2 entries, 1 problems"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("2 entries, 1 problem, "), std::string::npos) << result.out;
   result = RunTool(kTool, {"list", (scratch / "too-big.exe").string(), "--json"}, scratch);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("readers get no book"), std::string::npos) << result.err;
@@ -350,18 +352,21 @@ TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
   const ToolResult verify = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
   EXPECT_EQ(verify.exitCode, 0) << verify.out;
   for (const char* line :
-       {"warning: index.html: has its X-UA-Compatible meta tag after <script>, where the engine "
+       {"degrades: index.html: has its X-UA-Compatible meta tag after <script>, where the engine "
         "ignores it",
-        "warning: index.html: <script src=\"http://cdn.example/turn.js\"> is fetched from the web",
-        "warning: index.html: <img src=\"Pages/P1.html\"> names \"Pages\\P1.html\", which differs "
-        "only in "
-        "letter case from the book's \"pages\\p1.html\"",
-        "warning: style\\book.css: url(../images/paper.png) names \"images\\paper.png\", which is "
-        "not a file"}) {
+        "breaks: index.html: <script src=\"http://cdn.example/turn.js\"> is fetched from the web",
+        "degrades: index.html: <img src=\"Pages/P1.html\"> names \"Pages\\P1.html\", which "
+        "differs only in letter case from the book's \"pages\\p1.html\"",
+        "degrades: style\\book.css: url(../images/paper.png) names \"images\\paper.png\", which "
+        "is not a file"}) {
     EXPECT_NE(("\n" + verify.out).find(std::string("\n") + line), std::string::npos) << line << "\n"
                                                                                      << verify.out;
   }
-  EXPECT_NE(verify.out.find("3 entries, 0 problems, 5 warnings"), std::string::npos)
+  EXPECT_NE(verify.out.find("3 entries, 0 problems, 5 warnings (breaks: 1, degrades: 4); readers "
+                            "will see a blank or broken book: on its main page index.html, <script "
+                            "src=\"http://cdn.example/turn.js\"> is fetched from the web, so a "
+                            "reader without internet gets a broken page\n"),
+            std::string::npos)
       << verify.out;  // and the launcher's
 
   const ToolResult list =
@@ -371,13 +376,17 @@ TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
   std::vector<std::string> reported;
   for (const auto& w : json["pageWarnings"]) {
     reported.push_back(w["page"].get<std::string>() + " " + w["problem"].get<std::string>() + " " +
-                       w["reference"].get<std::string>());
+                       w["severity"].get<std::string>() + " " + w["reference"].get<std::string>() +
+                       (w.contains("line") ? " @" + std::to_string(w["line"].get<int>()) + ":" +
+                                                 std::to_string(w["column"].get<int>())
+                                           : std::string()));
     EXPECT_NE(w["message"].get<std::string>(), "");
   }
-  EXPECT_EQ(reported, (std::vector<std::string>{"index.html mode-tag-too-late ",
-                                                "index.html from-web http://cdn.example/turn.js",
-                                                "index.html letter-case Pages/P1.html",
-                                                "style\\book.css missing ../images/paper.png"}));
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"index.html mode-tag-too-late degrades ",
+                                      "index.html from-web breaks http://cdn.example/turn.js @1:7",
+                                      "index.html letter-case degrades Pages/P1.html @1:117",
+                                      "style\\book.css missing degrades ../images/paper.png"}));
 
   WriteBytes(scratch / "clean.exe", KeyedPackage(GoodBook()));
   const ToolResult clean =

@@ -181,7 +181,10 @@ TEST_F(BuildTest, RefusesWithAMessageAndLeavesNothingBehind) {
        "holds no files",
        [](const fs::path& book) { fs::create_directories(book / "empty-folder"); }},
       {"main file absent", {{"other.html", kPage}}, {}, "index.html: the main file is not among"},
-      {"empty file", {{"index.html", kPage}, {"empty.css", {}}}, {}, "empty.css: is empty"},
+      {"empty main file",
+       {{"index.html", {}}, {"a.html", kPage}},
+       {},
+       "index.html: the main file is empty"},
       {"question mark",
        {{"index.html", kPage}, {"what?.html", kPage}},
        {},
@@ -283,57 +286,71 @@ TEST_F(BuildTest, WarnsButBuildsForAnOldModePageAndADirectOpfBook) {
     fs::create_directories(Output().parent_path());
     const ToolResult result = RunTool(kTool, args, scratch_);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.err.find("bookpack: warning: " + c.main), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bookpack: degrades: " + c.main), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.warning), std::string::npos) << result.err;
     EXPECT_TRUE(fs::exists(Output()));
   }
 }
 
 // Page findings are warnings: the book is built, byte for byte as without them, unless
-// --strict makes any warning refuse it.
-TEST_F(BuildTest, PageWarningsBuildTheSameBytesAndStrictRefuses) {
+// --strict refuses it for a finding that breaks a page; one that only degrades passes.
+TEST_F(BuildTest, PageWarningsBuildTheSameBytesAndStrictRefusesWhatBreaks) {
   const std::vector<FixtureFile> files = {
       {"index.html",
        Text("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
             "<script src=\"../../lib/turn.js\"></script><img src=\"https://img.example/a.png\">"
             "<a href=\"https://example.org/\">publisher</a>")},
       {"pages\\one.html",
-       Text("<!-- <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"> -->")},
+       Text("<html><!-- <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"> --></html>")},
   };
   WriteBook(scratch_ / "book", files);
   ToolResult result = Build(scratch_ / "book");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, files, "index.html", false, std::nullopt));
-  const std::vector<std::string> warnings = {
-      "bookpack: warning: index.html: <script src=\"../../lib/turn.js\"> leads out of the book "
-      "folder",
-      "bookpack: warning: index.html: <img src=\"https://img.example/a.png\"> is fetched from the "
-      "web",
-      "bookpack: warning: pages\\one.html: has its X-UA-Compatible meta tag only inside a comment"};
-  for (const std::string& w : warnings)
+  const std::string breaking =
+      "bookpack: breaks: index.html: <script src=\"../../lib/turn.js\"> leads out of the book "
+      "folder";
+  const std::vector<std::string> degrading = {
+      "bookpack: degrades: index.html: <img src=\"https://img.example/a.png\"> is fetched from "
+      "the web",
+      "bookpack: degrades: pages\\one.html: has its X-UA-Compatible meta tag only inside a "
+      "comment"};
+  EXPECT_EQ(result.err.find(breaking), 0u) << "what breaks comes first: " << result.err;
+  for (const std::string& w : degrading)
     EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
+  // The last line counts them by severity and says what the main page's reader sees.
+  EXPECT_NE(result.out.find(": 0 problems, 3 warnings (breaks: 1, degrades: 2); readers will see "
+                            "a blank or broken book: on its main page index.html, <script "
+                            "src=\"../../lib/turn.js\"> leads out of the book folder, where the "
+                            "reader has no such file\n"),
+            std::string::npos)
+      << result.out;
 
   fs::remove(Output());
   for (const std::vector<std::string>& extra :
        {std::vector<std::string>{"--strict"}, {"--strict", "-q"}}) {
     result = Build(scratch_ / "book", extra);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    for (const std::string& w : warnings)
-      EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("bookpack: --strict: the book drew 3 warnings; nothing was written"),
+    EXPECT_NE(result.err.find(breaking), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bookpack: --strict: 1 finding breaks a page in the reader's window; "
+                              "nothing was written"),
               std::string::npos)
         << result.err;
     EXPECT_TRUE(Listing(scratch_ / "out").empty());
   }
 
+  // Only what degrades: --strict builds it, and says what it found.
   WriteText(scratch_ / "book" / "index.html",
-            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">");
-  WriteText(scratch_ / "book" / "pages" / "one.html",
-            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\">");
+            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><img "
+            "src=\"https://img.example/a.png\"><img src=\"gone.png\">");
   result = Build(scratch_ / "book", {"--strict"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  for (const std::string& w : degrading)
+    EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find(": 0 problems, 3 warnings (breaks: 0, degrades: 3)\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_TRUE(fs::exists(Output()));
 }
 
@@ -528,8 +545,8 @@ TEST_F(BuildTest, QuietPrintsNothingButErrors) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   result = Build(scratch_ / "book");
-  EXPECT_NE(result.err.find("warning: index.html: has no X-UA-Compatible"), std::string::npos);
-  EXPECT_NE(result.err.find("warning: link.exe: is a symbolic link"), std::string::npos);
+  EXPECT_NE(result.err.find("degrades: index.html: has no X-UA-Compatible"), std::string::npos);
+  EXPECT_NE(result.err.find("degrades: link.exe: is a symbolic link"), std::string::npos);
   EXPECT_NE(result.out.find("left out .git\\ (version control)"), std::string::npos) << result.out;
 }
 

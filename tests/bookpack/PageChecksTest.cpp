@@ -195,7 +195,8 @@ std::vector<std::string> Checked(const std::vector<std::pair<std::string, std::s
       CheckPages(names, [&](size_t i) { return IsPage(names[i]) ? mode + texts[i] : texts[i]; });
   for (const PageFinding& f : all) {
     EXPECT_EQ(f.message.find('\n'), std::string::npos) << "one line: " << f.message;
-    out.push_back(f.page + " " + std::string(ProblemName(f.problem)) + " " + f.reference);
+    out.push_back(f.page + " " + std::string(ProblemName(f.problem)) + " " + f.reference +
+                  (f.more > 0 ? " +" + std::to_string(f.more) : ""));
   }
   if (findings) *findings = std::move(all);
   return out;
@@ -245,8 +246,9 @@ TEST(ReferenceTest, EveryLocalReferenceResolvesFromItsOwnFolderAndNothingLoadsFr
        "<img src=\"/images/cat.png\"><img src=\"C:\\book\\cat.png\"><img "
        "src=\"file:///C:/cat.png\">"
        "<img src=\"\\\\server\\share\\cat.png\">",
+       // of more than three of a kind on one page, three and a count
        {"index.html outside /images/cat.png", "index.html outside C:\\book\\cat.png",
-        "index.html outside file:///C:/cat.png", "index.html outside \\\\server\\share\\cat.png"},
+        "index.html outside file:///C:/cat.png +1"},
        "points to an absolute path outside the book folder"},
       {"letter case only",
        "pages\\p.html",
@@ -340,7 +342,7 @@ TEST(ReferenceTest, ReadsPagesAndStyleSheetsOnlyEachOnce) {
   std::vector<int> reads(names.size(), 0);
   const std::vector<PageFinding> findings = CheckPages(names, [&](size_t i) {
     ++reads[i];
-    return std::string("<p>");
+    return std::string("<html><p>");
   });
   EXPECT_EQ(reads, (std::vector<int>{1, 1, 1, 0, 0, 0, 0, 1, 1}));
   std::vector<std::string> pages;

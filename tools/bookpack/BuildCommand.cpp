@@ -145,7 +145,12 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
   for (Finding& f : CheckCollisions(names)) findings.push_back(std::move(f));
   const auto main = std::find_if(scan.files.begin(), scan.files.end(),
                                  [&](const BookFile& f) { return f.name == mainFile; });
-  if (main == scan.files.end()) {
+  if (main == scan.files.end() && std::find(scan.emptyFiles.begin(), scan.emptyFiles.end(),
+                                            mainFile) != scan.emptyFiles.end()) {
+    findings.push_back({Severity::Error, mainFile,
+                        "the main file is empty, and a package cannot carry an empty file; give "
+                        "it its page"});
+  } else if (main == scan.files.end()) {
     findings.push_back({Severity::Error, mainFile, "the main file is not among the book's files"});
   } else {
     for (Finding& f : CheckMainFile(mainFile, runDirect)) findings.push_back(std::move(f));
@@ -161,6 +166,14 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
                         "the main file's name is longer than the header's 256 characters"});
   }
   return findings;
+}
+
+size_t CountBreaking(const Findings& findings) {
+  size_t count = 0;
+  for (const Finding& f : findings) {
+    if (f.severity == Severity::Warning && f.impact == Impact::Breaks) count += 1 + f.more;
+  }
+  return count;
 }
 
 using ByteWriter = std::function<void(std::span<const unsigned char>)>;
@@ -208,17 +221,21 @@ int RunBuild(const BuildOptions& options) {
   // that its thread inherits the blocked signals.
   FilePrefetch files(scan.files);
   const Findings findings = CheckBook(scan, mainFile, options.runDirect, interrupt);
+  const bool refused = HasErrors(findings);
+  const size_t breaking = CountBreaking(findings);
+  Findings shown;
   for (const Finding& f : findings) {
-    if (!options.quiet || options.strict || f.severity == Severity::Error) {
-      std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
-    }
+    if (!options.quiet || f.severity == Severity::Error ||
+        (options.strict && f.impact == Impact::Breaks))
+      shown.push_back(f);
   }
-  if (HasErrors(findings)) {
-    throw Refusal("the book was refused; nothing was written");
+  for (const std::string& line : FormatFindings(shown)) {
+    std::cerr << "bookpack: " << ForTerminal(line) << '\n';
   }
-  if (options.strict && !findings.empty()) {
-    throw Refusal("--strict: the book drew " + std::to_string(findings.size()) +
-                  " warnings; nothing was written");
+  if (refused) throw Refusal("the book was refused; nothing was written");
+  if (options.strict && breaking > 0) {
+    throw Refusal("--strict: " + Counted(breaking, "finding breaks", "findings break") +
+                  " a page in the reader's window; nothing was written");
   }
   // A dressed stub is made whole in memory (it is a few hundred KiB) before the output is
   // created, so a stub that cannot be dressed leaves no file either.
@@ -286,6 +303,8 @@ int RunBuild(const BuildOptions& options) {
                              ", main file " + mainFile + ", " + stubKind + " " + Shown(stub) +
                              (dressedStub ? ", dressed with the book's own icon and texts" : ""))
               << '\n';
+    std::cout << ForTerminal(Shown(options.output) + ": " + FindingCounts(findings, mainFile))
+              << '\n';
   }
   return 0;
 }
@@ -330,8 +349,9 @@ class BuildCommand final : public Command {
                      "Pack hidden files and folders (names beginning with \".\") too; "
                      "version-control folders and system junk stay out");
     command.add_flag("--strict", options_.strict,
-                     "Refuse the book on any warning (a page in an old document mode, a "
-                     "reference to a missing file or to the web, ...): exit 1, nothing written");
+                     "Refuse a book with any finding that breaks a page in the reader's window (a "
+                     "script that cannot run, a plug-in, a missing or web script or style "
+                     "sheet, ...): exit 1, nothing written; findings that only degrade pass");
     command.add_flag("-q,--quiet", options_.quiet, "Print nothing but errors");
     icon_ = command.add_option(
         "--icon", iconFile_,

@@ -27,6 +27,7 @@ struct HtmlToken {
   std::vector<HtmlAttribute> attributes;  // start tags; the first of a repeated name wins
   std::string_view text;                  // comments, text and raw text, as written
   bool selfClosing = false;
+  size_t offset = 0;  // where the token begins in the page (raw text: where its text begins)
 
   // The attribute's value, or nullptr when the tag has none of that (lowercase) name.
   const std::string* Attribute(std::string_view lowerName) const;
