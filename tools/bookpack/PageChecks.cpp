@@ -441,6 +441,19 @@ class LineCounter {
 // its references are not resolved, so that each costs at most this much, not the name's size.
 constexpr size_t kLongestResolvedName = 1024;
 
+// The reference of a style feature's finding: one per page and feature.
+std::string_view FeatureName(CssFeature feature) {
+  switch (feature) {
+    case CssFeature::CustomProperty:
+      return "var()";
+    case CssFeature::Supports:
+      return "@supports";
+    case CssFeature::Grid:
+      return "grid";
+  }
+  return "";
+}
+
 std::string_view FeatureInWords(CssFeature feature) {
   switch (feature) {
     case CssFeature::CustomProperty:
@@ -599,9 +612,7 @@ class PageChecker {
   }
 
   void ReportStyleFeature(const CssFeatureUse& use) {
-    Report(PageFinding{page_,
-                       {},
-                       PageProblem::StyleFeature,
+    Report(PageFinding{page_, std::string(FeatureName(use.feature)), PageProblem::StyleFeature,
                        "uses " + std::string(FeatureInWords(use.feature)) +
                            ", which the engine does not know: the page looks different in the "
                            "reader's window (what the rule sets is left out)"},
