@@ -76,4 +76,4 @@ for twin in checked unchecked; do
   printf '%-10s %8s %8s %8s %10s %10s\n' "$twin" "$n" "$pages" "$sheets" "$b" "$v"
 done
 "$bookpack" build "$work/checked" --main index.html --launcher "$stub" -o "$work/check.exe" 2>&1 \
-  | grep -c 'warning:' | sed 's/^/warnings on the checked book (expected 0): /' || true
+  | grep -cE '^bookpack: (breaks|degrades):' | sed 's/^/warnings on the checked book (expected 0): /' || true

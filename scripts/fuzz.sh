@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the package fuzzer for SECONDS and prints its executions, coverage and crashes.
+# Runs the package fuzzer (or, with FUZZER=page_fuzzer, the page checks' fuzzer) for SECONDS and
+# prints its executions, coverage and crashes.
 #   scripts/fuzz.sh [--keep] SECONDS [HOST_TREE]    HOST_TREE defaults to build/host and is built if needed
 #                                          (configured, if it is not, from the host preset)
 # Exits non-zero when the fuzzer crashed. A crashing input is left under HOST_TREE/fuzz/artifacts/;
@@ -12,8 +13,17 @@ keep=0
 if [ "${1:-}" = --keep ]; then keep=1; shift; fi
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [HOST_TREE]}
 tree=$(realpath -m "${2:-$root/build/host}")
-fuzzer=$tree/fuzz/libfuzzer/package_fuzzer
-seeds=$tree/fuzz/seeds
+name=${FUZZER:-package_fuzzer}
+fuzzer=$tree/fuzz/libfuzzer/$name
+# The package fuzzer's seeds are books written by the tree; the page fuzzer's, pages kept in
+# the repository. Each keeps its own corpus and dictionary.
+case "$name" in
+  package_fuzzer) seeds=$tree/fuzz/seeds kept=$root/fuzz/corpus dict=$root/fuzz/package.dict
+    max_len=12288 ;;
+  page_fuzzer) seeds=$root/fuzz/page-corpus kept=$root/fuzz/page-corpus dict=$root/fuzz/page.dict
+    max_len=65536 ;;
+  *) echo "fuzz: no fuzzer $name" >&2; exit 2 ;;
+esac
 
 if [ ! -x "$fuzzer" ] || [ ! -d "$seeds" ]; then
   [ -f "$tree/CMakeCache.txt" ] || (cd "$root" && cmake --preset host -B "$tree" >/dev/null)
@@ -21,15 +31,15 @@ if [ ! -x "$fuzzer" ] || [ ! -d "$seeds" ]; then
 fi
 
 # The working corpus grows across runs on the same tree; the seeds are only read.
-corpus=$tree/fuzz/corpus-run
+corpus=$tree/fuzz/corpus-run-$name
 mkdir -p "$corpus" "$tree/fuzz/artifacts"
 artifacts=$(mktemp -d "$tree/fuzz/artifacts/run-XXXXXX")
 log=$artifacts/fuzzer.log
 
 status=0
-"$fuzzer" "$corpus" "$root/fuzz/corpus" "$seeds" \
-  -max_total_time="$seconds" -timeout=10 -max_len=12288 -print_final_stats=1 \
-  -dict="$root/fuzz/package.dict" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+"$fuzzer" "$corpus" "$kept" "$seeds" \
+  -max_total_time="$seconds" -timeout=10 -max_len="$max_len" -print_final_stats=1 \
+  -dict="$dict" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
 # libFuzzer's status lines look like "#12345 DONE cov: 87 ft: 240 corp: 31/12Kb ...";
 # the final stats are "stat::number_of_executed_units: 12345".
@@ -40,7 +50,7 @@ features=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | tr -dc '0-9')
 crashes=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
   -o -name 'oom-*' \) | wc -l)
 
-echo "fuzz: ${seconds}s, executions: ${executions:-0}," \
+echo "fuzz: $name ${seconds}s, executions: ${executions:-0}," \
   "coverage: ${edges:-0} edges, ${features:-0} features," \
   "corpus: $(find "$corpus" -type f | wc -l) inputs, crashes: $crashes"
 if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
@@ -51,7 +61,7 @@ if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
 fi
 rm -rf "$artifacts"
 if [ "$keep" = 1 ]; then
-  before=$(find "$root/fuzz/corpus" -type f | wc -l)
-  "$fuzzer" -merge=1 "$root/fuzz/corpus" "$corpus" -max_len=12288 >"$tree/fuzz/merge.log" 2>&1
-  echo "fuzz: kept corpus fuzz/corpus: $before -> $(find "$root/fuzz/corpus" -type f | wc -l) inputs"
+  before=$(find "$kept" -type f | wc -l)
+  "$fuzzer" -merge=1 "$kept" "$corpus" -max_len="$max_len" >"$tree/fuzz/merge.log" 2>&1
+  echo "fuzz: kept corpus $kept: $before -> $(find "$kept" -type f | wc -l) inputs"
 fi
