@@ -588,6 +588,7 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
     std::vector<std::string> options;
     std::vector<std::string> alsoPacked;
     std::vector<std::string> leftOut;  // lines expected in the report
+    std::string warning = "";          // and on standard error
   };
   const std::vector<Case> cases = {
       {{"--exclude", "drafts", "--exclude", "*.psd", "--exclude", "pages/old/**"},
@@ -602,6 +603,12 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
         "pages/old"},
        {".htaccess"},
        {"left out .git\\ (version control)", "left out .DS_Store (system file)"}},
+      // "\\" as the tool prints names; a pattern that leaves nothing out is named
+      {{"--exclude", "drafts", "--exclude", "*.psd", "--exclude", "pages\\old\\**", "--exclude",
+        "*.PSDX"},
+       {},
+       {"left out pages\\old\\a\\ (--exclude pages\\old\\**)"},
+       "bookpack: degrades: --exclude *.PSDX: matches no file or folder of the book"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0]);
@@ -614,6 +621,11 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
     for (const std::string& line : c.leftOut) {
       EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << line << "\n" << result.out;
     }
+    if (c.warning.empty()) {
+      EXPECT_EQ(result.err.find("--exclude"), std::string::npos) << result.err;
+    } else {
+      EXPECT_NE(result.err.find(c.warning), std::string::npos) << result.err;
+    }
   }
   // A pattern takes one argument: the book folder after it is not swallowed as another.
   const ToolResult result =
@@ -623,6 +635,43 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
               scratch_);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("(--exclude *.psd)"), std::string::npos) << result.out;
+}
+
+// An empty file is left out with one warning (grouped with the others), and a page naming it
+// gets the missing-file finding; errors come first, in the book's order, before every warning.
+TEST_F(BuildTest, EmptyFilesAreLeftOutAndErrorsComeFirstInTheBooksOrder) {
+  std::vector<FixtureFile> files = {
+      {"index.html", Text("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><img "
+                          "src=\"images/e0.png\">")}};
+  for (int i = 0; i < 5; ++i) files.push_back({"images\\e" + std::to_string(i) + ".png", {}});
+  WriteBook(scratch_ / "book", files);
+  ToolResult result = Build(scratch_ / "book");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(PackedNames(kTool, Output(), scratch_), std::vector<std::string>{"index.html"});
+  EXPECT_EQ(result.err,
+            "bookpack: degrades: images\\e0.png: is empty, and a package cannot carry an empty "
+            "file: it is left out\n"
+            "bookpack: degrades: images\\e1.png: is empty, and a package cannot carry an empty "
+            "file: it is left out\n"
+            "bookpack: degrades: images\\e2.png: is empty, and a package cannot carry an empty "
+            "file: it is left out\n"
+            "bookpack: degrades: ... and 2 more findings of this kind (empty-file)\n"
+            "bookpack: degrades: index.html: <img src=\"images/e0.png\"> names "
+            "\"images\\e0.png\", which is not a file of the book (line 1, column 54)\n");
+
+  // Two refused names: both errors first, in the book's order, and the warnings after them.
+  WriteBytes(scratch_ / "book" / "b?.html", Text("x"));
+  WriteBytes(scratch_ / "book" / "a*.html", Text("x"));
+  fs::remove(Output());
+  result = Build(scratch_ / "book");
+  EXPECT_EQ(result.exitCode, 1);
+  const size_t a = result.err.find("error: a*.html");
+  const size_t b = result.err.find("error: b?.html");
+  const size_t warning = result.err.find("degrades: ");
+  EXPECT_LT(a, b) << result.err;
+  EXPECT_LT(b, warning) << result.err;
+  EXPECT_NE(warning, std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(Output()));
 }
 
 // A Linux name need not be UTF-8; shown on a terminal it must neither garble the line nor

@@ -108,7 +108,8 @@ TEST(GrowthTest, PageChecksGrowWithThePageNotItsSquare) {
       {"many distinct missing images",
        [](size_t n) {
          std::string page = kMode;
-         for (size_t i = 0; page.size() < n; ++i) page += "<img src=\"g" + std::to_string(i) + "\">";
+         for (size_t i = 0; page.size() < n; ++i)
+           page += "<img src=\"g" + std::to_string(i) + "\">";
          return page;
        }},
       {"many missing images on a page of a long name",
@@ -117,7 +118,8 @@ TEST(GrowthTest, PageChecksGrowWithThePageNotItsSquare) {
       {"many missing images below a deep folder",
        [](size_t n) {
          std::string page = kMode;
-         for (size_t i = 0; page.size() < n; ++i) page += "<img src=\"g" + std::to_string(i) + "\">";
+         for (size_t i = 0; page.size() < n; ++i)
+           page += "<img src=\"g" + std::to_string(i) + "\">";
          return page;
        },
        Repeated("d\\", 1000) + "index.html"},
@@ -128,9 +130,7 @@ TEST(GrowthTest, PageChecksGrowWithThePageNotItsSquare) {
       {"style text of unclosed url( and comments",
        [](size_t n) { return "<style>" + Repeated("url(url(/*@import '", n) + "</style>"; }},
       {"style features in every attribute",
-       [](size_t n) {
-         return kMode + Repeated("<p style=\"color:var(--a);display:grid\">", n);
-       }},
+       [](size_t n) { return kMode + Repeated("<p style=\"color:var(--a);display:grid\">", n); }},
       {"plug-ins on every tag",
        [](size_t n) {
          return kMode + Repeated("<object data=\"a.swf\"></object><applet></applet>", n);

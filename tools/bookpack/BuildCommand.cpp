@@ -8,6 +8,9 @@
 #include <cctype>
 #include <functional>
 #include <iostream>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "tools/bookpack/BookHash.h"
 #include "tools/bookpack/BookScan.h"
@@ -165,6 +168,26 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
     findings.push_back({Severity::Error, mainFile,
                         "the main file's name is longer than the header's 256 characters"});
   }
+  // In the book's order (its names sorted), so that a long report reads like the folder; what
+  // names no file of the book (the options, the main file) keeps its place after them.
+  std::unordered_map<std::string_view, size_t> position;
+  for (size_t i = 0; i < names.size(); ++i) position.try_emplace(names[i], i);
+  for (size_t i = 0; i < scan.emptyFiles.size(); ++i) {
+    // Left out, but a place in the book's order all the same.
+    const auto at = std::lower_bound(names.begin(), names.end(), scan.emptyFiles[i]);
+    position.try_emplace(scan.emptyFiles[i], static_cast<size_t>(at - names.begin()));
+  }
+  // Left-out files share the place of the name after them: their own names order them.
+  const std::unordered_set<std::string_view> leftOut(scan.emptyFiles.begin(),
+                                                     scan.emptyFiles.end());
+  auto place = [&](const Finding& f) {
+    const auto it = position.find(f.subject);
+    const bool left = leftOut.contains(f.subject);
+    return std::tuple(it == position.end() ? names.size() : it->second, left ? 0 : 1,
+                      left ? std::string_view(f.subject) : std::string_view());
+  };
+  std::stable_sort(findings.begin(), findings.end(),
+                   [&](const Finding& a, const Finding& b) { return place(a) < place(b); });
   return findings;
 }
 
@@ -208,8 +231,16 @@ int RunBuild(const BuildOptions& options) {
   const std::optional<Dressing> dressing =
       options.dressing.Any() ? std::optional<Dressing>(PrepareDressing(options.dressing))
                              : std::nullopt;
-  const BookScan scan =
-      ScanBookFolder(options.bookFolder, Exclusions(options.excludes, options.includeHidden));
+  const Exclusions exclusions(options.excludes, options.includeHidden);
+  BookScan scan = ScanBookFolder(options.bookFolder, exclusions);
+  std::vector<std::string> reasons;
+  for (const LeftOut& l : scan.leftOut) reasons.push_back(l.reason);
+  for (const std::string& pattern : exclusions.UnusedPatterns(reasons)) {
+    scan.findings.push_back({Severity::Warning, "--exclude " + pattern,
+                             "matches no file or folder of the book that was not left out "
+                             "already; check the pattern (folders are separated by \"/\" or "
+                             "\"\\\")"});
+  }
   if (scan.files.empty()) {
     throw Refusal(
         Shown(options.bookFolder) + ": the book folder holds no files" +

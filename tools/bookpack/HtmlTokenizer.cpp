@@ -47,6 +47,10 @@ void AppendUtf8(std::string& out, uint32_t code) {
 // name the book check then reports as missing rather than guessing.
 constexpr size_t kLongestReference = 10;
 
+// Up to this many attributes a tag's names are compared one by one, which for the few of a
+// real tag is quicker than a set.
+constexpr size_t kFewAttributes = 16;
+
 std::string DecodeCharacterReferences(std::string_view value) {
   struct Named {
     std::string_view name;
@@ -212,8 +216,20 @@ std::string HtmlTokenizer::ReadTagName(size_t from) {
 
 // From after the tag name to after its ">"; a quoted value may hold ">".
 void HtmlTokenizer::ReadAttributes(HtmlToken& token, bool keep) {
-  // The names kept so far: a tag of thousands of names is read in time linear in its size.
+  // The names kept so far, looked up in a set once a tag has more than a few, so that a tag
+  // of thousands of names is read in time linear in its size.
   std::unordered_set<std::string> names;
+  auto fresh = [&](const std::string& name) {
+    if (token.attributes.size() >= kMostAttributesKept) return false;
+    if (token.attributes.size() < kFewAttributes) {
+      return std::none_of(token.attributes.begin(), token.attributes.end(),
+                          [&](const HtmlAttribute& a) { return a.name == name; });
+    }
+    if (names.empty()) {
+      for (const HtmlAttribute& a : token.attributes) names.insert(a.name);
+    }
+    return names.insert(name).second;
+  };
   while (pos_ < page_.size()) {
     const char c = page_[pos_];
     if (IsSpace(c)) {
@@ -255,8 +271,7 @@ void HtmlTokenizer::ReadAttributes(HtmlToken& token, bool keep) {
       }
       attribute.value = DecodeCharacterReferences(raw);
     }
-    if (keep && names.insert(attribute.name).second)
-      token.attributes.push_back(std::move(attribute));
+    if (keep && fresh(attribute.name)) token.attributes.push_back(std::move(attribute));
   }
 }
 

@@ -20,6 +20,11 @@ struct HtmlAttribute {
   std::string value;  // with character references (&amp; &#39; ...) decoded
 };
 
+// A tag keeps at most this many attributes, the first of each name: far more than any real
+// tag has, and no check reads more than a few names; a hostile tag of millions is read to
+// its end but costs no memory beyond these.
+inline constexpr size_t kMostAttributesKept = 1024;
+
 struct HtmlToken {
   enum class Kind { StartTag, EndTag, Comment, Text, Doctype };
   Kind kind = Kind::Text;

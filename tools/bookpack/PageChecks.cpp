@@ -487,24 +487,35 @@ class PageChecker {
               std::vector<PageFinding>& out)
       : book_(book), page_(std::move(page)), lines_(text), out_(out) {}
 
-  // Kept once per address and kind; of more than kShownOfOneKind kinds on this page the
-  // first ones are kept and the rest counted.
+  // Whether a finding is kept: once per address and kind; of more than kShownOfOneKind of one
+  // kind on this page the first ones are kept and the rest counted in the last one kept.
+  bool Keep(const std::string& reference, PageProblem problem) {
+    std::string key = reference;
+    key += static_cast<char>('A' + static_cast<int>(problem));
+    if (!reported_.insert(std::move(key)).second) return false;
+    const auto [last, fresh] = kept_.try_emplace(problem, Kept{out_.size(), 0});
+    if (++last->second.count <= kShownOfOneKind) return true;
+    ++out_[last->second.index].more;
+    return false;
+  }
+
   void Report(PageFinding finding, std::optional<size_t> offset) {
-    if (!reported_.emplace(finding.reference, finding.problem).second) return;
-    const auto [last, fresh] = kept_.try_emplace(finding.problem, Kept{out_.size(), 0});
-    if (++last->second.count > kShownOfOneKind) {
-      ++out_[last->second.index].more;
-      return;
-    }
-    last->second.index = out_.size();
+    if (!Keep(finding.reference, finding.problem)) return;
+    kept_[finding.problem].index = out_.size();
     if (offset) std::tie(finding.line, finding.column) = lines_.At(*offset);
     out_.push_back(std::move(finding));
   }
 
-  void Report(const Reference& r, PageProblem problem, std::string message,
+  // The message is made only for a finding that is kept: a hostile page of a million missing
+  // images costs a lookup each, not a line each.
+  template <typename MakeMessage>
+  void Report(const Reference& r, PageProblem problem, const MakeMessage& message,
               Impact impact = Impact::Degrades) {
-    Report(PageFinding{page_, r.address, problem, r.shown + " " + std::move(message), impact},
-           r.offset);
+    if (!Keep(r.address, problem)) return;
+    kept_[problem].index = out_.size();
+    PageFinding finding{page_, r.address, problem, r.shown + " " + message(), impact};
+    if (r.offset) std::tie(finding.line, finding.column) = lines_.At(*r.offset);
+    out_.push_back(std::move(finding));
   }
 
   // Resolves <base>; false when it leads out of the book, and every relative address with it.
@@ -521,16 +532,25 @@ class PageChecker {
         if (!target.endsWithSlash && !folder.components.empty()) folder.components.pop_back();
         return folder;
       case TargetKind::Web:
-        Report(*base, PageProblem::FromWeb,
-               "has the page fetch every relative address from the web, so a reader without "
-               "internet gets a broken page; remove it",
-               Impact::Breaks);
+        Report(
+            *base, PageProblem::FromWeb,
+            [&] {
+              return std::string(
+                  "has the page fetch every relative address from the web, so a reader without "
+                  "internet gets a broken page; remove it");
+            },
+            Impact::Breaks);
         break;
       default:
-        Report(*base, PageProblem::Outside,
-               "sends every relative address of the page out of the book folder, where the reader "
-               "has none of its files; remove it",
-               Impact::Breaks);
+        Report(
+            *base, PageProblem::Outside,
+            [&] {
+              return std::string(
+                  "sends every relative address of the page out of the book folder, where the "
+                  "reader "
+                  "has none of its files; remove it");
+            },
+            Impact::Breaks);
         break;
     }
     folder.usable = false;
@@ -545,30 +565,43 @@ class PageChecker {
         return;
       case TargetKind::Web:
         if (r.fetched) {
-          Report(r, PageProblem::FromWeb,
-                 std::string(Trimmed(r.address).starts_with("//")
-                                 ? "is fetched from another machine (from a page on disk, \"//\" "
-                                   "names a network share), so a reader without that network gets "
-                                   "a broken page"
-                                 : "is fetched from the web, so a reader without internet gets a "
-                                   "broken page") +
-                     std::string(kCopyIntoBook),
-                 impact);
+          Report(
+              r, PageProblem::FromWeb,
+              [&] {
+                return std::string(
+                    std::string(
+                        Trimmed(r.address).starts_with("//")
+                            ? "is fetched from another machine (from a page on disk, \"//\" "
+                              "names a network share), so a reader without that network gets "
+                              "a broken page"
+                            : "is fetched from the web, so a reader without internet gets a "
+                              "broken page") +
+                    std::string(kCopyIntoBook));
+              },
+              impact);
         }
         return;
       case TargetKind::NetworkShare:
       case TargetKind::Absolute:
-        Report(r, PageProblem::Outside,
-               "points to an absolute path outside the book folder, where the reader has no such "
-               "file" +
-                   std::string(kCopyIntoBook),
-               impact);
+        Report(
+            r, PageProblem::Outside,
+            [&] {
+              return std::string(
+                  "points to an absolute path outside the book folder, where the reader has no "
+                  "such "
+                  "file" +
+                  std::string(kCopyIntoBook));
+            },
+            impact);
         return;
       case TargetKind::Outside:
-        Report(r, PageProblem::Outside,
-               "leads out of the book folder, where the reader has no such file" +
-                   std::string(kCopyIntoBook),
-               impact);
+        Report(
+            r, PageProblem::Outside,
+            [&] {
+              return std::string("leads out of the book folder, where the reader has no such file" +
+                                 std::string(kCopyIntoBook));
+            },
+            impact);
         return;
       case TargetKind::Local:
         break;
@@ -579,17 +612,23 @@ class PageChecker {
     // A fragment's script may rewrite what it names before it is shown: not known here.
     if (fragment) return;
     if (const auto other = book_.InOtherCase(name)) {
-      Report(r, PageProblem::LetterCase,
-             "names \"" + name + "\", which differs only in letter case from the book's \"" +
-                 *other +
-                 "\": it works on Windows, but not where letter case counts (a copy "
-                 "that bookpack extract writes on Linux); write the name as the file has it");
+      Report(r, PageProblem::LetterCase, [&] {
+        return std::string(
+            "names \"" + name + "\", which differs only in letter case from the book's \"" +
+            *other +
+            "\": it works on Windows, but not where letter case counts (a copy "
+            "that bookpack extract writes on Linux); write the name as the file has it");
+      });
       return;
     }
-    Report(r, PageProblem::Missing,
-           "names \"" + name + "\", which is not a file of the book" +
-               (target.endsWithSlash ? " (a folder opens no index page from disk)" : ""),
-           impact);
+    Report(
+        r, PageProblem::Missing,
+        [&] {
+          return std::string(
+              "names \"" + name + "\", which is not a file of the book" +
+              (target.endsWithSlash ? " (a folder opens no index page from disk)" : ""));
+        },
+        impact);
   }
 
   // Once per page and kind, however many movies or applets it holds.
@@ -628,7 +667,7 @@ class PageChecker {
   std::string page_;
   LineCounter lines_;
   std::vector<PageFinding>& out_;
-  std::set<std::tuple<std::string, PageProblem>> reported_;
+  std::unordered_set<std::string> reported_;  // address and kind
   std::map<PageProblem, Kept> kept_;
   std::set<DeadContent> deadContent_;
 };
