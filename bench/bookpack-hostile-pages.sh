@@ -13,11 +13,7 @@ build=$(realpath -m "${1:-$root/build-bench/host}")
 size=${2:-16}
 runs=${3:-3}
 
-(cd "$root" && cmake --preset bench-host -B "$build" >/dev/null)
-cmake --build "$build" --target bookpack -j 2 >/dev/null
-bookpack=$build/tools/bookpack/bookpack
-stub=$(realpath -m "${STUB:-$root/build/win64/launcher.exe}")
-[ -f "$stub" ] || { echo "no launcher stub at $stub: build one (cmake --build --preset win64 --target launcher) or set STUB"; exit 1; }
+. "$root/bench/bookpack-tool.sh"
 
 work=$(mktemp -d /tmp/bookpack-hostile.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -61,15 +57,6 @@ for name, text in shapes.items():
                 out.write(mode)
 PY
 
-best() {  # best wall-clock seconds of $runs runs of the command
-  local best=""
-  for _ in $(seq 1 "$runs"); do
-    local start end
-    start=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s.%N)
-    best=$(python3 -c "import sys; t=float(sys.argv[2])-float(sys.argv[1]); b=sys.argv[3]; print(f'{t:.3f}' if not b or t < float(b) else b)" "$start" "$end" "$best")
-  done
-  echo "$best"
-}
 
 echo "a main page of $size MiB of each shape; seconds, best of $runs"
 printf '%-15s %9s %9s %9s %9s %9s %9s\n' "shape" "build" "twin" "checks" "verify" "twin" "checks"

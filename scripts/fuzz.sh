@@ -15,12 +15,12 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [HOST_TREE]}
 tree=$(realpath -m "${2:-$root/build/host}")
 name=${FUZZER:-package_fuzzer}
 fuzzer=$tree/fuzz/libfuzzer/$name
-# The package fuzzer's seeds are books written by the tree; the page fuzzer's, pages kept in
-# the repository. Each keeps its own corpus and dictionary.
+# The package fuzzer's seeds are books written by the tree; the page fuzzer's, the sample
+# book's pages and style sheet (read recursively). Each keeps its own corpus and dictionary.
 case "$name" in
   package_fuzzer) seeds=$tree/fuzz/seeds kept=$root/fuzz/corpus dict=$root/fuzz/package.dict
     max_len=12288 ;;
-  page_fuzzer) seeds=$root/fuzz/page-corpus kept=$root/fuzz/page-corpus dict=$root/fuzz/page.dict
+  page_fuzzer) seeds=$root/examples/sample-book kept=$root/fuzz/page-corpus dict=$root/fuzz/page.dict
     max_len=65536 ;;
   *) echo "fuzz: no fuzzer $name" >&2; exit 2 ;;
 esac

@@ -93,6 +93,12 @@ void ExpectLinear(const std::string& label, const Cost& small, const Cost& large
 
 const std::string kMode = "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">";
 
+std::string DistinctMissingImages(size_t size) {
+  std::string page = kMode;
+  for (size_t i = 0; page.size() < size; ++i) page += "<img src=\"g" + std::to_string(i) + "\">";
+  return page;
+}
+
 TEST(GrowthTest, PageChecksGrowWithThePageNotItsSquare) {
   const std::vector<Shape> shapes = {
       {"one tag of distinct attribute names",
@@ -105,23 +111,11 @@ TEST(GrowthTest, PageChecksGrowWithThePageNotItsSquare) {
        [](size_t n) { return "<img src=\"" + Repeated("&", n) + "\">"; }},
       {"an attribute of character references that never close",
        [](size_t n) { return "<img src=\"" + Repeated("&#x41&amp", n) + "\">"; }},
-      {"many distinct missing images",
-       [](size_t n) {
-         std::string page = kMode;
-         for (size_t i = 0; page.size() < n; ++i)
-           page += "<img src=\"g" + std::to_string(i) + "\">";
-         return page;
-       }},
+      {"many distinct missing images", DistinctMissingImages},
       {"many missing images on a page of a long name",
        [](size_t n) { return kMode + Repeated("<img src=\"gone.png\"><img src=x>", n); },
        std::string(100000, 'p') + ".html"},
-      {"many missing images below a deep folder",
-       [](size_t n) {
-         std::string page = kMode;
-         for (size_t i = 0; page.size() < n; ++i)
-           page += "<img src=\"g" + std::to_string(i) + "\">";
-         return page;
-       },
+      {"many missing images below a deep folder", DistinctMissingImages,
        Repeated("d\\", 1000) + "index.html"},
       {"unclosed comments, end tags and quotes",
        [](size_t n) { return Repeated("<!--<!x</3<p a=\"", n); }},
