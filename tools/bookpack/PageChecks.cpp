@@ -487,6 +487,9 @@ class PageChecker {
               std::vector<PageFinding>& out)
       : book_(book), page_(std::move(page)), lines_(text), out_(out) {}
 
+  // Room for one key per reference, made at once rather than by rehashing as they come.
+  void Expect(size_t references) { reported_.reserve(references); }
+
   // Whether a finding is kept: once per address and kind; of more than kShownOfOneKind of one
   // kind on this page the first ones are kept and the rest counted in the last one kept.
   bool Keep(const std::string& reference, PageProblem problem) {
@@ -793,6 +796,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names,
     PageChecker checker(*book, names[i], text, out);
     if (page) {
       const PageReading found = ReadPage(text);
+      checker.Expect(found.references.size());
       if (found.wholePage) {
         if (auto mode = CheckDocumentMode(names[i], text)) out.push_back(std::move(*mode));
       }
