@@ -152,8 +152,8 @@ int RunList(const std::filesystem::path& file, bool json) {
   std::cout.flush();
   Findings findings = inspection.findings;
   findings.insert(findings.end(), report.findings.begin(), report.findings.end());
-  for (const Finding& f : findings) {
-    std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
+  for (const std::string& line : FormatFindings(findings)) {
+    std::cerr << "bookpack: " << ForTerminal(line) << '\n';
   }
   if (HasErrors(findings)) {
     throw Refusal(Shown(file) + " is not a package the launcher would accept");
