@@ -657,7 +657,8 @@ TEST_F(BuildTest, EmptyFilesAreLeftOutAndErrorsComeFirstInTheBooksOrder) {
             "file: it is left out\n"
             "bookpack: degrades: ... and 2 more findings of this kind (empty-file)\n"
             "bookpack: degrades: index.html: <img src=\"images/e0.png\"> names "
-            "\"images\\e0.png\", which is not a file of the book (line 1, column 54)\n");
+            "\"images\\e0.png\", which is not a file of the book (it is empty, and a package "
+            "cannot carry an empty file: give it its content) (line 1, column 54)\n");
 
   // Two refused names: both errors first, in the book's order, and the warnings after them.
   WriteBytes(scratch_ / "book" / "b?.html", Text("x"));

@@ -158,10 +158,13 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
   } else {
     for (Finding& f : CheckMainFile(mainFile, runDirect)) findings.push_back(std::move(f));
   }
-  for (const PageFinding& f : CheckPages(names, [&](size_t i) {
-         interrupt.After(scan.files[i].size);
-         return ReadWhole(scan.files[i]);
-       })) {
+  for (const PageFinding& f : CheckPages(
+           names,
+           [&](size_t i) {
+             interrupt.After(scan.files[i].size);
+             return ReadWhole(scan.files[i]);
+           },
+           scan.emptyFiles)) {
     findings.push_back(AsWarning(f));
   }
   if (mainFile.size() > book::kMainFileNameSize) {

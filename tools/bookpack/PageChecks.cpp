@@ -220,13 +220,15 @@ std::vector<std::string> FolderOf(std::string_view name) {
 
 class BookNames {
  public:
-  explicit BookNames(std::span<const std::string> names) {
+  BookNames(std::span<const std::string> names, std::span<const std::string> leftOut)
+      : leftOut_(leftOut.begin(), leftOut.end()) {
     for (const std::string& name : names) {
       exact_.insert(name);
       lowered_.emplace(AsciiLowercase(name), name);
     }
   }
   bool Holds(const std::string& name) const { return exact_.contains(name); }
+  bool LeftOut(const std::string& name) const { return leftOut_.contains(name); }
   // The book's name for a file that differs only in letter case, or nothing.
   std::optional<std::string> InOtherCase(const std::string& name) const {
     const auto it = lowered_.find(AsciiLowercase(name));
@@ -237,6 +239,7 @@ class BookNames {
  private:
   std::unordered_set<std::string> exact_;
   std::unordered_map<std::string, std::string> lowered_;
+  std::unordered_set<std::string> leftOut_;
 };
 
 constexpr std::string_view kCopyIntoBook = "; copy the file into the book and refer to it there";
@@ -629,7 +632,10 @@ class PageChecker {
         [&] {
           return std::string(
               "names \"" + name + "\", which is not a file of the book" +
-              (target.endsWithSlash ? " (a folder opens no index page from disk)" : ""));
+              (target.endsWithSlash ? " (a folder opens no index page from disk)"
+               : book_.LeftOut(name)
+                   ? " (it is empty, and a package cannot carry an empty file: give it its content)"
+                   : ""));
         },
         impact);
   }
@@ -775,8 +781,8 @@ std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::str
                          "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
 }
 
-std::vector<PageFinding> CheckPages(std::span<const std::string> names,
-                                    const BookFileReader& read) {
+std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read,
+                                    std::span<const std::string> emptyFiles) {
   std::vector<PageFinding> out;
   // Made with the first page: a book of images and media needs no table of its names.
   std::optional<BookNames> book;
@@ -791,7 +797,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names,
       continue;
     }
     if (!page && !IsStyleSheet(names[i])) continue;
-    if (!book) book.emplace(names);
+    if (!book) book.emplace(names, emptyFiles);
     const std::string text = Narrowed(read(i));
     PageChecker checker(*book, names[i], text, out);
     if (page) {

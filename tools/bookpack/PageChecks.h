@@ -79,7 +79,10 @@ using BookFileReader = std::function<std::string(size_t index)>;
 // other element of a whole page; a script loads it into a page) has none and names files that
 // its script may rewrite: neither gets a mode finding, nor a fragment a missing-file one.
 // Scripts' own loads are not followed.
-std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read);
+// emptyFiles: files of the book folder left out for being empty, which a reference's finding
+// names as such.
+std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read,
+                                    std::span<const std::string> emptyFiles = {});
 
 // As a warning for build and verify: the page's findings of one kind group together.
 Finding AsWarning(const PageFinding& finding);
