@@ -1,6 +1,8 @@
 // Reads a book's pages and style sheets as the embedded browser will on the reader's machine:
-// the document mode each page asks for, and whether every file a page or style sheet refers
-// to is in the book, under that exact name, and not fetched from the web.
+// the document mode each page asks for, whether every file a page or style sheet refers to is
+// in the book, under that exact name, and not fetched from the web, and what the engine does
+// not run (plug-ins, VBScript) or reads otherwise (style sheet features). Each finding says
+// whether it breaks the page in the reader's window or degrades it.
 #pragma once
 
 #include <functional>
