@@ -395,6 +395,32 @@ TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
   EXPECT_EQ(nlohmann::json::parse(clean.out)["pageWarnings"], nlohmann::json::array());
 }
 
+// A hostile book's report stays the size of a few findings: 20,000 missing images on one page
+// (and on a page of a 100,000-character name) and a name of 40,000 empty components give
+// verify and list --json a few lines each, not a line, or a copy of the name, per repeat.
+TEST(ListTest, AHostileBooksReportStaysSmall) {
+  ScratchFolder scratch;
+  TestBook t = GoodBook();
+  std::string images = "<html><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">";
+  for (int i = 0; i < 20000; ++i) images += "<img src=\"gone" + std::to_string(i) + ".png\">";
+  t.entries[0].data = ToBytes(images);
+  t.entries.push_back({std::string(100000, 'p') + ".html", ToBytes(images)});
+  t.entries.push_back({std::string(40000, '\\') + "x", ToBytes("x")});
+  WriteBytes(scratch / "book.exe", KeyedPackage(t));
+  const ToolResult verify = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
+  EXPECT_EQ(verify.exitCode, 1);
+  EXPECT_LT(verify.out.size(), 20000u) << verify.out.substr(0, 4000);
+  EXPECT_NE(verify.out.find("20001 warnings (breaks: 0, degrades: 20001)"), std::string::npos)
+      << verify.out.substr(verify.out.size() - std::min<size_t>(verify.out.size(), 2000));
+  const ToolResult list =
+      RunTool(kTool, {"list", (scratch / "book.exe").string(), "--json"}, scratch);
+  // Each finding names its page in full; three of them on the long page's name at most.
+  EXPECT_LT(list.out.size(), 200000u + 3 * 100000u);
+  const auto json = nlohmann::json::parse(list.out);
+  ASSERT_EQ(json["pageWarnings"].size(), 3u) << list.out.substr(0, 4000);
+  EXPECT_EQ(json["pageWarnings"][2]["more"], 20000 - 3);
+}
+
 TEST(ListTest, TextShowsHeaderAndEntriesAndRefusesANonPackage) {
   ScratchFolder scratch;
   WriteBytes(scratch / "book.exe", GoodBook().Build());
