@@ -51,9 +51,10 @@ inline std::vector<SeedPackage> SeedPackages() {
   signature.suffix = Bytes(700, 0x30);
   add("signature-after-trailer", signature);
 
-  // Names one edit away from leaving the book folder: "..." is an ordinary name.
+  // Names one edit away from leaving the book folder: "..." is an ordinary entry name, and an
+  // id may begin with dots (though not end with one, which Windows would drop).
   TestBook dots;
-  dots.id = "...";
+  dots.id = "..a";
   dots.mainFile = "...\\page.html";
   dots.entries = {{"...\\page.html", ToBytes("<p/>")}, {"a\\...", ToBytes("z")}};
   add("dotted-names", dots);

@@ -26,7 +26,9 @@ LAYERS = {
     "platform/files": ["platform/base"],
     "platform/controls": ["platform/base"],
     "platform/forms": ["platform/controls"],
-    "platform/browser": ["platform/controls"],
+    # The navigation rule takes its device names from the package format, the one portable
+    # home that bookpack shares; BookFormat builds on nothing, so no circle can come of it.
+    "platform/browser": ["platform/controls", "BookFormat"],
     "InfoDef": [],
     "ProgressDlg": ["platform/forms"],
     "ExtractBook": ["BookFormat", "platform/files", "ProgressDlg", "InfoDef"],

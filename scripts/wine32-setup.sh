@@ -8,13 +8,14 @@
 #   root/            Debian's own i386 Wine (the same version as the system's wine64) and the
 #                    i386 libraries it opens, unpacked with dpkg-deb -x, never installed;
 #   root/usr/bin/qemu-i386   the user-mode emulator that runs every 32-bit process;
+#   root/etc/fonts/conf.d/09-wine-own-fonts.conf   shows Wine its own fonts (see below);
 #   apt/             the private apt state used to fetch them (sources, lists, status, cache);
 #   ready            written last; holds the recipe below, so a changed recipe remakes it.
 # scripts/wine32-run.sh runs a program in this world.
 set -euo pipefail
 
 # Bump when what this script puts into the world changes.
-recipe="wine32-world 2"
+recipe="wine32-world 3"
 
 dir=${1:-${XDG_CACHE_HOME:-$HOME/.cache}/pagorin-quivo/wine32}
 mkdir -p "$dir"
@@ -142,8 +143,23 @@ ldconfig -r "$dir/root"
 # fontconfig's: a cache folder inside the root (the emulated library looks there first).
 mkdir -p "$dir/root/var/cache/fontconfig"
 # The emulator looks up every path in the root first, so the one font package that came along
-# (DejaVu) would hide all the system's fonts: without it, both Wines choose among the same ones.
+# (DejaVu) would hide all the system's fonts: without it, this Wine sees the fonts that the
+# system's wine64 sees.
 rm -rf "$dir/root/usr/share/fonts"
+# Wine 8 as Debian builds it never reads the fonts of its own data folder (the system's wine64
+# does not either): without them the caption buttons' Marlett glyphs come out as the letters
+# "0 1 r" of a fallback font, and dialogs are set in Liberation Sans instead of Wine's Tahoma.
+# Wine also takes every font that fontconfig lists, so the emulated fontconfig is told of that
+# folder (the emulator finds it in the root: fonts-wine of the same version as Wine).
+mkdir -p "$dir/root/etc/fonts/conf.d"
+cat >"$dir/root/etc/fonts/conf.d/09-wine-own-fonts.conf" <<'EOF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<!-- Written by wine32-setup.sh: Wine's own fonts (Marlett, Tahoma, ...) for Wine. -->
+<fontconfig>
+  <dir>/usr/share/wine/fonts</dir>
+</fontconfig>
+EOF
 
 # Wine starts every new process by executing <bindir>/wine-preloader; this kernel cannot run
 # the 32-bit preloader itself, so the emulator runs it, with the root as its library root.

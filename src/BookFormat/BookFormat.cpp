@@ -28,8 +28,11 @@ bool StaysBelowBookFolder(std::string_view name) {
 }
 
 bool IsPlainFolderName(std::string_view name) {
-  return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos && name != "." &&
-         name != "..";
+  // Windows drops a name's trailing dots and spaces, so "...", " " or ". " would name the book
+  // root itself, whose whole tree the removal of a book folder would then delete; "abc." would
+  // share the folder of "abc". The ids packages carry are hexadecimal, so nothing real ends so.
+  return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos &&
+         name.back() != '.' && name.back() != ' ';
 }
 
 int32_t LoadInt32(const void* bytes) {

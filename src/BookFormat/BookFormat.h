@@ -70,7 +70,8 @@ bool StaysBelowBookFolder(std::string_view name);
 // Whether one of the name's components is "..", with "\" and "/" both separating them.
 bool HasParentComponent(std::string_view name);
 
-// A book id names one folder: non-empty, no "\", "/" or ":", and neither "." nor "..".
+// A book id names one folder, and the one it is written as: non-empty, no "\", "/" or ":", and
+// no trailing "." or " " (which Windows drops, so "." and ".." are refused too).
 bool IsPlainFolderName(std::string_view name);
 
 // Only the value 1 asks for the shell; 0 and every other byte mean no.

@@ -153,6 +153,13 @@ const LayoutCase kLayoutCases[] = {
     {"empty book id", [](TestBook& b) { b.id = ""; }, nullptr, Walk::BadHeader},
     {"book id ..", [](TestBook& b) { b.id = ".."; }, nullptr, Walk::BadHeader},
     {"book id .", [](TestBook& b) { b.id = "."; }, nullptr, Walk::BadHeader},
+    // Windows would read these as the book root itself, or as another book's folder.
+    {"book id ...", [](TestBook& b) { b.id = "..."; }, nullptr, Walk::BadHeader},
+    {"book id of one space", [](TestBook& b) { b.id = " "; }, nullptr, Walk::BadHeader},
+    {"book id with a trailing dot", [](TestBook& b) { b.id = "abc."; }, nullptr, Walk::BadHeader},
+    {"book id with a trailing space", [](TestBook& b) { b.id = "abc "; }, nullptr, Walk::BadHeader},
+    {"book id with an inner dot is plain", [](TestBook& b) { b.id = "a.b"; }, nullptr,
+     Walk::Complete},
     {"book id with a backslash", [](TestBook& b) { b.id = "a\\b"; }, nullptr, Walk::BadHeader},
     {"book id with a slash", [](TestBook& b) { b.id = "a/b"; }, nullptr, Walk::BadHeader},
     {"book id with a colon", [](TestBook& b) { b.id = "c:"; }, nullptr, Walk::BadHeader},

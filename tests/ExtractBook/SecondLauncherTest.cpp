@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <aclapi.h>
 #include <sddl.h>
 
 #include <thread>
@@ -55,18 +54,8 @@ class OtherHolder {
   bool Owned() const { return FOwned; }
   // The owner the mutex has, in text form; empty when it cannot be read.
   std::string Owner(const std::string& name) const {
-    TKernelHandle mutex(::OpenMutexA(READ_CONTROL, FALSE, name.c_str()));
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!mutex ||
-        ::GetSecurityInfo(mutex.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                          nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-      return {};
-    const TLocalMemory held(descriptor);
-    char* text = nullptr;
-    if (!owner || !::ConvertSidToStringSidA(owner, &text)) return {};
-    const TLocalMemory textHolder(text);
-    return text;
+    return testsupport::MutexOwner(
+        TKernelHandle(::OpenMutexA(READ_CONTROL, FALSE, name.c_str())).Get());
   }
   void End(bool release) {
     if (!FThread.joinable()) return;
@@ -82,17 +71,7 @@ class OtherHolder {
   bool FRelease = true;
 };
 
-// Whether a thread other than this one could take the mutex now.
-bool FreeForAnotherThread(const std::string& name) {
-  bool free = false;
-  std::thread([&] {
-    TKernelHandle mutex(::CreateMutexA(nullptr, FALSE, name.c_str()));
-    const DWORD wait = ::WaitForSingleObject(mutex.Get(), 0);
-    free = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    if (free) ::ReleaseMutex(mutex.Get());
-  }).join();
-  return free;
-}
+using testsupport::FreeForAnotherThread;
 
 using BookLockTest = BookTest;
 
@@ -108,6 +87,9 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
       {"the same id", id, id, false},
       // The book folder's name ignores case, so such ids share the folder and the lock.
       {"the id in capitals", "UP" + id, "up" + id, false},
+      // Windows drops a folder name's trailing dots and spaces: one folder, one lock.
+      {"the id with a trailing dot", id + ".", id, false},
+      {"the id with trailing dots and spaces", id + ". .  ", id, false},
       {"another id", id, id + "-other", true},
   };
   for (const Case& c : cases) {

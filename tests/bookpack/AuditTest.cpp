@@ -75,6 +75,13 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
          return t.Build();
        },
        "(pages\\aux.html): uses the reserved device name \"aux.html\""},
+      {"console device name",
+       [] {
+         TestBook t = GoodBook();
+         t.entries.push_back({"pages\\CONOUT$ .txt", ToBytes("x")});
+         return t.Build();
+       },
+       "(pages\\CONOUT$ .txt): uses the reserved device name \"CONOUT$ .txt\""},
       {"case collision",
        [] {
          TestBook t = GoodBook();

@@ -9,6 +9,7 @@
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tools/bookpack/IconFile.h"
 #include "tests/support/IconFiles.h"
+#include "tests/support/StubImages.h"
 #include "tools/bookpack/PeResources.h"
 #include "tools/bookpack/Refusal.h"
 #include "tools/bookpack/StubDressing.h"
@@ -20,67 +21,19 @@ namespace {
 const fs::path kTool = BOOKPACK_EXE;
 using book::testing::ToBytes;
 
-constexpr size_t kPe = 0x80;
-constexpr size_t kOptional = kPe + 24;
-constexpr size_t kSections = kOptional + 224;
-constexpr uint32_t kFileAlignment = 0x200;
-constexpr uint32_t kSectionAlignment = 0x1000;
+constexpr size_t kOptional = testsupport::kStubOptional;
+constexpr size_t kSections = testsupport::kStubSections;
+constexpr uint32_t kFileAlignment = testsupport::kStubFileAlignment;
+constexpr uint32_t kSectionAlignment = testsupport::kStubSectionAlignment;
 
 uint32_t Get32(const Bytes& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<unsigned char>(v);
-  b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
+using testsupport::StorePe16;
+using testsupport::StorePe32;
 std::u16string U16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
-// A 32-bit GUI executable with a code section and an empty resource section, in the order
-// given (the resources last unless resourcesFirst).
-Bytes BareImage(bool resourcesFirst = false) {
-  Bytes image(0x600, 0);
-  image[0] = 'M', image[1] = 'Z';
-  Put32(image, 0x3C, kPe);
-  image[kPe] = 'P', image[kPe + 1] = 'E';
-  Put16(image, kPe + 4, 0x014C);
-  Put16(image, kPe + 6, 2);
-  Put16(image, kPe + 20, 224);
-  Put16(image, kPe + 22, 0x0102);
-  Put16(image, kOptional, 0x10B);
-  Put32(image, kOptional + 8, 0x400);  // initialised data: the resource section and the header page
-  Put32(image, kOptional + 32, kSectionAlignment);
-  Put32(image, kOptional + 36, kFileAlignment);
-  Put32(image, kOptional + 56, 0x3000);
-  Put32(image, kOptional + 60, 0x200);
-  Put16(image, kOptional + 68, 2);
-  Put32(image, kOptional + 92, 16);
-  struct Placed {
-    const char* name;
-    uint32_t rva, raw, characteristics;
-  };
-  const Placed code{".text", resourcesFirst ? 0x2000u : 0x1000u, resourcesFirst ? 0x400u : 0x200u,
-                    0x60000020};
-  const Placed resources{".rsrc", resourcesFirst ? 0x1000u : 0x2000u,
-                         resourcesFirst ? 0x200u : 0x400u, 0x40000040};
-  for (size_t i = 0; i < 2; ++i) {
-    const Placed& s = (i == 0) == resourcesFirst ? resources : code;
-    const size_t h = kSections + i * 40;
-    std::copy(s.name, s.name + std::strlen(s.name), image.begin() + static_cast<std::ptrdiff_t>(h));
-    Put32(image, h + 8, 0x200);
-    Put32(image, h + 12, s.rva);
-    Put32(image, h + 16, 0x200);
-    Put32(image, h + 20, s.raw);
-    Put32(image, h + 36, s.characteristics);
-  }
-  for (size_t i = 0; i < 0x200; ++i) image[code.raw + i] = static_cast<unsigned char>(0xC3 ^ i);
-  Put32(image, kOptional + 96 + 16, resources.rva);  // resource directory: an empty one
-  Put32(image, kOptional + 96 + 20, 16);
-  return image;
-}
+Bytes BareImage(bool resourcesFirst = false) { return testsupport::BareStubImage(resourcesFirst); }
 
 Bytes BitmapImage(uint32_t size, uint32_t seed) { return testsupport::BitmapIconImage(size, seed); }
 Bytes PngImage(uint32_t size) { return testsupport::PngIconHeader(size); }
@@ -193,8 +146,8 @@ TEST_F(DressingTest, ReplacesTheIconAndVersionAndKeepsEveryOtherResource) {
   EXPECT_EQ((*group)[2].id, 3u);
   EXPECT_EQ(Find(*after, kResourceGroupIcon)->name.id, 1u);
 
-  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data);
-  ASSERT_TRUE(version);
+  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data, why);
+  ASSERT_TRUE(version) << why;
   const std::array<uint16_t, 4> expected{2, 1, 7, 0};
   EXPECT_EQ(version->fileVersion, expected);
   EXPECT_EQ(version->productVersion, expected);
@@ -232,8 +185,8 @@ TEST_F(DressingTest, HeadersDescribeTheNewSectionAndNothingInFrontOfItMoves) {
   Bytes original(stub_.begin(), stub_.begin() + rawOffset);
   for (size_t field :
        {kOptional + 8, kOptional + 56, kOptional + 64, kOptional + 96 + 20, rsrc + 8, rsrc + 16}) {
-    Put32(front, field, 0);
-    Put32(original, field, 0);
+    StorePe32(front, field, 0);
+    StorePe32(original, field, 0);
   }
   EXPECT_EQ(front, original);
 }
@@ -247,7 +200,8 @@ TEST_F(DressingTest, OnlyWhatIsGivenChanges) {
   const auto after = ReadResources(dressed, why);
   EXPECT_EQ(Find(*after, kResourceIcon)->data, Find(*before, kResourceIcon)->data);
   EXPECT_EQ(Find(*after, kResourceGroupIcon)->data, Find(*before, kResourceGroupIcon)->data);
-  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data);
+  const auto version = ParseVersionResource(Find(*after, kResourceVersion)->data, why);
+  ASSERT_TRUE(version) << why;
   EXPECT_EQ(Utf8FromUtf16(*version->Text(U16("FileDescription"))), "Only a title");
   EXPECT_EQ(Utf8FromUtf16(*version->Text(U16("CompanyName"))), "Lumbrix") << "the stub's own stays";
   EXPECT_EQ(version->fileVersion, (std::array<uint16_t, 4>{1, 0, 0, 0}));
@@ -263,8 +217,9 @@ TEST_F(DressingTest, SameInputsGiveTheSameBytesAndTheDressingCanBeReappliedToThe
   const Dressing dressing = PrepareDressing(AllOptions(scratch_ / "book.ico"));
   const Bytes once = DressStub(stub_, dressing, "stub.exe");
   EXPECT_EQ(DressStub(stub_, dressing, "stub.exe"), once);
-  const auto taken = DressingResources(once);
-  ASSERT_TRUE(taken);
+  std::string why;
+  const auto taken = DressingResources(once, why);
+  ASSERT_TRUE(taken) << why;
   EXPECT_EQ(RedressStub(stub_, *taken), once);
   Bytes otherCode = stub_;
   otherCode[0x250] ^= 0xFF;  // inside the code section
@@ -313,20 +268,21 @@ TEST_F(DressingTest, AStubThatCannotBeRewrittenIsRefused) {
 TEST(IconFileTest, DamagedIconFilesAreRefusedWithTheReason) {
   const Bytes good = PublisherIcon();
   Bytes pastTheEnd = good;
-  Put32(pastTheEnd, 6 + 16 + 12, static_cast<uint32_t>(good.size()) - 10);  // second image's offset
+  StorePe32(pastTheEnd, 6 + 16 + 12,
+            static_cast<uint32_t>(good.size()) - 10);  // second image's offset
   Bytes badPng = good;
   badPng[Get32(good, 6 + 32 + 12)] = 0x88;
   Bytes zero = good;
-  Put16(zero, 4, 0);
+  StorePe16(zero, 4, 0);
   Bytes cursor = good;
-  Put16(cursor, 2, 2);
+  StorePe16(cursor, 2, 2);
   Bytes wrongSize = good;
   wrongSize[6] = wrongSize[7] = 48;
   Bytes shortBitmap = IconFileOf({{32, BitmapImage(32, 0)}});
   shortBitmap.resize(shortBitmap.size() - 100);
-  Put32(shortBitmap, 6 + 8, Get32(shortBitmap, 6 + 8) - 100);
+  StorePe32(shortBitmap, 6 + 8, Get32(shortBitmap, 6 + 8) - 100);
   Bytes compressed = IconFileOf({{16, BitmapImage(16, 0)}});
-  Put32(compressed, 22 + 16, 1);  // BI_RLE8
+  StorePe32(compressed, 22 + 16, 1);  // BI_RLE8
   struct Case {
     std::string label;
     Bytes file;
@@ -448,8 +404,9 @@ TEST(VersionResourceTest, ReadsBackWhatItWrites) {
   ASSERT_TRUE(built);
   EXPECT_EQ(built->size() % 4, 0u);
   EXPECT_EQ(Get32(*built, 0) & 0xFFFF, built->size()) << "the block's length";
-  const auto read = ParseVersionResource(*built);
-  ASSERT_TRUE(read);
+  std::string why;
+  const auto read = ParseVersionResource(*built, why);
+  ASSERT_TRUE(read) << why;
   EXPECT_EQ(read->fileVersion, info.fileVersion);
   EXPECT_EQ(read->productVersion, info.productVersion);
   EXPECT_EQ(read->language, 0x0407);
@@ -457,7 +414,7 @@ TEST(VersionResourceTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(Utf8FromUtf16(*read->Text(U16("FileDescription"))), "Kater \xF0\x9F\x90\x88 \xC3\xBC");
   for (size_t cut : {size_t{0}, size_t{6}, built->size() / 2}) {
     EXPECT_FALSE(ParseVersionResource(
-        Bytes(built->begin(), built->begin() + static_cast<std::ptrdiff_t>(cut))))
+        Bytes(built->begin(), built->begin() + static_cast<std::ptrdiff_t>(cut)), why))
         << cut;
   }
 }

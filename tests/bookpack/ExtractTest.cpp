@@ -38,8 +38,11 @@ TEST_F(ExtractTest, WritesEveryEntryBelowDir) {
 }
 
 TEST_F(ExtractTest, RefusesNamesThatLeaveDirAndWritesNothing) {
-  for (const std::string name : {"..\\evil.txt", "a\\..\\..\\evil.txt", "a/../../evil.txt",
-                                 "\\evil.txt", "/tmp/evil.txt", "C:evil.txt", "CON"}) {
+  for (const std::string name :
+       {"..\\evil.txt", "a\\..\\..\\evil.txt", "a/../../evil.txt", "\\evil.txt", "/tmp/evil.txt",
+        "C:evil.txt", "CON",
+        // every device name Windows knows, as the verify finds them
+        "COM\xB9.txt", "LPT\xC2\xB2", "CONIN$", "a\\conout$.log", "nul .", "com0"}) {
     SCOPED_TRACE(name);
     TestBook book;
     book.entries = {{"index.html", ToBytes("cover")}, {name, ToBytes("evil")}};

@@ -14,11 +14,17 @@ size_t ErrorCount(const Findings& findings) {
 }
 
 TEST(NameRulesTest, ReservedDeviceNames) {
-  for (const char* name : {"CON", "con", "Prn", "AUX.txt", "nul.tar.gz", "COM1", "com9.log", "LPT1",
-                           "lpt9", "CON .txt"}) {
+  for (const char* name :
+       {"CON", "con", "Prn", "AUX.txt", "nul.tar.gz", "COM1", "com9.log", "LPT1", "lpt9",
+        "CON .txt", "COM0", "lpt0.txt", "CONIN$", "conout$.html", "nul.", "aux . ", "prn:x",
+        // the superscript digits, as a single-byte code page and as UTF-8 carry them
+        "COM\xB9.txt", "LPT\xB2", "com\xB3", "COM\xC2\xB9.txt", "lpt\xC2\xB2", "LPT\xC2\xB3 .x",
+        // a dotless i in UTF-8 stands for I
+        "CON\xC4\xB1N$"}) {
     EXPECT_TRUE(IsReservedDeviceName(name)) << name;
   }
-  for (const char* name : {"CONSOLE", "icon", "COM", "COM0", "LPT10", "com1x", "aux_", "xnul"}) {
+  for (const char* name : {"CONSOLE", "icon", "COM", "LPT10", "com1x", "aux_", "xnul", "CONIN",
+                           "COM\xBC", "COM\xC2\xBC", "COM\xC2", "COM\xB9\xB9", "con\xFF"}) {
     EXPECT_FALSE(IsReservedDeviceName(name)) << name;
   }
 }
@@ -51,6 +57,9 @@ TEST(NameRulesTest, EachBrokenRuleIsOneError) {
       {"caf\xe9", 1},
       {"a\\\\b", 1},
       {"pages\\nul.html", 1},
+      {"pages\\CONOUT$.html", 1},
+      {"lpt0\\x.html", 1},
+      {"COM\xB9.txt", 2},  // a byte outside printable ASCII, and a device name
       {"end.", 1},
       {"end \\x", 1},
       {"..", 1},  // a ".." component; not counted again as ending in a dot

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/HostileStubs.h"
 #include "platform/base/Handles.h"
 
 namespace bookpack::testing {
@@ -215,6 +216,38 @@ TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefusesWhatBreaks) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find(warnings[3]), std::string::npos) << result.err;
   EXPECT_TRUE(fs::exists(Output()));
+}
+
+// The stub's readers refuse what the Linux tool refuses, with the same reasons: a resource
+// tree whose entries share one directory, and a resource section over the headers.
+TEST_F(WindowsBookpackTest, HostileStubsAreRefusedAsOnLinux) {
+  WriteBook(scratch_ / "book", FixtureBook());
+  for (const HostileStub& c : HostileStubsForTheTool()) {
+    SCOPED_TRACE(c.label);
+    WriteBytes(scratch_ / "stub.exe", c.stub);
+    fs::remove(Output());
+    ASSERT_EQ(Build(kTool, scratch_ / "book").exitCode, 0);
+    const ToolResult list = RunTool(kTool, {"list", Output().string()}, scratch_);
+    EXPECT_EQ(list.exitCode, 1) << list.err;
+    EXPECT_NE(list.err.find("error: launcher: the launcher part " + c.reason), std::string::npos)
+        << list.err;
+    const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
+    EXPECT_EQ(verify.exitCode, 1) << verify.out;
+    EXPECT_NE(verify.out.find("the 32-bit launcher in front of the package " + c.reason),
+              std::string::npos)
+        << verify.out;
+    const fs::path dressed = scratch_ / "out" / "dressed.exe";
+    const ToolResult build =
+        RunTool(kTool,
+                {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
+                 (scratch_ / "stub.exe").string(), "--title", "A", "-o", dressed.string()},
+                scratch_);
+    EXPECT_EQ(build.exitCode, 1) << build.err;
+    EXPECT_NE(build.err.find("cannot be given the book's icon and texts: it " + c.reason),
+              std::string::npos)
+        << build.err;
+    EXPECT_FALSE(fs::exists(dressed));
+  }
 }
 
 }  // namespace

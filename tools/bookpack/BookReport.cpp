@@ -14,16 +14,23 @@ Finding Error(std::string subject, std::string message) {
 }
 
 // The installed stub that, dressed with this launcher's icon and version resources, gives
-// the launcher part byte for byte (but for the fields signing rewrites).
+// the launcher part byte for byte (but for the fields signing rewrites); none, with refused
+// set to the reason, when the launcher part's resources are refused (shared entries, more
+// than the bounds).
 const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end,
                                      const std::string& fingerprint,
-                                     const std::vector<InstalledLauncher>& installed) {
+                                     const std::vector<InstalledLauncher>& installed,
+                                     std::string& refused) {
   constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
   if (end > kMaxLauncherPart) return nullptr;
   std::vector<unsigned char> part(static_cast<size_t>(end));
   if (source.ReadAt(0, part.data(), part.size()) != part.size()) return nullptr;
-  const auto dressing = DressingResources(part);
-  if (!dressing) return nullptr;
+  std::string why;
+  const auto dressing = DressingResources(part, why);
+  if (!dressing) {
+    refused = why;
+    return nullptr;
+  }
   for (const InstalledLauncher& l : installed) {
     try {
       const auto redressed = RedressStub(ReadWholeFile(l.path, kMaxLauncherPart), *dressing);
@@ -61,9 +68,15 @@ void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
       return;
     }
   }
-  if (const InstalledLauncher* l = DressedFrom(source, end, fingerprint, installed)) {
+  std::string refused;
+  if (const InstalledLauncher* l = DressedFrom(source, end, fingerprint, installed, refused)) {
     report.notes.push_back("launcher: the " + l->description + " installed at " + Shown(l->path) +
                            ", dressed with the book's own icon and version texts");
+    return;
+  }
+  if (!refused.empty()) {
+    report.findings.push_back(Error("launcher", "the " + kind + " in front of the package " +
+                                                    refused + "; its resources are not read"));
     return;
   }
   if (installed.empty()) {

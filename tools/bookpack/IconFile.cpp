@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
 
 #include "tools/bookpack/FileStreams.h"
 #include "tools/bookpack/LittleEndian.h"
@@ -14,8 +15,6 @@
 namespace bookpack {
 namespace {
 
-// 256 images of 256x256 at 32 bits take 64 MiB; no real icon comes near.
-constexpr int64_t kMaxIconFileSize = int64_t{64} << 20;
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kEntrySize = 16;
 constexpr size_t kGroupEntrySize = 14;
@@ -96,6 +95,10 @@ bool ReadBitmap(std::span<const unsigned char> data, const std::string& listed, 
   return true;
 }
 
+std::string Which(size_t index, size_t count) {
+  return "image " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
 }  // namespace
 
 std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file,
@@ -130,24 +133,60 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
     why = "holds no images (its directory lists zero)";
     return std::nullopt;
   }
+  if (file.size() > kMaxIconFileSize) {
+    why = "is " + std::to_string(file.size()) + " bytes; an icon file holds at most " +
+          std::to_string(kMaxIconFileSize) + " (16 MiB)";
+    return std::nullopt;
+  }
+  if (count > kMaxIconImages) {
+    why = "lists " + std::to_string(count) + " images; an icon file holds at most " +
+          std::to_string(kMaxIconImages);
+    return std::nullopt;
+  }
   const size_t directoryEnd = kHeaderSize + count * kEntrySize;
   if (file.size() < directoryEnd) {
     why = "is cut short: its directory lists " + std::to_string(count) + " images, which takes " +
           std::to_string(directoryEnd) + " bytes, and the file has " + std::to_string(file.size());
     return std::nullopt;
   }
+  // Every image inside the file and no two sharing bytes, checked before any is copied: one
+  // image listed 65 times would otherwise be copied 65 times into the stub.
+  struct Place {
+    uint64_t offset, size;
+    size_t index;
+  };
+  std::vector<Place> places;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = kHeaderSize + i * kEntrySize;
+    const uint64_t size = Get32(file, entry + 8);
+    const uint64_t offset = Get32(file, entry + 12);
+    if (size == 0 || offset < directoryEnd || offset > file.size() || size > file.size() - offset) {
+      why = Which(i, count) + " lies at bytes " + std::to_string(offset) + " to " +
+            std::to_string(offset + size) + ", outside the file's " + std::to_string(file.size()) +
+            " bytes after its directory";
+      return std::nullopt;
+    }
+    places.push_back({offset, size, i});
+  }
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    return std::tie(a.offset, a.index) < std::tie(b.offset, b.index);
+  });
+  for (size_t k = 1; k < places.size(); ++k) {
+    const Place& before = places[k - 1];
+    if (places[k].offset < before.offset + before.size) {
+      why = Which(std::min(before.index, places[k].index), count) + " and image " +
+            std::to_string(std::max(before.index, places[k].index) + 1) +
+            " share the bytes at offset " + std::to_string(places[k].offset) +
+            "; each image of an icon file has bytes of its own";
+      return std::nullopt;
+    }
+  }
   std::vector<IconImage> images;
   for (size_t i = 0; i < count; ++i) {
     const size_t entry = kHeaderSize + i * kEntrySize;
     const uint32_t size = Get32(file, entry + 8);
     const uint32_t offset = Get32(file, entry + 12);
-    const std::string which = "image " + std::to_string(i + 1) + " of " + std::to_string(count);
-    if (size == 0 || offset < directoryEnd || offset > file.size() || size > file.size() - offset) {
-      why = which + " lies at bytes " + std::to_string(offset) + " to " +
-            std::to_string(uint64_t{offset} + size) + ", outside the file's " +
-            std::to_string(file.size()) + " bytes after its directory";
-      return std::nullopt;
-    }
+    const std::string which = Which(i, count);
     const std::span<const unsigned char> data = file.subspan(offset, size);
     const uint32_t listedWidth = file[entry] ? file[entry] : 256;
     const uint32_t listedHeight = file[entry + 1] ? file[entry + 1] : 256;

@@ -13,6 +13,11 @@
 
 namespace bookpack {
 
+// An icon file is refused beyond these: 256 images of 256x256 pixels, no two sharing bytes,
+// in 16 MiB together (a 256x256 bitmap of 32 bits takes 264 KiB, a real icon a few hundred).
+inline constexpr int64_t kMaxIconFileSize = int64_t{16} << 20;
+inline constexpr size_t kMaxIconImages = 256;
+
 struct IconImage {
   uint32_t width = 0;  // in pixels, up to 256
   uint32_t height = 0;
@@ -22,7 +27,8 @@ struct IconImage {
   Bytes data;  // the image as stored in the file: PNG, or a bitmap without file header
 };
 
-// The images of an icon file; nullopt with why set when the file breaks the format.
+// The images of an icon file; nullopt with why set when the file breaks the format or the
+// bounds above.
 std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file,
                                                     std::string& why);
 

@@ -138,8 +138,9 @@ int RunList(const std::filesystem::path& file, bool json) {
   FileSource source(file);
   const BookReport report = ReportBook(source, false, false);
   const PackageAudit& inspection = report.audit;
+  DressingSummary look;
   if (inspection.header && inspection.trailerOffset) {
-    const DressingSummary look = LauncherLook(source, inspection.header->TableOffset);
+    look = LauncherLook(source, inspection.header->TableOffset);
     if (json) {
       book::TPackageSource& book = report.beforeSignature
                                        ? static_cast<book::TPackageSource&>(*report.beforeSignature)
@@ -152,6 +153,11 @@ int RunList(const std::filesystem::path& file, bool json) {
   std::cout.flush();
   Findings findings = inspection.findings;
   findings.insert(findings.end(), report.findings.begin(), report.findings.end());
+  if (!look.problem.empty()) {
+    findings.push_back(
+        {Severity::Error, "launcher",
+         "the launcher part " + look.problem + "; its icon and texts are not shown"});
+  }
   for (const std::string& line : FormatFindings(findings)) {
     std::cerr << "bookpack: " << ForTerminal(line) << '\n';
   }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "BookFormat/BookFormat.h"
+#include "BookFormat/DeviceNames.h"
 #include "tools/bookpack/TerminalText.h"
 
 namespace bookpack {
@@ -105,11 +106,22 @@ void CheckComponents(std::string_view name, Findings& out) {
 }  // namespace
 
 bool IsReservedDeviceName(std::string_view component) {
-  std::string stem = Lower(component.substr(0, component.find('.')));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
-         stem[3] >= '1' && stem[3] <= '9';
+  // Windows is handed a name's bytes in the reader's code page (the launcher's single-byte
+  // calls, bookpack.exe's conversion): most of them put the superscript digits at 0xB2, 0xB3
+  // and 0xB9, where Latin-1 has them, and a reader whose code page is UTF-8 gets the name's
+  // UTF-8 reading. A device name in either reading counts.
+  std::u32string byteReading;
+  for (const char byte : component) byteReading += static_cast<unsigned char>(byte);
+  if (book::IsWindowsDeviceName(byteReading)) return true;
+  std::u32string utf8Reading;
+  for (size_t at = 0; at < component.size();) {
+    uint32_t code = 0;
+    const size_t length = DecodeUtf8At(component, at, code);
+    if (length == 0) return false;
+    utf8Reading += static_cast<char32_t>(code);
+    at += length;
+  }
+  return book::IsWindowsDeviceName(utf8Reading);
 }
 
 Findings CheckLauncherName(std::string_view name) {

@@ -25,7 +25,10 @@ inline constexpr std::string_view kAllowedCharacters =
     "digits, spaces and punctuation other than < > : \" / \\ | ? * (the launcher's names "
     "are single-byte, so accented letters and other scripts cannot be carried)";
 
-// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 in any case, with or without an extension.
+// Whether Windows may open a component of this name as a device (book::IsWindowsDeviceName:
+// CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, the superscript digits, CONIN$, CONOUT$, with or
+// without an extension, trailing spaces and dots), its bytes read in a single-byte code page
+// or as UTF-8.
 bool IsReservedDeviceName(std::string_view component);
 
 // What the launcher itself refuses in an entry name: leaving the book folder.

@@ -3,7 +3,11 @@
 #include "tools/bookpack/PeResources.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <iterator>
 #include <map>
+#include <unordered_map>
 
 #include "tools/bookpack/LittleEndian.h"
 
@@ -19,8 +23,17 @@ constexpr int kMaxDepth = 3;              // type, name, language
 bool Fits(const Bytes& b, uint64_t at, uint64_t count) {
   return at <= b.size() && count <= b.size() - at;
 }
-uint32_t AlignUp(uint32_t value, uint32_t alignment) {
+uint64_t AlignUp(uint64_t value, uint32_t alignment) {
   return alignment ? (value + alignment - 1) / alignment * alignment : value;
+}
+// "0x1C8": file offsets in the reasons, the same from every build of the tool.
+std::string Hex(uint64_t value) {
+  char digits[16];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
+  std::string text = "0x";
+  for (const char* p = digits; p != end; ++p)
+    text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*p))));
+  return text;
 }
 
 struct Section {
@@ -28,12 +41,28 @@ struct Section {
   uint32_t virtualSize, virtualAddress, rawSize, rawOffset, characteristics;
 };
 
-std::vector<Section> Sections(const Bytes& image, const PeLayout& pe) {
+size_t HeadersEnd(const PeLayout& pe) {
+  return pe.sectionTable + size_t{pe.sectionCount} * kSectionHeaderSize;
+}
+
+std::string InsideHeaders(uint32_t rawOffset, const PeLayout& pe) {
+  return "has a section whose data begins at file offset " + Hex(rawOffset) +
+         ", inside its headers (which end at " + Hex(HeadersEnd(pe)) + ")";
+}
+
+// The section table; nullopt with why set when a section's data begins inside the headers
+// (a rewrite would then put the headers' new fields behind the end of the new file).
+std::optional<std::vector<Section>> Sections(const Bytes& image, const PeLayout& pe,
+                                             std::string& why) {
   std::vector<Section> out;
   for (size_t i = 0; i < pe.sectionCount; ++i) {
     const size_t h = pe.sectionTable + i * kSectionHeaderSize;
     out.push_back({h, Get32(image, h + 8), Get32(image, h + 12), Get32(image, h + 16),
                    Get32(image, h + 20), Get32(image, h + 36)});
+    if (out.back().rawSize != 0 && out.back().rawOffset < HeadersEnd(pe)) {
+      why = InsideHeaders(out.back().rawOffset, pe);
+      return std::nullopt;
+    }
   }
   return out;
 }
@@ -51,33 +80,64 @@ const Section* ResourceSection(const Bytes& image, const PeLayout& pe,
   return nullptr;
 }
 
+// Walks the three levels of directories. Every directory and data entry may be reached by
+// one entry only: a tree whose entries share a directory would otherwise multiply its
+// resources (4,000 names on one directory of 4,000 languages make 16 million from 250 KB).
+// Data is copied only once every resource's place is known and no two of them overlap, so
+// the copies never take more than the file.
 class TreeReader {
  public:
   TreeReader(const Bytes& image, const std::vector<Section>& sections, const Section& home)
       : image_(image), sections_(sections), home_(home) {}
 
   bool Read(std::vector<Resource>& out, std::string& why) {
+    references_[0] = 1;  // the root directory
     Resource current;
-    return Directory(0, 0, current, out, why);
+    if (!Directory(0, 0, current, out, why) || !Apart(why)) return false;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const auto from = static_cast<std::ptrdiff_t>(places_[i].from);
+      out[i].data.assign(image_.begin() + from,
+                         image_.begin() + from + static_cast<std::ptrdiff_t>(places_[i].size));
+    }
+    return true;
   }
 
  private:
+  struct Place {
+    uint64_t from, size;
+  };
+
   bool Directory(uint32_t offset, int depth, Resource& current, std::vector<Resource>& out,
                  std::string& why) {
     const uint64_t at = uint64_t{home_.rawOffset} + offset;
     if (offset >= home_.rawSize || !Fits(image_, at, 16))
-      return Fail(why, "a resource directory lies outside the section");
+      return Fail(why, "has a resource directory outside its resource section");
     const size_t count = size_t{Get16(image_, at + 12)} + Get16(image_, at + 14);
-    if (!Fits(image_, at + 16, count * 8))
-      return Fail(why, "a resource directory's entries run past the section");
+    if (!Fits(image_, at + 16, uint64_t{count} * 8))
+      return Fail(why, "has a resource directory whose entries run past the file");
+    entries_ += count;
+    if (entries_ > kMaxDirectoryEntries) {
+      return Fail(why, "has resource directories of more than " +
+                           std::to_string(kMaxDirectoryEntries) + " entries together");
+    }
+    // Every target of this directory is counted before any is read, so that a shared one is
+    // refused before the walk multiplies it.
+    for (size_t i = 0; i < count; ++i) ++references_[Get32(image_, at + 20 + i * 8) & ~kHighBit];
     for (size_t i = 0; i < count; ++i) {
-      const size_t entry = at + 16 + i * 8;
+      const uint32_t target = Get32(image_, at + 20 + i * 8) & ~kHighBit;
+      if (const uint32_t times = references_[target]; times > 1) {
+        return Fail(why, "has a resource section whose directories point at one entry (at " +
+                             Hex(uint64_t{home_.rawOffset} + target) + ") " +
+                             std::to_string(times) + " times");
+      }
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const size_t entry = static_cast<size_t>(at) + 16 + i * 8;
       const uint32_t nameField = Get32(image_, entry);
       const uint32_t target = Get32(image_, entry + 4);
       ResourceName name;
       if (nameField & kHighBit) {
-        if (!ReadName(nameField & ~kHighBit, name.text))
-          return Fail(why, "a resource name lies outside the section");
+        if (!ReadName(nameField & ~kHighBit, name.text, why)) return false;
       } else {
         name.id = nameField;
       }
@@ -86,7 +146,7 @@ class TreeReader {
       if (depth == 2) current.language = static_cast<uint16_t>(name.id);
       const bool subdirectory = (target & kHighBit) != 0;
       if (subdirectory != (depth < kMaxDepth - 1))
-        return Fail(why, "the resource directory is not three levels deep");
+        return Fail(why, "has a resource directory that is not three levels deep");
       if (subdirectory) {
         if (!Directory(target & ~kHighBit, depth + 1, current, out, why)) return false;
       } else if (!Data(target, current, out, why)) {
@@ -96,51 +156,94 @@ class TreeReader {
     return true;
   }
 
-  bool ReadName(uint32_t offset, std::u16string& text) {
+  bool ReadName(uint32_t offset, std::u16string& text, std::string& why) {
     const uint64_t at = uint64_t{home_.rawOffset} + offset;
-    if (offset >= home_.rawSize || !Fits(image_, at, 2)) return false;
+    if (offset >= home_.rawSize || !Fits(image_, at, 2))
+      return Fail(why, "has a resource name outside its resource section");
     const size_t length = Get16(image_, at);
-    if (length == 0 || !Fits(image_, at + 2, length * 2)) return false;
+    if (length > kMaxResourceNameLength) {
+      return Fail(why, "has a resource name of " + std::to_string(length) + " characters (at " +
+                           Hex(at) + "), more than the " + std::to_string(kMaxResourceNameLength) +
+                           " read");
+    }
+    if (length == 0 || !Fits(image_, at + 2, uint64_t{length} * 2))
+      return Fail(why, "has a resource name outside its resource section");
     for (size_t i = 0; i < length; ++i)
-      text.push_back(static_cast<char16_t>(Get16(image_, at + 2 + i * 2)));
+      text.push_back(static_cast<char16_t>(Get16(image_, static_cast<size_t>(at) + 2 + i * 2)));
     return true;
   }
 
+  // Records the resource and where its data lies; Read copies the data.
   bool Data(uint32_t offset, Resource& current, std::vector<Resource>& out, std::string& why) {
     const uint64_t at = uint64_t{home_.rawOffset} + offset;
     if (offset >= home_.rawSize || !Fits(image_, at, 16))
-      return Fail(why, "a resource data entry lies outside the section");
-    const uint32_t rva = Get32(image_, at);
-    const uint32_t size = Get32(image_, at + 4);
+      return Fail(why, "has a resource data entry outside its resource section");
+    if (out.size() == kMaxResources) {
+      return Fail(why,
+                  "has more than " + std::to_string(kMaxResources) + " resources in its section");
+    }
+    const uint32_t rva = Get32(image_, static_cast<size_t>(at));
+    const uint32_t size = Get32(image_, static_cast<size_t>(at) + 4);
     for (const Section& s : sections_) {
       if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize &&
           size <= s.rawSize - (rva - s.virtualAddress)) {
-        const size_t from = size_t{s.rawOffset} + (rva - s.virtualAddress);
+        const uint64_t from = uint64_t{s.rawOffset} + (rva - s.virtualAddress);
         if (!Fits(image_, from, size)) break;
-        current.codePage = Get32(image_, at + 8);
-        current.data.assign(image_.begin() + static_cast<std::ptrdiff_t>(from),
-                            image_.begin() + static_cast<std::ptrdiff_t>(from + size));
-        out.push_back(current);
+        Resource r;
+        r.type = current.type;
+        r.name = current.name;
+        r.language = current.language;
+        r.codePage = Get32(image_, static_cast<size_t>(at) + 8);
+        out.push_back(std::move(r));
+        places_.push_back({from, size});
         return true;
       }
     }
-    return Fail(why, "a resource's data lies outside the file");
+    return Fail(why, "has a resource whose data lies outside the file");
   }
 
-  static bool Fail(std::string& why, const char* text) {
-    why = text;
+  // No two resources' data overlap: a shared block would be copied once per resource.
+  bool Apart(std::string& why) const {
+    std::vector<Place> sorted;
+    for (const Place& p : places_) {
+      if (p.size) sorted.push_back(p);
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Place& a, const Place& b) { return a.from < b.from; });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+      if (sorted[i].from < sorted[i - 1].from + sorted[i - 1].size) {
+        return Fail(why, "has resources whose data overlap (two of them share the bytes at " +
+                             Hex(sorted[i].from) + ")");
+      }
+    }
+    return true;
+  }
+
+  static bool Fail(std::string& why, std::string text) {
+    why = std::move(text);
     return false;
   }
 
   const Bytes& image_;
   const std::vector<Section>& sections_;
   const Section& home_;
+  std::unordered_map<uint32_t, uint32_t> references_;  // section offset: entries pointing at it
+  size_t entries_ = 0;
+  std::vector<Place> places_;  // of each resource read, in order
 };
 
 // Directories first (types, then names, then languages), then the data entries, the name
 // strings and the data itself, each piece of data on an 8-byte boundary: the order in which
 // resource compilers and linkers lay a section out.
-Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
+// Sizes are summed in 64 bits and the section refused beyond kMaxResourceSection, so that no
+// offset below can wrap; every offset then fits the format's 32-bit fields.
+std::optional<Bytes> WriteTree(std::vector<Resource>& resources, uint32_t sectionRva,
+                               std::string& why) {
+  if (resources.size() > kMaxResources) {
+    why = "would hold " + std::to_string(resources.size()) + " resources, more than the " +
+          std::to_string(kMaxResources) + " a resource section may hold here";
+    return std::nullopt;
+  }
   std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
     // Named entries come before numbered ones at every level, as the loader's search expects.
     const auto key = [](const ResourceName& n) {
@@ -167,21 +270,21 @@ Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
     resourcesOf.back().back().push_back(i);
   }
 
-  uint32_t size = 16 + 8 * static_cast<uint32_t>(types.size());
-  std::vector<uint32_t> typeDirs, nameDirs;
+  uint64_t size = 16 + 8 * uint64_t{types.size()};
+  std::vector<uint64_t> typeDirs, nameDirs;
   for (size_t t = 0; t < types.size(); ++t) {
     typeDirs.push_back(size);
-    size += 16 + 8 * static_cast<uint32_t>(namesOf[t].size());
+    size += 16 + 8 * uint64_t{namesOf[t].size()};
   }
   for (size_t t = 0; t < types.size(); ++t) {
     for (size_t n = 0; n < namesOf[t].size(); ++n) {
       nameDirs.push_back(size);
-      size += 16 + 8 * static_cast<uint32_t>(resourcesOf[t][n].size());
+      size += 16 + 8 * uint64_t{resourcesOf[t][n].size()};
     }
   }
-  const uint32_t dataEntries = size;
-  size += 16 * static_cast<uint32_t>(resources.size());
-  std::map<std::u16string, uint32_t> strings;
+  const uint64_t dataEntries = size;
+  size += 16 * uint64_t{resources.size()};
+  std::map<std::u16string, uint64_t> strings;
   for (size_t t = 0; t < types.size(); ++t) {
     if (named(types[t])) strings.emplace(types[t].text, 0);
     for (const ResourceName& n : namesOf[t]) {
@@ -190,29 +293,36 @@ Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
   }
   for (auto& [text, offset] : strings) {
     offset = size;
-    size += 2 + 2 * static_cast<uint32_t>(text.size());
+    size += 2 + 2 * uint64_t{text.size()};
   }
-  std::vector<uint32_t> dataAt;
+  std::vector<uint64_t> dataAt;
   for (const Resource& r : resources) {
     size = AlignUp(size, 8);
     dataAt.push_back(size);
-    size += static_cast<uint32_t>(r.data.size());
+    size += uint64_t{r.data.size()};
+    if (size > kMaxResourceSection) break;  // the sum stays far below any wrap
+  }
+  if (size > kMaxResourceSection || sectionRva + size > UINT32_MAX) {
+    why = "would get a resource section of more than " + std::to_string(kMaxResourceSection) +
+          " bytes, or one that ends past the 4 GiB an image can address";
+    return std::nullopt;
   }
 
-  Bytes out(size, 0);
+  Bytes out(static_cast<size_t>(size), 0);
   const auto nameField = [&](const ResourceName& n) {
-    return named(n) ? (kHighBit | strings.at(n.text)) : n.id;
+    return named(n) ? (kHighBit | static_cast<uint32_t>(strings.at(n.text))) : n.id;
   };
-  const auto directory = [&](uint32_t at, const auto& children, auto&& childName,
+  const auto directory = [&](uint64_t at, const auto& children, auto&& childName,
                              auto&& childTarget) {
     uint16_t namedCount = 0;
     for (const auto& c : children)
       namedCount = static_cast<uint16_t>(namedCount + (childName(c).text.empty() ? 0 : 1));
-    Set16(out, at + 12, namedCount);
-    Set16(out, at + 14, static_cast<uint32_t>(children.size()) - namedCount);
+    const auto base = static_cast<size_t>(at);
+    Set16(out, base + 12, namedCount);
+    Set16(out, base + 14, static_cast<uint32_t>(children.size()) - namedCount);
     for (size_t i = 0; i < children.size(); ++i) {
-      Set32(out, at + 16 + i * 8, nameField(childName(children[i])));
-      Set32(out, at + 20 + i * 8, childTarget(i));
+      Set32(out, base + 16 + i * 8, nameField(childName(children[i])));
+      Set32(out, base + 20 + i * 8, static_cast<uint32_t>(childTarget(i)));
     }
   };
   std::vector<size_t> typeIndex(types.size());
@@ -233,19 +343,21 @@ Bytes WriteTree(std::vector<Resource>& resources, uint32_t sectionRva) {
           [&](size_t i) {
             return ResourceName{resources[i].language, {}};
           },
-          [&](size_t k) { return dataEntries + 16 * static_cast<uint32_t>(below[k]); });
+          [&](size_t k) { return dataEntries + 16 * uint64_t{below[k]}; });
     }
   }
   for (size_t i = 0; i < resources.size(); ++i) {
-    const uint32_t entry = dataEntries + 16 * static_cast<uint32_t>(i);
-    Set32(out, entry, sectionRva + dataAt[i]);
+    const auto entry = static_cast<size_t>(dataEntries + 16 * uint64_t{i});
+    Set32(out, entry, static_cast<uint32_t>(sectionRva + dataAt[i]));
     Set32(out, entry + 4, static_cast<uint32_t>(resources[i].data.size()));
     Set32(out, entry + 8, resources[i].codePage);
-    std::copy(resources[i].data.begin(), resources[i].data.end(), out.begin() + dataAt[i]);
+    std::copy(resources[i].data.begin(), resources[i].data.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(dataAt[i]));
   }
   for (const auto& [text, offset] : strings) {
-    Set16(out, offset, static_cast<uint32_t>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i) Set16(out, offset + 2 + i * 2, text[i]);
+    const auto at = static_cast<size_t>(offset);
+    Set16(out, at, static_cast<uint32_t>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) Set16(out, at + 2 + i * 2, text[i]);
   }
   return out;
 }
@@ -279,8 +391,12 @@ std::optional<PeLayout> ReadPeLayout(const Bytes& image, std::string& why) {
   }
   const size_t directories = magic == 0x10B ? 96 : 112;
   layout.directories = layout.optionalHeader + directories;
+  if (directories > optionalSize) {
+    why = "has PE headers that are cut short";
+    return std::nullopt;
+  }
   layout.directoryCount = Get32(image, layout.directories - 4);
-  if (directories > optionalSize || layout.directoryCount > (optionalSize - directories) / 8) {
+  if (layout.directoryCount > (optionalSize - directories) / 8) {
     why = "has a data directory larger than its optional header";
     return std::nullopt;
   }
@@ -292,8 +408,9 @@ std::optional<PeLayout> ReadPeLayout(const Bytes& image, std::string& why) {
 std::optional<std::vector<Resource>> ReadResources(const Bytes& image, std::string& why) {
   const auto pe = ReadPeLayout(image, why);
   if (!pe) return std::nullopt;
-  const std::vector<Section> sections = Sections(image, *pe);
-  const Section* home = ResourceSection(image, *pe, sections);
+  const auto sections = Sections(image, *pe, why);
+  if (!sections) return std::nullopt;
+  const Section* home = ResourceSection(image, *pe, *sections);
   std::vector<Resource> out;
   if (!home) return out;
   const uint32_t rva = Get32(image, pe->directories + kResourceDirectory * 8);
@@ -301,7 +418,7 @@ std::optional<std::vector<Resource>> ReadResources(const Bytes& image, std::stri
     why = "has its resource directory away from the start of its section";
     return std::nullopt;
   }
-  if (!TreeReader(image, sections, *home).Read(out, why)) return std::nullopt;
+  if (!TreeReader(image, *sections, *home).Read(out, why)) return std::nullopt;
   return out;
 }
 
@@ -309,10 +426,16 @@ std::optional<Bytes> ReplaceResources(const Bytes& image, std::vector<Resource> 
                                       std::string& why) {
   const auto pe = ReadPeLayout(image, why);
   if (!pe) return std::nullopt;
-  const std::vector<Section> sections = Sections(image, *pe);
+  const auto found = Sections(image, *pe, why);
+  if (!found) return std::nullopt;
+  const std::vector<Section>& sections = *found;
   const Section* home = ResourceSection(image, *pe, sections);
   if (!home || Get32(image, pe->directories + kResourceDirectory * 8) != home->virtualAddress) {
     why = "has no resource section of its own";
+    return std::nullopt;
+  }
+  if (home->rawOffset < HeadersEnd(*pe)) {  // an empty section placed there
+    why = InsideHeaders(home->rawOffset, *pe);
     return std::nullopt;
   }
   for (const Section& s : sections) {
@@ -325,26 +448,35 @@ std::optional<Bytes> ReplaceResources(const Bytes& image, std::vector<Resource> 
   }
   // The linker may store the section's exact length and pad the file to its alignment.
   if (uint64_t{home->rawOffset} + home->rawSize > image.size() ||
-      AlignUp(home->rawOffset + home->rawSize, pe->fileAlignment) != image.size()) {
+      AlignUp(uint64_t{home->rawOffset} + home->rawSize, pe->fileAlignment) != image.size()) {
     why = "has bytes behind its resource section (a signature or other data)";
     return std::nullopt;
   }
-  const Bytes section = WriteTree(resources, home->virtualAddress);
-  const uint32_t rawSize = AlignUp(static_cast<uint32_t>(section.size()), pe->fileAlignment);
+  const auto written = WriteTree(resources, home->virtualAddress, why);
+  if (!written) return std::nullopt;
+  const Bytes& section = *written;
+  const uint64_t rawSize = AlignUp(section.size(), pe->fileAlignment);
+  const uint64_t imageSize =
+      AlignUp(uint64_t{home->virtualAddress} + section.size(), pe->sectionAlignment);
+  if (rawSize > UINT32_MAX || imageSize > UINT32_MAX) {
+    why = "would get a resource section or image larger than 4 GiB";
+    return std::nullopt;
+  }
   Bytes out(image.begin(), image.begin() + home->rawOffset);
   out.insert(out.end(), section.begin(), section.end());
-  out.resize(size_t{home->rawOffset} + rawSize, 0);
+  out.resize(size_t{home->rawOffset} + static_cast<size_t>(rawSize), 0);
 
+  // Every field below lies in the headers, in front of the section's old data (Sections).
   const size_t optional = pe->optionalHeader;
   Set32(out, home->header + 8, static_cast<uint32_t>(section.size()));
-  Set32(out, home->header + 16, rawSize);
+  Set32(out, home->header + 16, static_cast<uint32_t>(rawSize));
   if (home->characteristics & kInitialisedData) {
+    // The header's own count, corrected modulo 2^32 like the loader reads it.
     Set32(out, optional + 8,
-          Get32(out, optional + 8) - AlignUp(home->rawSize, pe->fileAlignment) + rawSize);
+          static_cast<uint32_t>(Get32(out, optional + 8) -
+                                AlignUp(home->rawSize, pe->fileAlignment) + rawSize));
   }
-  Set32(
-      out, optional + 56,
-      AlignUp(home->virtualAddress + static_cast<uint32_t>(section.size()), pe->sectionAlignment));
+  Set32(out, optional + 56, static_cast<uint32_t>(imageSize));
   Set32(out, pe->directories + kResourceDirectory * 8 + 4, static_cast<uint32_t>(section.size()));
   Set32(out, optional + 64, PeChecksum(out, optional + 64));
   return out;

@@ -16,6 +16,13 @@ inline constexpr uint32_t kResourceIcon = 3;
 inline constexpr uint32_t kResourceGroupIcon = 14;
 inline constexpr uint32_t kResourceVersion = 16;
 
+// What a resource section may hold. The launcher has a dozen resources; the bounds keep the
+// work and memory of reading or rewriting any stub linear in its size, whatever it claims.
+inline constexpr size_t kMaxResources = 4096;
+inline constexpr size_t kMaxDirectoryEntries = 16384;   // in all the directories together
+inline constexpr size_t kMaxResourceNameLength = 1024;  // UTF-16 units
+inline constexpr uint64_t kMaxResourceSection = uint64_t{64} << 20;
+
 // A resource type or name: a number, or a string (UTF-16, as stored) when text is not empty.
 struct ResourceName {
   uint32_t id = 0;
@@ -46,7 +53,10 @@ struct PeLayout {
 std::optional<PeLayout> ReadPeLayout(const Bytes& image, std::string& why);
 
 // Every resource of the image, in the directory's order; nullopt with why set when the
-// resource directory is damaged. An image without resources gives an empty list.
+// resource directory is damaged or breaks a bound above: an entry reached twice (a directory
+// or data entry that two entries point at), data that two resources share, more entries,
+// resources or name characters than the bounds. An image without resources gives an empty
+// list.
 std::optional<std::vector<Resource>> ReadResources(const Bytes& image, std::string& why);
 
 // The image with its resource section replaced by one holding exactly these resources; the

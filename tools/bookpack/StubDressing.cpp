@@ -110,7 +110,9 @@ Bytes DressStub(const Bytes& stub, const Dressing& dressing, const std::string& 
     const Resource* old = FirstOfType(*resources, kResourceVersion);
     VersionInfo info;
     if (old) {
-      if (auto parsed = ParseVersionResource(old->data)) info = std::move(*parsed);
+      auto parsed = ParseVersionResource(old->data, why);
+      if (!parsed) Refuse(stubName, why);
+      info = std::move(*parsed);
     }
     if (dressing.publisher) info.SetText(Ascii("CompanyName"), *dressing.publisher);
     if (dressing.title) info.SetText(Ascii("FileDescription"), *dressing.title);
@@ -149,8 +151,7 @@ Bytes DressStub(const Bytes& stub, const Dressing& dressing, const std::string& 
   return std::move(*dressed);
 }
 
-std::optional<std::vector<Resource>> DressingResources(const Bytes& launcher) {
-  std::string why;
+std::optional<std::vector<Resource>> DressingResources(const Bytes& launcher, std::string& why) {
   auto resources = ReadResources(launcher, why);
   if (!resources) return std::nullopt;
   std::erase_if(*resources, [](const Resource& r) { return !IsDressingType(r); });
@@ -169,13 +170,23 @@ std::optional<Bytes> RedressStub(const Bytes& stub, const std::vector<Resource>&
 DressingSummary SummariseDressing(const Bytes& launcher) {
   DressingSummary summary;
   std::string why;
+  // Bytes that are no Windows executable at all are verify's to name; they have no look.
+  if (!ReadPeLayout(launcher, why)) return summary;
   const auto resources = ReadResources(launcher, why);
-  if (!resources) return summary;
+  if (!resources) {
+    summary.problem = why;
+    return summary;
+  }
   if (const Resource* group = FirstOfType(*resources, kResourceGroupIcon)) {
-    if (auto entries = ParseGroupIcon(group->data)) summary.images = std::move(*entries);
+    if (auto entries = ParseGroupIcon(group->data)) {
+      summary.images = std::move(*entries);
+    } else {
+      summary.problem = "has an icon group resource that is damaged";
+    }
   }
   if (const Resource* version = FirstOfType(*resources, kResourceVersion)) {
-    summary.version = ParseVersionResource(version->data);
+    summary.version = ParseVersionResource(version->data, why);
+    if (!summary.version && summary.problem.empty()) summary.problem = why;
   }
   return summary;
 }

@@ -41,8 +41,9 @@ Dressing PrepareDressing(const DressingOptions& options);
 Bytes DressStub(const Bytes& stub, const Dressing& dressing, const std::string& stubName);
 
 // The icon and version resources of a launcher: what verify puts on an installed stub to
-// see whether a book's launcher is that stub dressed, and what list shows.
-std::optional<std::vector<Resource>> DressingResources(const Bytes& launcher);
+// see whether a book's launcher is that stub dressed. nullopt with why set ("is not a
+// Windows executable", "has a resource section whose ...") when they cannot be read.
+std::optional<std::vector<Resource>> DressingResources(const Bytes& launcher, std::string& why);
 
 // The stub with its icon and version resources replaced by these; nullopt when it cannot
 // take them.
@@ -52,6 +53,9 @@ std::optional<Bytes> RedressStub(const Bytes& stub, const std::vector<Resource>&
 struct DressingSummary {
   std::vector<GroupIconEntry> images;  // of the first icon group
   std::optional<VersionInfo> version;
+  // Why the resources of an executable were refused ("has a resource section whose ..."),
+  // empty when they were read or the launcher is no Windows executable at all.
+  std::string problem;
 };
 DressingSummary SummariseDressing(const Bytes& launcher);
 

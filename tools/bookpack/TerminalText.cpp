@@ -8,8 +8,15 @@
 namespace bookpack {
 namespace {
 
-// Length of the valid UTF-8 sequence at text[at] and its code point; 0 when not valid.
-size_t DecodeAt(std::string_view text, size_t at, uint32_t& code) {
+std::string HexByte(unsigned char byte) {
+  char text[8];
+  (void)std::snprintf(text, sizeof text, "\\x%02X", byte);
+  return text;
+}
+
+}  // namespace
+
+size_t DecodeUtf8At(std::string_view text, size_t at, uint32_t& code) {
   const auto lead = static_cast<unsigned char>(text[at]);
   size_t length = 0;
   uint32_t minimum = 0;
@@ -36,21 +43,13 @@ size_t DecodeAt(std::string_view text, size_t at, uint32_t& code) {
   return length;
 }
 
-std::string HexByte(unsigned char byte) {
-  char text[8];
-  (void)std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
-}
-
-}  // namespace
-
 std::string ForTerminal(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
   while (at < text.size()) {
     uint32_t code = 0;
-    const size_t length = DecodeAt(text, at, code);
+    const size_t length = DecodeUtf8At(text, at, code);
     // C0 and C1 controls and DEL: each can start a terminal command, and a line break in a
     // name could forge a line of the report. Every message is therefore one line.
     const bool control = length != 0 && (code < 0x20 || (code >= 0x7F && code <= 0x9F));
@@ -67,7 +66,7 @@ std::string ForTerminal(std::string_view text) {
 
 std::string DescribeCharacter(std::string_view text, size_t at) {
   uint32_t code = 0;
-  const size_t length = DecodeAt(text, at, code);
+  const size_t length = DecodeUtf8At(text, at, code);
   if (length == 0) {
     char byte[8];
     (void)std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[at]));

@@ -2,6 +2,7 @@
 // a zero-terminated UTF-16 key, padding to 4 bytes, the value, padding, then child nodes.
 #include "tools/bookpack/VersionResource.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "tools/bookpack/LittleEndian.h"
@@ -22,38 +23,49 @@ struct Node {
   uint32_t valueLength = 0;
   uint32_t type = 0;
   std::u16string key;
-  size_t value = 0;     // where the value begins
-  size_t children = 0;  // where the first child begins
+  size_t value = 0;       // where the value begins
+  size_t valueBytes = 0;  // how many of the node's bytes it takes
+  size_t children = 0;    // where the first child begins
 };
 
-std::optional<Node> ReadNode(const Bytes& b, size_t at, size_t limit) {
-  if (at + 6 > limit) return std::nullopt;
+// A node within [at, limit): its length, key and value never reach past it, so nothing read
+// through a node lies outside the resource. The length is a 16-bit field, so no node, and
+// no resource read, is larger than 64 KiB.
+std::optional<Node> ReadNode(const Bytes& b, size_t at, size_t limit, std::string& why) {
+  const auto damaged = [&](const char* what) {
+    why = "has a version resource whose block at byte " + std::to_string(at) + " " + what;
+    return std::nullopt;
+  };
+  if (at + 6 > limit) return damaged("is cut short");
   Node node;
   node.start = at;
   node.end = at + Get16(b, at);
   node.valueLength = Get16(b, at + 2);
   node.type = Get16(b, at + 4);
-  if (node.end > limit || node.end < at + 6) return std::nullopt;
+  if (node.end > limit || node.end < at + 6) return damaged("has a length that leaves its parent");
   size_t p = at + 6;
   for (;; p += 2) {
-    if (p + 2 > node.end) return std::nullopt;
+    if (p + 2 > node.end) return damaged("has a key without its terminator");
     const auto c = static_cast<char16_t>(Get16(b, p));
     if (c == 0) break;
     node.key.push_back(c);
   }
-  node.value = Aligned4(p + 2);
-  const size_t valueBytes = node.type == 1 ? node.valueLength * size_t{2} : node.valueLength;
-  node.children = Aligned4(node.value + valueBytes);
-  // Texts are read up to their terminator, whatever unit their length was counted in.
-  if (node.type != 1 && node.value + valueBytes > node.end) return std::nullopt;
+  node.value = std::min(Aligned4(p + 2), node.end);
+  const size_t declared = node.type == 1 ? node.valueLength * size_t{2} : node.valueLength;
+  // Texts are read up to their terminator, whatever unit their length was counted in, and
+  // never past their node; other values must fit.
+  if (node.type != 1 && declared > node.end - node.value)
+    return damaged("has a value that runs past its end");
+  node.valueBytes = std::min(declared, node.end - node.value);
+  node.children = Aligned4(node.value + node.valueBytes);
   return node;
 }
 
 // The nodes below parent, in order.
-std::optional<std::vector<Node>> Children(const Bytes& b, const Node& parent) {
+std::optional<std::vector<Node>> Children(const Bytes& b, const Node& parent, std::string& why) {
   std::vector<Node> out;
   for (size_t at = parent.children; at + 6 <= parent.end;) {
-    auto child = ReadNode(b, at, parent.end);
+    auto child = ReadNode(b, at, parent.end, why);
     if (!child) return std::nullopt;
     at = Aligned4(child->end);
     out.push_back(std::move(*child));
@@ -113,10 +125,12 @@ const std::u16string* VersionInfo::Text(const std::u16string& key) const {
   return nullptr;
 }
 
-std::optional<VersionInfo> ParseVersionResource(const Bytes& resource) {
-  const auto root = ReadNode(resource, 0, resource.size());
-  if (!root || root->key != Ascii("VS_VERSION_INFO") || root->valueLength < kFixedSize ||
+std::optional<VersionInfo> ParseVersionResource(const Bytes& resource, std::string& why) {
+  const auto root = ReadNode(resource, 0, resource.size(), why);
+  if (!root) return std::nullopt;
+  if (root->key != Ascii("VS_VERSION_INFO") || root->valueBytes < kFixedSize ||
       Get32(resource, root->value) != kFixedSignature) {
+    why = "has a version resource without its VS_VERSION_INFO block of version numbers";
     return std::nullopt;
   }
   VersionInfo info;
@@ -130,11 +144,11 @@ std::optional<VersionInfo> ParseVersionResource(const Bytes& resource) {
                          static_cast<uint16_t>(numbers[3])};
   for (size_t i = 0; i < info.fixedRest.size(); ++i)
     info.fixedRest[i] = Get32(resource, f + 24 + 4 * i);
-  const auto blocks = Children(resource, *root);
+  const auto blocks = Children(resource, *root, why);
   if (!blocks) return std::nullopt;
   bool tableRead = false;
   for (const Node& block : *blocks) {
-    const auto inner = Children(resource, block);
+    const auto inner = Children(resource, block, why);
     if (!inner) return std::nullopt;
     if (block.key == Ascii("StringFileInfo") && !inner->empty() && !tableRead) {
       const Node& table = inner->front();
@@ -146,7 +160,7 @@ std::optional<VersionInfo> ParseVersionResource(const Bytes& resource) {
           info.codePage = static_cast<uint16_t>(value);
         }
       }
-      const auto strings = Children(resource, table);
+      const auto strings = Children(resource, table, why);
       if (!strings) return std::nullopt;
       for (const Node& s : *strings) {
         std::u16string value;

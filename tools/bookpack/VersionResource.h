@@ -27,8 +27,10 @@ struct VersionInfo {
   const std::u16string* Text(const std::u16string& key) const;
 };
 
-// nullopt when the resource is damaged; the first string table is read.
-std::optional<VersionInfo> ParseVersionResource(const Bytes& resource);
+// nullopt with why set ("has a version resource whose ...") when the resource is damaged;
+// the first string table is read. Only the first 64 KiB can belong to it (its length field
+// is 16 bits), and nothing is read outside the block that holds it.
+std::optional<VersionInfo> ParseVersionResource(const Bytes& resource, std::string& why);
 
 // nullopt when a length would not fit the format's 16-bit fields (texts too long).
 std::optional<Bytes> BuildVersionResource(const VersionInfo& info);

@@ -6,15 +6,36 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string_view>
+
+#include "BookFormat/DeviceNames.h"
 
 namespace {
 
 // Longest address handed to the shell; a longer one is no reader's link.
 constexpr size_t kMaxShellAddress = 2048;
 
-// Files that the control would offer to run rather than show, each extension between dots.
+// Files that Windows runs, installs, mounts or hands to a program that runs what they hold,
+// rather than showing them as a page: each extension between dots. The list is Microsoft's
+// "Blocked attachments in Outlook" (its level-1 file types, as published for current Windows
+// and Microsoft 365: what the mail program refuses to open because it runs), and beside it
+// what that list leaves to other defences but the shell still runs: libraries and drivers,
+// PowerShell modules, web archives (which run their scripts as a local page), the shell's
+// search, library and settings shortcuts, app packages and their installer files, remote
+// desktop connections, disk images (mounted, their files losing the download's mark), theme
+// packs and Office add-in manifests.
 constexpr char kProgramExtensions[] =
-    ".exe.com.bat.cmd.pif.scr.msi.msp.lnk.url.vbs.vbe.js.jse.wsf.wsh.hta.ps1.cpl.reg.jar.inf.scf.";
+    // the first level of the blocked attachments
+    ".ade.adp.app.application.appref-ms.asp.aspx.asx.bas.bat.bgi.cab.cer.chm.cmd.cnt.com.cpl"
+    ".crt.csh.der.diagcab.exe.fxp.gadget.grp.hlp.hpj.hta.htc.inf.ins.isp.its.jar.jnlp.js.jse"
+    ".ksh.lnk.mad.maf.mag.mam.maq.mar.mas.mat.mau.mav.maw.mcf.mda.mdb.mde.mdt.mdw.mdz.msc.msh"
+    ".msh1.msh2.mshxml.msh1xml.msh2xml.msi.msp.mst.msu.ops.osd.pcd.pif.pl.plg.prf.prg"
+    ".printerexport.ps1.ps1xml.ps2.ps2xml.psc1.psc2.psd1.psdm1.pst.py.pyc.pyo.pyw.pyz.pyzw.reg"
+    ".scf.scr.sct.settingcontent-ms.shb.shs.theme.tmp.url.vb.vbe.vbp.vbs.vhd.vhdx.vsmacros.vsw"
+    ".webpnp.website.ws.wsb.wsc.wsf.wsh.xbap.xll.xnk"
+    // what the shell runs beyond it
+    ".dll.ocx.sys.drv.psm1.mht.mhtml.library-ms.search-ms.searchconnector-ms.appx.appxbundle"
+    ".msix.msixbundle.appinstaller.rdp.iso.img.themepack.deskthemepack.vsto.";
 
 wchar_t Lower(wchar_t c) {
   return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
@@ -37,8 +58,10 @@ int HexValue(char c) {
 
 // A file URL's path into `path` (kNavigationPathCapacity characters), up to the page's own
 // place ("#page5") or a query, with its escapes read as UTF-8, the way the control writes
-// them. False when an escape is malformed, the bytes are no UTF-8 or the path is too long.
-bool UrlPath(const wchar_t* text, wchar_t* path) {
+// them. False when the bytes are no UTF-8 or the path is too long, and when an escape is
+// malformed, unless `literalBadEscapes`: then a "%" without two hex digits stays as it is,
+// the way the control reads a plain path.
+bool UrlPath(const wchar_t* text, wchar_t* path, bool literalBadEscapes = false) {
   char bytes[kNavigationPathCapacity * 3];
   const int size =
       WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(std::wcscspn(text, L"#?")), bytes,
@@ -49,11 +72,14 @@ bool UrlPath(const wchar_t* text, wchar_t* path) {
     if (c == '%') {
       const int high = i + 2 < size ? HexValue(bytes[i + 1]) : -1;
       const int low = high < 0 ? -1 : HexValue(bytes[i + 2]);
-      if (low < 0) return false;
-      c = static_cast<char>(high * 16 + low);
-      i += 2;
-      // An escaped NUL would end the name early, and no file name holds a control character.
-      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (low >= 0) {
+        c = static_cast<char>(high * 16 + low);
+        i += 2;
+        // An escaped NUL would end the name early, and no file name holds a control character.
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+      } else if (!literalBadEscapes) {
+        return false;
+      }
     }
     bytes[decoded++] = c;
   }
@@ -108,6 +134,17 @@ TNavigation DecideFile(const wchar_t* path, const wchar_t* bookFolder, wchar_t* 
       CompareStringOrdinal(normal, length, folder, length, TRUE) != CSTR_EQUAL) {
     return TNavigation::Refused;
   }
+  // A device name opens the device wherever it stands, so no component below the folder may be
+  // one.
+  for (const wchar_t* name = normal + length + 1; *name != 0;) {
+    const size_t size = std::wcscspn(name, L"\\");
+    char32_t component[kNavigationPathCapacity];
+    for (size_t i = 0; i < size; ++i) component[i] = static_cast<char32_t>(name[i]);
+    if (book::IsWindowsDeviceName(std::u32string_view(component, size)))
+      return TNavigation::Refused;
+    name += size;
+    if (*name != 0) ++name;
+  }
   const wchar_t* extension = std::wcsrchr(normal, L'.');  // with its dot
   if (extension != nullptr && extension > std::wcsrchr(normal, L'\\')) {
     for (const char* listed = kProgramExtensions; listed[1] != 0;
@@ -119,6 +156,17 @@ TNavigation DecideFile(const wchar_t* path, const wchar_t* bookFolder, wchar_t* 
   }
   if (file != nullptr) std::wcscpy(file, normal);
   return TNavigation::BookPage;
+}
+
+// The control reads a plain path the way it reads a file URL's path: "#" begins the page's
+// own place and "%41" is an escape, so "setup.exe#x" opens setup.exe. The path is judged that
+// way, and as it is written too, in case a control takes it literally: both readings must be
+// a book page, and `file` receives the control's.
+TNavigation DecidePlainPath(const wchar_t* path, const wchar_t* bookFolder, wchar_t* file) {
+  wchar_t asUrl[kNavigationPathCapacity];
+  if (!UrlPath(path, asUrl, true) || DecideFile(path, bookFolder, nullptr) != TNavigation::BookPage)
+    return TNavigation::Refused;
+  return DecideFile(asUrl, bookFolder, file);
 }
 
 // Web and mail addresses go to the shell whole, so only plain printable ASCII without quotes
@@ -136,7 +184,7 @@ TNavigation DecideShell(const wchar_t* url) {
 TNavigation DecideNavigation(const wchar_t* url, const wchar_t* bookFolder, bool topFrame,
                              wchar_t* file) {
   if (!topFrame) return TNavigation::InPage;
-  if (IsLetter(url[0]) && url[1] == L':') return DecideFile(url, bookFolder, file);
+  if (IsLetter(url[0]) && url[1] == L':') return DecidePlainPath(url, bookFolder, file);
   if (StartsWith(url, "javascript:") || (StartsWith(url, "about:blank") && url[11] == 0)) {
     return TNavigation::InPage;
   }

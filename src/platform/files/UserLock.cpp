@@ -33,7 +33,29 @@ BOOL CALLBACK FindHolderWindow(HWND window, LPARAM param) {
   return FALSE;
 }
 
+// Whether the user's own launchers may have made the mutex. Windows gives every object an
+// owner: the maker's default owner, which is its user, the Administrators group when elevated,
+// or a group of its token (as Wine makes them). Only an object with no owner to read is taken
+// at its word.
+bool MadeByUser(HANDLE mutex, const TPrivateFolderSecurity& user) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR found = nullptr;
+  GetSecurityInfo(mutex, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                  nullptr, &found);
+  const TLocalMemory foundHolder(found);
+  BOOL member = FALSE;
+  return !owner || user.Trusts(owner) || (CheckTokenMembership(nullptr, owner, &member) && member);
+}
+
 }  // namespace
+
+HANDLE TUserLock::CreateNamedMutex(SECURITY_ATTRIBUTES* attributes, const char* name) {
+  return CreateMutexA(attributes, FALSE, name);
+}
+
+HANDLE TUserLock::OpenNamedMutexToRead(const char* name) {
+  return OpenMutexA(READ_CONTROL, FALSE, name);
+}
 
 bool TUserLock::Acquire(const char* name, HWND window, const TPrivateFolderSecurity& user) {
   FMark = GlobalAddAtomA(name);
@@ -44,22 +66,19 @@ bool TUserLock::Acquire(const char* name, HWND window, const TPrivateFolderSecur
   ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1, &descriptor, nullptr);
   const TLocalMemory descriptorHolder(descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-  FMutex = TKernelHandle(CreateMutexA(&attributes, FALSE, name));
-  if (!FMutex.Valid()) return GetLastError() != ERROR_ACCESS_DENIED;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR found = nullptr;
-    GetSecurityInfo(FMutex.Get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                    nullptr, nullptr, &found);
-    const TLocalMemory foundHolder(found);
-    // Windows gives every object an owner: the maker's default owner, which is its user, the
-    // Administrators group when elevated, or a group of its token (as Wine makes them). Only
-    // an object with no owner to read is taken at its word.
-    BOOL ours = FALSE;
-    if (owner && !user.Trusts(owner) && !(CheckTokenMembership(nullptr, owner, &ours) && ours)) {
-      FMutex.Close();
-      return true;
-    }
+  FMutex = TKernelHandle(CreateNamedMutex(&attributes, name));
+  const DWORD error = GetLastError();
+  if (!FMutex.Valid()) {
+    if (error != ERROR_ACCESS_DENIED) return true;
+    // Whoever made it decides who may use it; only its owner tells the user's own launcher
+    // from somebody keeping the user out. One that denies the user even reading its security
+    // is no launcher's of this user, whose access list gives the user every right.
+    const TKernelHandle readable(OpenNamedMutexToRead(name));
+    return !readable.Valid() || !MadeByUser(readable.Get(), user);
+  }
+  if (error == ERROR_ALREADY_EXISTS && !MadeByUser(FMutex.Get(), user)) {
+    FMutex.Close();
+    return true;
   }
   const DWORD wait = WaitForSingleObject(FMutex.Get(), 0);
   FOwned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
