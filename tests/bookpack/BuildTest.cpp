@@ -45,9 +45,10 @@ class BuildTest : public ::testing::Test {
 };
 
 TEST_F(BuildTest, SampleBookListsEveryFileWithItsSize) {
-  const ToolResult build = Build(SAMPLE_BOOK);
+  const ToolResult build = Build(SAMPLE_BOOK, {"--strict"});
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  EXPECT_EQ(build.err, "");  // the sample book draws no warning
+  EXPECT_EQ(build.err, "");  // the sample book draws no warning, and passes --strict
+  EXPECT_NE(build.out.find("book.exe: 0 problems, 0 warnings\n"), std::string::npos) << build.out;
   const ToolResult list = RunTool(kTool, {"list", Output().string(), "--json"}, scratch_);
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const auto json = nlohmann::json::parse(list.out);
