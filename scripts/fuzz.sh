@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs a fuzzer for SECONDS and prints its executions, coverage and crashes.
 #   scripts/fuzz.sh [--keep] [--fuzzer NAME] SECONDS [HOST_TREE]
-# NAME is package (the package reader, the default) or book-audit (list and verify on a whole
-# book). HOST_TREE defaults to build/host and is built if needed (configured, if it is not,
-# from the host preset).
+# NAME is package (the package reader, the default), book-audit (list and verify on a whole
+# book) or pages (the page and style-sheet checks). HOST_TREE defaults to build/host and is
+# built if needed (configured, if it is not, from the host preset).
 # Exits non-zero when the fuzzer crashed. A crashing input is left under HOST_TREE/fuzz/artifacts/;
 # once the fault is fixed, keep it in the fuzzer's kept corpus (fuzz/corpus/ for the package
-# fuzzer, so that the host tests replay it; fuzz/audit/corpus/ for the book audit). The kept
-# corpus is read, not written; `scripts/fuzz.sh --keep SECONDS` merges what a run found into it,
+# fuzzer, so that the host tests replay it; fuzz/audit/corpus/ for the book audit;
+# fuzz/page-corpus/ for the page checks). The kept corpus is read, not written; `scripts/fuzz.sh --keep SECONDS` merges what a run found into it,
 # minimised (only inputs that reach code the kept ones do not).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,16 +27,26 @@ case $name in
     fuzzer=$tree/fuzz/libfuzzer/package_fuzzer
     kept=$root/fuzz/corpus
     seeds=$tree/fuzz/seeds
+    dict=$root/fuzz/package.dict
     max_len=12288
     ;;
   book-audit)
     fuzzer=$tree/fuzz/libfuzzer/book_audit_fuzzer
     kept=$root/fuzz/audit/corpus
     seeds=$tree/fuzz/audit-seeds
+    dict=$root/fuzz/package.dict
     # The seeds are whole books: the sample book with a real stub is about 250 KB.
     max_len=1048576
     ;;
-  *) echo "fuzz: no fuzzer named $name (package, book-audit)" >&2; exit 2 ;;
+  pages)
+    # The seeds are the sample book's pages and style sheet (read recursively).
+    fuzzer=$tree/fuzz/libfuzzer/page_fuzzer
+    kept=$root/fuzz/page-corpus
+    seeds=$root/examples/sample-book
+    dict=$root/fuzz/page.dict
+    max_len=65536
+    ;;
+  *) echo "fuzz: no fuzzer named $name (package, book-audit, pages)" >&2; exit 2 ;;
 esac
 
 if [ ! -x "$fuzzer" ] || [ ! -d "$tree/fuzz/seeds" ]; then
@@ -76,7 +86,7 @@ log=$artifacts/fuzzer.log
 status=0
 "$fuzzer" "$corpus" "$kept" "$seeds" \
   -max_total_time="$seconds" -timeout=10 -max_len="$max_len" -print_final_stats=1 \
-  -dict="$root/fuzz/package.dict" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+  -dict="$dict" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
 # libFuzzer's status lines look like "#12345 DONE cov: 87 ft: 240 corp: 31/12Kb ...";
 # the final stats are "stat::number_of_executed_units: 12345".

@@ -178,9 +178,12 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
         RunTool(kTool, {"verify", (scratch / "damaged.exe").string()}, scratch);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find(c.problem), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find((scratch / "damaged.exe").string() + ": "), std::string::npos)
-        << result.out;
-    EXPECT_NE(result.out.find(" problems, "), std::string::npos) << result.out;
+    // The whole report: its summary line closes it, whatever the damage, and counts problems.
+    const size_t summary = result.out.rfind((scratch / "damaged.exe").string() + ": ");
+    ASSERT_NE(summary, std::string::npos) << result.out;
+    const std::string line = result.out.substr(summary, result.out.find('\n', summary) - summary);
+    EXPECT_NE(line.find(" problem"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" 0 problems"), std::string::npos) << line;
     EXPECT_NE(result.err.find("bookpack: " + (scratch / "damaged.exe").string() + " has "),
               std::string::npos)
         << result.err;
@@ -195,9 +198,11 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   WriteBytes(scratch / "clean.exe", KeyedPackage(clean));
   ToolResult result = RunTool(kTool, {"verify", (scratch / "clean.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("2 entries, 0 problems, 1 warnings"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("2 entries, 0 problems, 1 warning (breaks: 0, degrades: 1)"),
+            std::string::npos)
+      << result.out;
   // The tool of the build tree has no launcher beside it to compare with, and says so.
-  EXPECT_NE(result.out.find("warning: launcher: an unknown 32-bit launcher 1.2.3.4 of "),
+  EXPECT_NE(result.out.find("degrades: launcher: an unknown 32-bit launcher 1.2.3.4 of "),
             std::string::npos)
       << result.out;
 
@@ -206,7 +211,7 @@ TEST(VerifyTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   WriteBytes(scratch / "old.exe", KeyedPackage(oldMode));
   result = RunTool(kTool, {"verify", (scratch / "old.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("warning: index.html: has no X-UA-Compatible meta tag"),
+  EXPECT_NE(result.out.find("degrades: index.html: has no X-UA-Compatible meta tag"),
             std::string::npos)
       << result.out;
 
@@ -360,7 +365,7 @@ TEST(SignatureTest, VerifyAndListReportItsSizeAndTheRoomItLeaves) {
           " bytes behind the book trailer, more than the 7999 the launcher looks through"),
       std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("2 entries, 1 problems"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("2 entries, 1 problem, "), std::string::npos) << result.out;
   result = RunTool(kTool, {"list", (scratch / "too-big.exe").string(), "--json"}, scratch);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("readers get no book"), std::string::npos) << result.err;
@@ -415,18 +420,21 @@ TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
   const ToolResult verify = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
   EXPECT_EQ(verify.exitCode, 0) << verify.out;
   for (const char* line :
-       {"warning: index.html: has its X-UA-Compatible meta tag after <script>, where the engine "
+       {"degrades: index.html: has its X-UA-Compatible meta tag after <script>, where the engine "
         "ignores it",
-        "warning: index.html: <script src=\"http://cdn.example/turn.js\"> is fetched from the web",
-        "warning: index.html: <img src=\"Pages/P1.html\"> names \"Pages\\P1.html\", which differs "
-        "only in "
-        "letter case from the book's \"pages\\p1.html\"",
-        "warning: style\\book.css: url(../images/paper.png) names \"images\\paper.png\", which is "
-        "not a file"}) {
+        "breaks: index.html: <script src=\"http://cdn.example/turn.js\"> is fetched from the web",
+        "degrades: index.html: <img src=\"Pages/P1.html\"> names \"Pages\\P1.html\", which "
+        "differs only in letter case from the book's \"pages\\p1.html\"",
+        "degrades: style\\book.css: url(../images/paper.png) names \"images\\paper.png\", which "
+        "is not a file"}) {
     EXPECT_NE(("\n" + verify.out).find(std::string("\n") + line), std::string::npos) << line << "\n"
                                                                                      << verify.out;
   }
-  EXPECT_NE(verify.out.find("3 entries, 0 problems, 5 warnings"), std::string::npos)
+  EXPECT_NE(verify.out.find("3 entries, 0 problems, 5 warnings (breaks: 1, degrades: 4); readers "
+                            "will see a blank or broken book: on its main page index.html, <script "
+                            "src=\"http://cdn.example/turn.js\"> is fetched from the web, so a "
+                            "reader without internet gets a broken page\n"),
+            std::string::npos)
       << verify.out;  // and the launcher's
 
   const ToolResult list =
@@ -436,19 +444,49 @@ TEST(ListTest, VerifyAndJsonReportWhatThePagesAskFor) {
   std::vector<std::string> reported;
   for (const auto& w : json["pageWarnings"]) {
     reported.push_back(w["page"].get<std::string>() + " " + w["problem"].get<std::string>() + " " +
-                       w["reference"].get<std::string>());
+                       w["severity"].get<std::string>() + " " + w["reference"].get<std::string>() +
+                       (w.contains("line") ? " @" + std::to_string(w["line"].get<int>()) + ":" +
+                                                 std::to_string(w["column"].get<int>())
+                                           : std::string()));
     EXPECT_NE(w["message"].get<std::string>(), "");
   }
-  EXPECT_EQ(reported, (std::vector<std::string>{"index.html mode-tag-too-late ",
-                                                "index.html from-web http://cdn.example/turn.js",
-                                                "index.html letter-case Pages/P1.html",
-                                                "style\\book.css missing ../images/paper.png"}));
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"index.html mode-tag-too-late degrades ",
+                                      "index.html from-web breaks http://cdn.example/turn.js @1:7",
+                                      "index.html letter-case degrades Pages/P1.html @1:117",
+                                      "style\\book.css missing degrades ../images/paper.png"}));
 
   WriteBytes(scratch / "clean.exe", KeyedPackage(GoodBook()));
   const ToolResult clean =
       RunTool(kTool, {"list", (scratch / "clean.exe").string(), "--json"}, scratch);
   ASSERT_EQ(clean.exitCode, 0) << clean.err;
   EXPECT_EQ(nlohmann::json::parse(clean.out)["pageWarnings"], nlohmann::json::array());
+}
+
+// A hostile book's report stays the size of a few findings: 20,000 missing images on one page
+// (and on a page of a 100,000-character name) and a name of 40,000 empty components give
+// verify and list --json a few lines each, not a line, or a copy of the name, per repeat.
+TEST(ListTest, AHostileBooksReportStaysSmall) {
+  ScratchFolder scratch;
+  TestBook t = GoodBook();
+  std::string images = "<html><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">";
+  for (int i = 0; i < 20000; ++i) images += "<img src=\"gone" + std::to_string(i) + ".png\">";
+  t.entries[0].data = ToBytes(images);
+  t.entries.push_back({std::string(100000, 'p') + ".html", ToBytes(images)});
+  t.entries.push_back({std::string(40000, '\\') + "x", ToBytes("x")});
+  WriteBytes(scratch / "book.exe", KeyedPackage(t));
+  const ToolResult verify = RunTool(kTool, {"verify", (scratch / "book.exe").string()}, scratch);
+  EXPECT_EQ(verify.exitCode, 1);
+  EXPECT_LT(verify.out.size(), 20000u) << verify.out.substr(0, 4000);
+  EXPECT_NE(verify.out.find("20001 warnings (breaks: 0, degrades: 20001)"), std::string::npos)
+      << verify.out.substr(verify.out.size() - std::min<size_t>(verify.out.size(), 2000));
+  const ToolResult list =
+      RunTool(kTool, {"list", (scratch / "book.exe").string(), "--json"}, scratch);
+  // Each finding names its page in full; three of them on the long page's name at most.
+  EXPECT_LT(list.out.size(), 200000u + 3 * 100000u);
+  const auto json = nlohmann::json::parse(list.out);
+  ASSERT_EQ(json["pageWarnings"].size(), 3u) << list.out.substr(0, 4000);
+  EXPECT_EQ(json["pageWarnings"][2]["more"], 20000 - 3);
 }
 
 TEST(ListTest, TextShowsHeaderAndEntriesAndRefusesANonPackage) {

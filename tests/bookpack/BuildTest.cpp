@@ -45,9 +45,10 @@ class BuildTest : public ::testing::Test {
 };
 
 TEST_F(BuildTest, SampleBookListsEveryFileWithItsSize) {
-  const ToolResult build = Build(SAMPLE_BOOK);
+  const ToolResult build = Build(SAMPLE_BOOK, {"--strict"});
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  EXPECT_EQ(build.err, "");  // the sample book draws no warning
+  EXPECT_EQ(build.err, "");  // the sample book draws no warning, and passes --strict
+  EXPECT_NE(build.out.find("book.exe: 0 problems, 0 warnings\n"), std::string::npos) << build.out;
   const ToolResult list = RunTool(kTool, {"list", Output().string(), "--json"}, scratch_);
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const auto json = nlohmann::json::parse(list.out);
@@ -181,7 +182,10 @@ TEST_F(BuildTest, RefusesWithAMessageAndLeavesNothingBehind) {
        "holds no files",
        [](const fs::path& book) { fs::create_directories(book / "empty-folder"); }},
       {"main file absent", {{"other.html", kPage}}, {}, "index.html: the main file is not among"},
-      {"empty file", {{"index.html", kPage}, {"empty.css", {}}}, {}, "empty.css: is empty"},
+      {"empty main file",
+       {{"index.html", {}}, {"a.html", kPage}},
+       {},
+       "index.html: the main file is empty"},
       {"question mark",
        {{"index.html", kPage}, {"what?.html", kPage}},
        {},
@@ -283,57 +287,71 @@ TEST_F(BuildTest, WarnsButBuildsForAnOldModePageAndADirectOpfBook) {
     fs::create_directories(Output().parent_path());
     const ToolResult result = RunTool(kTool, args, scratch_);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.err.find("bookpack: warning: " + c.main), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bookpack: degrades: " + c.main), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.warning), std::string::npos) << result.err;
     EXPECT_TRUE(fs::exists(Output()));
   }
 }
 
 // Page findings are warnings: the book is built, byte for byte as without them, unless
-// --strict makes any warning refuse it.
-TEST_F(BuildTest, PageWarningsBuildTheSameBytesAndStrictRefuses) {
+// --strict refuses it for a finding that breaks a page; one that only degrades passes.
+TEST_F(BuildTest, PageWarningsBuildTheSameBytesAndStrictRefusesWhatBreaks) {
   const std::vector<FixtureFile> files = {
       {"index.html",
        Text("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
             "<script src=\"../../lib/turn.js\"></script><img src=\"https://img.example/a.png\">"
             "<a href=\"https://example.org/\">publisher</a>")},
       {"pages\\one.html",
-       Text("<!-- <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"> -->")},
+       Text("<html><!-- <meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"> --></html>")},
   };
   WriteBook(scratch_ / "book", files);
   ToolResult result = Build(scratch_ / "book");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ReadBytes(Output()), ExpectedPackage(stub_, files, "index.html", false, std::nullopt));
-  const std::vector<std::string> warnings = {
-      "bookpack: warning: index.html: <script src=\"../../lib/turn.js\"> leads out of the book "
-      "folder",
-      "bookpack: warning: index.html: <img src=\"https://img.example/a.png\"> is fetched from the "
-      "web",
-      "bookpack: warning: pages\\one.html: has its X-UA-Compatible meta tag only inside a comment"};
-  for (const std::string& w : warnings)
+  const std::string breaking =
+      "bookpack: breaks: index.html: <script src=\"../../lib/turn.js\"> leads out of the book "
+      "folder";
+  const std::vector<std::string> degrading = {
+      "bookpack: degrades: index.html: <img src=\"https://img.example/a.png\"> is fetched from "
+      "the web",
+      "bookpack: degrades: pages\\one.html: has its X-UA-Compatible meta tag only inside a "
+      "comment"};
+  EXPECT_EQ(result.err.find(breaking), 0u) << "what breaks comes first: " << result.err;
+  for (const std::string& w : degrading)
     EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
+  // The last line counts them by severity and says what the main page's reader sees.
+  EXPECT_NE(result.out.find(": 0 problems, 3 warnings (breaks: 1, degrades: 2); readers will see "
+                            "a blank or broken book: on its main page index.html, <script "
+                            "src=\"../../lib/turn.js\"> leads out of the book folder, where the "
+                            "reader has no such file\n"),
+            std::string::npos)
+      << result.out;
 
   fs::remove(Output());
   for (const std::vector<std::string>& extra :
        {std::vector<std::string>{"--strict"}, {"--strict", "-q"}}) {
     result = Build(scratch_ / "book", extra);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    for (const std::string& w : warnings)
-      EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("bookpack: --strict: the book drew 3 warnings; nothing was written"),
+    EXPECT_NE(result.err.find(breaking), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bookpack: --strict: 1 finding breaks a page in the reader's window; "
+                              "nothing was written"),
               std::string::npos)
         << result.err;
     EXPECT_TRUE(Listing(scratch_ / "out").empty());
   }
 
+  // Only what degrades: --strict builds it, and says what it found.
   WriteText(scratch_ / "book" / "index.html",
-            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">");
-  WriteText(scratch_ / "book" / "pages" / "one.html",
-            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\">");
+            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><img "
+            "src=\"https://img.example/a.png\"><img src=\"gone.png\">");
   result = Build(scratch_ / "book", {"--strict"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  for (const std::string& w : degrading)
+    EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find(": 0 problems, 3 warnings (breaks: 0, degrades: 3)\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_TRUE(fs::exists(Output()));
 }
 
@@ -528,8 +546,8 @@ TEST_F(BuildTest, QuietPrintsNothingButErrors) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
   result = Build(scratch_ / "book");
-  EXPECT_NE(result.err.find("warning: index.html: has no X-UA-Compatible"), std::string::npos);
-  EXPECT_NE(result.err.find("warning: link.exe: is a symbolic link"), std::string::npos);
+  EXPECT_NE(result.err.find("degrades: index.html: has no X-UA-Compatible"), std::string::npos);
+  EXPECT_NE(result.err.find("degrades: link.exe: is a symbolic link"), std::string::npos);
   EXPECT_NE(result.out.find("left out .git\\ (version control)"), std::string::npos) << result.out;
 }
 
@@ -571,6 +589,7 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
     std::vector<std::string> options;
     std::vector<std::string> alsoPacked;
     std::vector<std::string> leftOut;  // lines expected in the report
+    std::string warning = "";          // and on standard error
   };
   const std::vector<Case> cases = {
       {{"--exclude", "drafts", "--exclude", "*.psd", "--exclude", "pages/old/**"},
@@ -585,6 +604,12 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
         "pages/old"},
        {".htaccess"},
        {"left out .git\\ (version control)", "left out .DS_Store (system file)"}},
+      // "\\" as the tool prints names; a pattern that leaves nothing out is named
+      {{"--exclude", "drafts", "--exclude", "*.psd", "--exclude", "pages\\old\\**", "--exclude",
+        "*.PSDX"},
+       {},
+       {"left out pages\\old\\a\\ (--exclude pages\\old\\**)"},
+       "bookpack: degrades: --exclude *.PSDX: matches no file or folder of the book"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0]);
@@ -597,6 +622,11 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
     for (const std::string& line : c.leftOut) {
       EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << line << "\n" << result.out;
     }
+    if (c.warning.empty()) {
+      EXPECT_EQ(result.err.find("--exclude"), std::string::npos) << result.err;
+    } else {
+      EXPECT_NE(result.err.find(c.warning), std::string::npos) << result.err;
+    }
   }
   // A pattern takes one argument: the book folder after it is not swallowed as another.
   const ToolResult result =
@@ -606,6 +636,44 @@ TEST_F(BuildTest, LeavesOutJunkAndWhatThePublisherExcludes) {
               scratch_);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("(--exclude *.psd)"), std::string::npos) << result.out;
+}
+
+// An empty file is left out with one warning (grouped with the others), and a page naming it
+// gets the missing-file finding; errors come first, in the book's order, before every warning.
+TEST_F(BuildTest, EmptyFilesAreLeftOutAndErrorsComeFirstInTheBooksOrder) {
+  std::vector<FixtureFile> files = {
+      {"index.html", Text("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><img "
+                          "src=\"images/e0.png\">")}};
+  for (int i = 0; i < 5; ++i) files.push_back({"images\\e" + std::to_string(i) + ".png", {}});
+  WriteBook(scratch_ / "book", files);
+  ToolResult result = Build(scratch_ / "book");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(PackedNames(kTool, Output(), scratch_), std::vector<std::string>{"index.html"});
+  EXPECT_EQ(result.err,
+            "bookpack: degrades: images\\e0.png: is empty, and a package cannot carry an empty "
+            "file: it is left out\n"
+            "bookpack: degrades: images\\e1.png: is empty, and a package cannot carry an empty "
+            "file: it is left out\n"
+            "bookpack: degrades: images\\e2.png: is empty, and a package cannot carry an empty "
+            "file: it is left out\n"
+            "bookpack: degrades: ... and 2 more findings of this kind (empty-file)\n"
+            "bookpack: degrades: index.html: <img src=\"images/e0.png\"> names "
+            "\"images\\e0.png\", which is not a file of the book (it is empty, and a package "
+            "cannot carry an empty file: give it its content) (line 1, column 54)\n");
+
+  // Two refused names: both errors first, in the book's order, and the warnings after them.
+  WriteBytes(scratch_ / "book" / "b?.html", Text("x"));
+  WriteBytes(scratch_ / "book" / "a*.html", Text("x"));
+  fs::remove(Output());
+  result = Build(scratch_ / "book");
+  EXPECT_EQ(result.exitCode, 1);
+  const size_t a = result.err.find("error: a*.html");
+  const size_t b = result.err.find("error: b?.html");
+  const size_t warning = result.err.find("degrades: ");
+  EXPECT_LT(a, b) << result.err;
+  EXPECT_LT(b, warning) << result.err;
+  EXPECT_NE(warning, std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(Output()));
 }
 
 // A Linux name need not be UTF-8; shown on a terminal it must neither garble the line nor

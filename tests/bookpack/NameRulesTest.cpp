@@ -69,10 +69,9 @@ TEST(NameRulesTest, EachBrokenRuleIsOneError) {
   }
 }
 
-TEST(NameRulesTest, DeepNamesOnlyWarn) {
-  const Findings findings = CheckName("a\\b\\c\\d.html");
-  ASSERT_EQ(findings.size(), 1u);
-  EXPECT_EQ(findings[0].severity, Severity::Warning);
+// The launcher extracts any depth: a deep name says nothing to the publisher.
+TEST(NameRulesTest, DeepNamesAreNoFinding) {
+  EXPECT_TRUE(CheckName("a\\b\\c\\d\\e\\f\\g.html").empty());
 }
 
 TEST(NameRulesTest, CollisionsAsWindowsWouldSeeThem) {

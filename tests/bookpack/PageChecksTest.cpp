@@ -7,6 +7,7 @@
 
 #include "tools/bookpack/CssReferences.h"
 #include "tools/bookpack/HtmlTokenizer.h"
+#include "tools/bookpack/NameRules.h"
 #include "tools/bookpack/PageChecks.h"
 
 namespace bookpack {
@@ -195,7 +196,8 @@ std::vector<std::string> Checked(const std::vector<std::pair<std::string, std::s
       CheckPages(names, [&](size_t i) { return IsPage(names[i]) ? mode + texts[i] : texts[i]; });
   for (const PageFinding& f : all) {
     EXPECT_EQ(f.message.find('\n'), std::string::npos) << "one line: " << f.message;
-    out.push_back(f.page + " " + std::string(ProblemName(f.problem)) + " " + f.reference);
+    out.push_back(f.page + " " + std::string(ProblemName(f.problem)) + " " + f.reference +
+                  (f.more > 0 ? " +" + std::to_string(f.more) : ""));
   }
   if (findings) *findings = std::move(all);
   return out;
@@ -245,8 +247,9 @@ TEST(ReferenceTest, EveryLocalReferenceResolvesFromItsOwnFolderAndNothingLoadsFr
        "<img src=\"/images/cat.png\"><img src=\"C:\\book\\cat.png\"><img "
        "src=\"file:///C:/cat.png\">"
        "<img src=\"\\\\server\\share\\cat.png\">",
+       // of more than three of a kind on one page, three and a count
        {"index.html outside /images/cat.png", "index.html outside C:\\book\\cat.png",
-        "index.html outside file:///C:/cat.png", "index.html outside \\\\server\\share\\cat.png"},
+        "index.html outside file:///C:/cat.png +1"},
        "points to an absolute path outside the book folder"},
       {"letter case only",
        "pages\\p.html",
@@ -340,12 +343,238 @@ TEST(ReferenceTest, ReadsPagesAndStyleSheetsOnlyEachOnce) {
   std::vector<int> reads(names.size(), 0);
   const std::vector<PageFinding> findings = CheckPages(names, [&](size_t i) {
     ++reads[i];
-    return std::string("<p>");
+    return std::string("<html><p>");
   });
   EXPECT_EQ(reads, (std::vector<int>{1, 1, 1, 0, 0, 0, 0, 1, 1}));
   std::vector<std::string> pages;
   for (const PageFinding& f : findings) pages.push_back(f.page);
   EXPECT_EQ(pages, (std::vector<std::string>{"a.HTM", "b.xhtml", "h.Html"}));  // no mode tag
+}
+
+TEST(CssFeaturesTest, FindsWhatTheEngineReadsOtherwiseOncePerKind) {
+  struct Case {
+    std::string css;
+    std::vector<CssFeature> found;
+  };
+  const std::vector<Case> cases = {
+      {":root{--ink:#333} p{color:var(--ink)} q{color:VAR( --ink)}", {CssFeature::CustomProperty}},
+      {"@supports (display:flex){p{x:y}} @SUPPORTS not (a:b){}", {CssFeature::Supports}},
+      {".page{display:grid;grid-template-columns:1fr 1fr} .x{grid-area:a}", {CssFeature::Grid}},
+      {"p{display: inline-grid}", {CssFeature::Grid}},
+      {"p{color:var(--a)} @supports (x:y){} q{grid-row:1}",
+       {CssFeature::CustomProperty, CssFeature::Supports, CssFeature::Grid}},
+      // what the engine knows, and what only looks like it
+      {".grid{display:-ms-grid;-ms-grid-columns:1fr} #grid{} .gridlines{}", {}},
+      {"p{color:var(a)} /* var(--x) @supports display:grid */ q{content:\"var(--y)\"}", {}},
+      {"p{background:url(grid.png)} @supportsx{}", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CssFeature> found;
+    for (const CssFeatureUse& use : FindCssFeatures(c.css)) found.push_back(use.feature);
+    EXPECT_EQ(found, c.found) << c.css;
+  }
+  const std::vector<CssFeatureUse> at = FindCssFeatures("p{}\nq{color:var(--x)}");
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_EQ(at[0].offset, 12u);  // where "var(" begins
+}
+
+// One line per finding: "page problem severity reference @line".
+std::vector<std::string> Judged(const std::vector<std::string>& names,
+                                const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const PageFinding& f : CheckPages(names, [&](size_t i) { return texts[i]; })) {
+    out.push_back(f.page + " " + std::string(ProblemName(f.problem)) + " " +
+                  std::string(ImpactName(f.impact)) + " " + f.reference +
+                  (f.line > 0 ? " @" + std::to_string(f.line) : ""));
+  }
+  return out;
+}
+
+const std::string kMode = "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">\n";
+
+TEST(PageSeverityTest, WhatAPageCannotWorkWithoutBreaksItTheRestDegrades) {
+  struct Case {
+    std::string label;
+    std::string page;  // index.html, beside style\book.css and images\cat.png
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      {"missing script, style sheet and frame break",
+       "<script src=\"gone.js\"></script><link rel=stylesheet href=\"gone.css\">"
+       "<iframe src=\"gone.html\"></iframe>",
+       {"index.html missing breaks gone.js @2", "index.html missing breaks gone.css @2",
+        "index.html missing breaks gone.html @2"}},
+      {"missing image, link and icon degrade",
+       "<img src=\"gone.png\"><a href=\"gone.html\">x</a><link rel=icon href=\"gone.ico\">",
+       {"index.html missing degrades gone.png @2", "index.html missing degrades gone.html @2",
+        "index.html missing degrades gone.ico @2"}},
+      {"a script or style sheet from the web breaks, an image or a font degrades",
+       "<script src=\"https://cdn.example/j.js\"></script><link rel=\"stylesheet\" "
+       "href=\"https://cdn.example/s.css\"><img src=\"http://img.example/a.png\">",
+       {"index.html from-web breaks https://cdn.example/j.js @2",
+        "index.html from-web breaks https://cdn.example/s.css @2",
+        "index.html from-web degrades http://img.example/a.png @2"}},
+      {"a web font degrades",
+       "<style>@font-face{src:url(https://fonts.example/f.woff)}</style>",
+       {"index.html from-web degrades https://fonts.example/f.woff @2"}},
+      {"a script outside the book breaks, a letter-case difference degrades",
+       "<script src=\"../lib/a.js\"></script><img src=\"Images/cat.png\">",
+       {"index.html outside breaks ../lib/a.js @2",
+        "index.html letter-case degrades Images/cat.png @2"}},
+      {"an @import breaks, a style sheet's image degrades",
+       "<style>@import \"gone.css\";\np{background:url(gone.png)}</style>",
+       {"index.html missing breaks gone.css @2", "index.html missing degrades gone.png @2"}},
+      {"a base on the web breaks",
+       "<base href=\"http://b.example/\">",
+       {"index.html from-web breaks http://b.example/ @2"}},
+  };
+  const std::vector<std::string> names = {"images\\cat.png", "index.html", "style\\book.css"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Judged(names, {"", kMode + c.page, "p{}"}), c.findings) << c.page;
+  }
+  // The old document mode degrades.
+  EXPECT_EQ(Judged({"index.html"}, {"<html>"}),
+            (std::vector<std::string>{"index.html no-mode-tag degrades "}));
+}
+
+TEST(DeadContentTest, PluginsVbscriptAndZoneCommentsAreNamedOncePerPage) {
+  struct Case {
+    std::string label;
+    std::string page;
+    std::vector<std::string> findings;
+    std::string saying = "";  // in the first finding's message
+  };
+  const std::vector<Case> cases = {
+      {"Flash by file, twice on one page",
+       "<object data=\"book.swf\"></object><embed src=\"book.swf?page=2\">",
+       // (and the movie, not in the book, is missing)
+       {"index.html plugin breaks book.swf @2", "index.html missing degrades book.swf @2",
+        "index.html missing degrades book.swf?page=2 @2"},
+       "plays a Flash movie, which no reader's Windows has played since 2021: the reader sees an "
+       "empty box"},
+      {"Flash by type",
+       "<embed type=\"application/x-shockwave-flash\" src=\"pages.dat\">",
+       {"index.html plugin breaks pages.dat @2", "index.html missing degrades pages.dat @2"}},
+      {"Flash by class id, with its movie parameter",
+       "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\"><param name=movie "
+       "value=\"book.swf\"></object>",
+       {"index.html plugin breaks  @2"}},
+      {"Java applet",
+       "<applet code=\"Book.class\"></applet>",
+       {"index.html plugin breaks  @2"},
+       "runs a Java applet"},
+      {"Java applet as an object",
+       "<object type=\"application/x-java-applet\"></object>",
+       {"index.html plugin breaks  @2"}},
+      {"Flash and an applet on one page",
+       "<applet code=\"A.class\"></applet><object data=\"m.swf\"></object><applet></applet>",
+       {"index.html plugin breaks  @2", "index.html plugin breaks m.swf @2",
+        "index.html missing degrades m.swf @2"}},
+      {"VBScript by type and by language",
+       "<script type=\"text/vbscript\">MsgBox 1</script><script language=VBScript></script>",
+       {"index.html plugin breaks  @2"},
+       "is VBScript"},
+      {"a JavaScript language attribute", "<script language=\"JavaScript\"></script>", {}},
+      {"a zone comment",
+       "<!-- saved from url=(0014)about:internet -->",
+       {"index.html zone-comment degrades about:internet"},
+       "moves it out of the reader's own computer"},
+      {"a zone comment of a web address",
+       "<!-- saved from url=(0026)http://books.example/a.htm -->",
+       {"index.html zone-comment degrades http://books.example/a.htm"}},
+      {"a comment of a file on the reader's machine keeps its zone",
+       "<!-- saved from url=(0020)file:///C:/book.htm -->",
+       {}},
+      {"style features, each once",
+       "<style>p{color:var(--ink)}\n.a{display:grid}</style><div style=\"color:var(--x)\">",
+       {"index.html style-feature degrades var() @2", "index.html style-feature degrades grid @3"},
+       "uses a custom property (var(--...)), which the engine does not know: the page looks "
+       "different"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::string> names = {"index.html"};
+    const std::vector<std::string> texts = {kMode + c.page};
+    EXPECT_EQ(Judged(names, texts), c.findings);
+    const std::vector<PageFinding> all = CheckPages(names, [&](size_t i) { return texts[i]; });
+    if (!c.saying.empty() && !all.empty()) {
+      EXPECT_NE(all[0].message.find(c.saying), std::string::npos) << all[0].message;
+    }
+  }
+  // A Flash movie in the book is named itself, whether or not a page shows it.
+  EXPECT_EQ(Judged({"book.SWF", "index.html"}, {"FWS", kMode}),
+            (std::vector<std::string>{"book.SWF plugin breaks book.SWF"}));
+  // A style sheet of the book: its first use, with the line.
+  EXPECT_EQ(Judged({"a.css"}, {"p{}\n\n@supports (x:y){}"}),
+            (std::vector<std::string>{"a.css style-feature degrades @supports @3"}));
+}
+
+TEST(FrameAndFragmentTest, FramedPagesAndFragmentsTakeNoModeFinding) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> names;
+    std::vector<std::string> texts;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      {"the frameset's pages follow its mode",
+       {"index.html", "pages\\toc.html", "pages\\p1.html"},
+       {kMode + "<frameset><frame src=\"pages/toc.html\"><frame src=pages/p1.html></frameset>",
+        "<html><head><title>toc</title></head></html>", "<html><body>1</body></html>"},
+       {}},
+      {"an iframe's page too, but not one it only links to",
+       {"index.html", "inner.html", "other.html"},
+       {kMode + "<iframe src=\"inner.html\"></iframe><a href=\"other.html\">", "<!DOCTYPE html><p>",
+        "<!DOCTYPE html><p>"},
+       {"other.html no-mode-tag degrades "}},
+      {"a top page without the tag is still told",
+       {"index.html", "toc.html"},
+       {"<html><frameset><frame src=\"toc.html\"></frameset>", "<html>"},
+       {"index.html no-mode-tag degrades "}},
+      {"a fragment a script loads is no page: no mode, and what it names its script may rewrite",
+       {"index.html", "parts\\page1.html"},
+       {kMode, "<div class=\"page\"><img src=\"images/p1.jpg\"><a href=\"gone.html\"></div>"},
+       {}},
+      {"a fragment still names what it fetches from the web",
+       {"index.html", "parts\\page1.html"},
+       {kMode, "<div><script src=\"http://cdn.example/x.js\"></script></div>"},
+       {"parts\\page1.html from-web breaks http://cdn.example/x.js @1"}},
+      {"a template's placeholders name no file",
+       {"index.html"},
+       {kMode + "<img src=\"pages/{{n}}.jpg\"><img src=\"p/${page}.png\"><img src=\"<%= a %>\">"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Judged(c.names, c.texts), c.findings);
+  }
+}
+
+// A hostile page or name costs a few findings, not one per repeat, and each of them a short
+// form of a long name.
+TEST(BoundedFindingsTest, AFewOfAKindPerPageThenACount) {
+  std::string page = kMode;
+  for (int i = 0; i < 20000; ++i) page += "<img src=\"gone" + std::to_string(i) + ".png\">";
+  const std::string longName = std::string(100000, 'p') + ".html";
+  const std::vector<std::string> names = {longName, "index.html"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::vector<PageFinding> findings =
+        CheckPages(std::span(&names[i], 1), [&](size_t) { return page; });
+    if (i == 0) {
+      // A name no Windows can extract: its references are not resolved (the name rules refuse
+      // it), so the page costs nothing per reference.
+      EXPECT_TRUE(findings.empty());
+      continue;
+    }
+    ASSERT_EQ(findings.size(), kShownOfOneKind);
+    EXPECT_EQ(findings.back().more, 20000 - kShownOfOneKind);
+  }
+  const Findings names2 = CheckName(std::string(40000, '\\') + "x");
+  size_t bytes = 0;
+  for (const Finding& f : names2) bytes += FormatFinding(f).size();
+  EXPECT_LT(names2.size(), 5u);
+  EXPECT_LT(bytes, 2000u) << "a short form of the name, not a copy per component";
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(WindowsBookpackTest, RefusalsLeaveNothingBehind) {
   };
   const Bytes page = {'<', 'p', '>'};
   const std::vector<Case> cases = {
-      {"empty file", {{"index.html", page}, {"blank.css", {}}}, "blank.css: is empty"},
+      {"empty main file", {{"index.html", {}}, {"blank.css", page}}, "the main file is empty"},
       {"main file absent", {{"cover.html", page}}, "the main file is not among"},
   };
   for (const Case& c : cases) {
@@ -246,36 +246,63 @@ TEST_F(WindowsBookpackTest, ExtractsNamesAsTheLauncherWould) {
 
 // The page checks judge the book's names, not the disk they lie on: a reference in another
 // letter case opens on Windows, and is still named, as it breaks where letter case counts.
-TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefuses) {
+// Severities, plug-ins, frames and --strict as on Linux.
+TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefusesWhatBreaks) {
   const std::string page =
       "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><img src=\"Images/Cat.png\">"
-      "<script src=\"https://cdn.example/a.js\"></script>";
-  WriteBook(scratch_ / "book", {{"index.html", Bytes(page.begin(), page.end())},
+      "<script src=\"https://cdn.example/a.js\"></script><object data=\"book.swf\"></object>"
+      "<iframe src=\"inner.html\"></iframe>";
+  const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  WriteBook(scratch_ / "book", {{"index.html", bytes(page)},
+                                {"book.swf", Bytes{'F', 'W', 'S'}},
+                                {"inner.html", bytes("<html><body>framed</body></html>")},
                                 {"images\\cat.png", Bytes{'p', 'n', 'g'}}});
   ToolResult result = Build(kTool, scratch_ / "book");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::vector<std::string> warnings = {
-      "bookpack: warning: index.html: <img src=\"Images/Cat.png\"> names \"Images\\Cat.png\", "
-      "which "
-      "differs only in letter case from the book's \"images\\cat.png\"",
-      "bookpack: warning: index.html: <script src=\"https://cdn.example/a.js\"> is fetched from "
-      "the web"};
+      "bookpack: breaks: book.swf: is a Flash movie, which no reader's Windows has played since "
+      "2021",
+      "bookpack: breaks: index.html: <script src=\"https://cdn.example/a.js\"> is fetched from "
+      "the web",
+      "bookpack: breaks: index.html: <object> of \"book.swf\" plays a Flash movie",
+      "bookpack: degrades: index.html: <img src=\"Images/Cat.png\"> names \"Images\\Cat.png\", "
+      "which differs only in letter case from the book's \"images\\cat.png\""};
   for (const std::string& w : warnings)
     EXPECT_NE(result.err.find(w), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("inner.html"), std::string::npos) << "framed: " << result.err;
   const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
   EXPECT_EQ(verify.exitCode, 0) << verify.out;
-  EXPECT_NE(verify.out.find(warnings[0].substr(10)), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find(warnings[3].substr(10)), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("4 entries, 0 problems, 5 warnings (breaks: 3, degrades: 2); readers "
+                            "will see a blank or broken book: on its main page index.html, "
+                            "<object> of \"book.swf\" plays a Flash movie, which no reader's "
+                            "Windows has played since 2021: the reader sees an empty box or "
+                            "nothing in its place"),
+            std::string::npos)
+      << verify.out;
 
   fs::remove(Output());
-  result = RunTool(kTool,
-                   {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
-                    (scratch_ / "stub.exe").string(), "-o", Output().string(), "--strict"},
-                   scratch_);
+  const std::vector<std::string> strict = {
+      "build",      (scratch_ / "book").string(),     "--main", "index.html",
+      "--launcher", (scratch_ / "stub.exe").string(), "-o",     Output().string(),
+      "--strict"};
+  result = RunTool(kTool, strict, scratch_);
   EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(result.err.find("--strict: the book drew 2 warnings; nothing was written"),
+  EXPECT_NE(result.err.find("--strict: 3 findings break a page in the reader's window; nothing "
+                            "was written"),
             std::string::npos)
       << result.err;
   EXPECT_TRUE(Listing(scratch_ / "out").empty());
+
+  // What only degrades passes --strict.
+  fs::remove(scratch_ / "book" / "book.swf");
+  WriteBook(scratch_ / "book",
+            {{"index.html", bytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><img "
+                                  "src=\"Images/Cat.png\">")}});
+  result = RunTool(kTool, strict, scratch_);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find(warnings[3]), std::string::npos) << result.err;
+  EXPECT_TRUE(fs::exists(Output()));
 }
 
 // The stub's readers refuse what the Linux tool refuses, with the same reasons: a resource

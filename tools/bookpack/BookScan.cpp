@@ -245,13 +245,19 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
     if (error) CannotRead("list the folder", folders.at(entering ? depth + 1 : depth).path, error);
   }
   sizes.Fill(scan.files);
+  // A package cannot carry an empty file: it is left out, and a page that names it gets the
+  // missing-file finding. (An empty main file is refused by the build.)
   size_t inserted = 0;
   for (size_t i = 0; i < scan.files.size(); ++i) {
     if (scan.files[i].size != 0) continue;
     scan.findings.insert(
         scan.findings.begin() + static_cast<ptrdiff_t>(findingsBefore[i] + inserted++),
-        Problem(scan.files[i].name, "is empty, and a package cannot carry an empty file"));
+        Finding{Severity::Warning, scan.files[i].name,
+                "is empty, and a package cannot carry an empty file: it is left out",
+                Impact::Degrades, "empty-file"});
+    scan.emptyFiles.push_back(scan.files[i].name);
   }
+  std::erase_if(scan.files, [](const BookFile& f) { return f.size == 0; });
   std::sort(scan.files.begin(), scan.files.end(),
             [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
   std::sort(scan.leftOut.begin(), scan.leftOut.end(),

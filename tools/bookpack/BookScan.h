@@ -25,8 +25,9 @@ struct LeftOut {
 
 struct BookScan {
   std::vector<BookFile> files;
-  std::vector<LeftOut> leftOut;  // excluded files and folders, in walk order
-  Findings findings;             // names that cannot be carried, empty files, skipped links
+  std::vector<LeftOut> leftOut;         // excluded files and folders, in walk order
+  Findings findings;                    // names that cannot be carried, empty files, skipped links
+  std::vector<std::string> emptyFiles;  // left out, since a package cannot carry them
 };
 
 // Throws Refusal, naming the path and the system's reason, when the folder is missing or

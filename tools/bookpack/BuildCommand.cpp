@@ -8,6 +8,9 @@
 #include <cctype>
 #include <functional>
 #include <iostream>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "tools/bookpack/BookHash.h"
 #include "tools/bookpack/BookScan.h"
@@ -145,22 +148,58 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
   for (Finding& f : CheckCollisions(names)) findings.push_back(std::move(f));
   const auto main = std::find_if(scan.files.begin(), scan.files.end(),
                                  [&](const BookFile& f) { return f.name == mainFile; });
-  if (main == scan.files.end()) {
+  if (main == scan.files.end() && std::find(scan.emptyFiles.begin(), scan.emptyFiles.end(),
+                                            mainFile) != scan.emptyFiles.end()) {
+    findings.push_back({Severity::Error, mainFile,
+                        "the main file is empty, and a package cannot carry an empty file; give "
+                        "it its page"});
+  } else if (main == scan.files.end()) {
     findings.push_back({Severity::Error, mainFile, "the main file is not among the book's files"});
   } else {
     for (Finding& f : CheckMainFile(mainFile, runDirect)) findings.push_back(std::move(f));
   }
-  for (const PageFinding& f : CheckPages(names, [&](size_t i) {
-         interrupt.After(scan.files[i].size);
-         return ReadWhole(scan.files[i]);
-       })) {
+  for (const PageFinding& f : CheckPages(
+           names,
+           [&](size_t i) {
+             interrupt.After(scan.files[i].size);
+             return ReadWhole(scan.files[i]);
+           },
+           scan.emptyFiles)) {
     findings.push_back(AsWarning(f));
   }
   if (mainFile.size() > book::kMainFileNameSize) {
     findings.push_back({Severity::Error, mainFile,
                         "the main file's name is longer than the header's 256 characters"});
   }
+  // In the book's order (its names sorted), so that a long report reads like the folder; what
+  // names no file of the book (the options, the main file) keeps its place after them.
+  std::unordered_map<std::string_view, size_t> position;
+  for (size_t i = 0; i < names.size(); ++i) position.try_emplace(names[i], i);
+  for (size_t i = 0; i < scan.emptyFiles.size(); ++i) {
+    // Left out, but a place in the book's order all the same.
+    const auto at = std::lower_bound(names.begin(), names.end(), scan.emptyFiles[i]);
+    position.try_emplace(scan.emptyFiles[i], static_cast<size_t>(at - names.begin()));
+  }
+  // Left-out files share the place of the name after them: their own names order them.
+  const std::unordered_set<std::string_view> leftOut(scan.emptyFiles.begin(),
+                                                     scan.emptyFiles.end());
+  auto place = [&](const Finding& f) {
+    const auto it = position.find(f.subject);
+    const bool left = leftOut.contains(f.subject);
+    return std::tuple(it == position.end() ? names.size() : it->second, left ? 0 : 1,
+                      left ? std::string_view(f.subject) : std::string_view());
+  };
+  std::stable_sort(findings.begin(), findings.end(),
+                   [&](const Finding& a, const Finding& b) { return place(a) < place(b); });
   return findings;
+}
+
+size_t CountBreaking(const Findings& findings) {
+  size_t count = 0;
+  for (const Finding& f : findings) {
+    if (f.severity == Severity::Warning && f.impact == Impact::Breaks) count += 1 + f.more;
+  }
+  return count;
 }
 
 using ByteWriter = std::function<void(std::span<const unsigned char>)>;
@@ -195,8 +234,16 @@ int RunBuild(const BuildOptions& options) {
   const std::optional<Dressing> dressing =
       options.dressing.Any() ? std::optional<Dressing>(PrepareDressing(options.dressing))
                              : std::nullopt;
-  const BookScan scan =
-      ScanBookFolder(options.bookFolder, Exclusions(options.excludes, options.includeHidden));
+  const Exclusions exclusions(options.excludes, options.includeHidden);
+  BookScan scan = ScanBookFolder(options.bookFolder, exclusions);
+  std::vector<std::string> reasons;
+  for (const LeftOut& l : scan.leftOut) reasons.push_back(l.reason);
+  for (const std::string& pattern : exclusions.UnusedPatterns(reasons)) {
+    scan.findings.push_back({Severity::Warning, "--exclude " + pattern,
+                             "matches no file or folder of the book that was not left out "
+                             "already; check the pattern (folders are separated by \"/\" or "
+                             "\"\\\")"});
+  }
   if (scan.files.empty()) {
     throw Refusal(
         Shown(options.bookFolder) + ": the book folder holds no files" +
@@ -208,17 +255,21 @@ int RunBuild(const BuildOptions& options) {
   // that its thread inherits the blocked signals.
   FilePrefetch files(scan.files);
   const Findings findings = CheckBook(scan, mainFile, options.runDirect, interrupt);
+  const bool refused = HasErrors(findings);
+  const size_t breaking = CountBreaking(findings);
+  Findings shown;
   for (const Finding& f : findings) {
-    if (!options.quiet || options.strict || f.severity == Severity::Error) {
-      std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
-    }
+    if (!options.quiet || f.severity == Severity::Error ||
+        (options.strict && f.impact == Impact::Breaks))
+      shown.push_back(f);
   }
-  if (HasErrors(findings)) {
-    throw Refusal("the book was refused; nothing was written");
+  for (const std::string& line : FormatFindings(shown)) {
+    std::cerr << "bookpack: " << ForTerminal(line) << '\n';
   }
-  if (options.strict && !findings.empty()) {
-    throw Refusal("--strict: the book drew " + std::to_string(findings.size()) +
-                  " warnings; nothing was written");
+  if (refused) throw Refusal("the book was refused; nothing was written");
+  if (options.strict && breaking > 0) {
+    throw Refusal("--strict: " + Counted(breaking, "finding breaks", "findings break") +
+                  " a page in the reader's window; nothing was written");
   }
   // A dressed stub is made whole in memory (it is a few hundred KiB) before the output is
   // created, so a stub that cannot be dressed leaves no file either.
@@ -286,6 +337,8 @@ int RunBuild(const BuildOptions& options) {
                              ", main file " + mainFile + ", " + stubKind + " " + Shown(stub) +
                              (dressedStub ? ", dressed with the book's own icon and texts" : ""))
               << '\n';
+    std::cout << ForTerminal(Shown(options.output) + ": " + FindingCounts(findings, mainFile))
+              << '\n';
   }
   return 0;
 }
@@ -330,8 +383,9 @@ class BuildCommand final : public Command {
                      "Pack hidden files and folders (names beginning with \".\") too; "
                      "version-control folders and system junk stay out");
     command.add_flag("--strict", options_.strict,
-                     "Refuse the book on any warning (a page in an old document mode, a "
-                     "reference to a missing file or to the web, ...): exit 1, nothing written");
+                     "Refuse a book with any finding that breaks a page in the reader's window (a "
+                     "script that cannot run, a plug-in, a missing or web script or style "
+                     "sheet, ...): exit 1, nothing written; findings that only degrade pass");
     command.add_flag("-q,--quiet", options_.quiet, "Print nothing but errors");
     icon_ = command.add_option(
         "--icon", iconFile_,

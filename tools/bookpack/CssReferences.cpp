@@ -21,6 +21,58 @@ class CssScanner {
  public:
   explicit CssScanner(std::string_view css) : css_(css) {}
 
+  std::vector<CssFeatureUse> ScanFeatures() {
+    std::vector<CssFeatureUse> found;
+    bool seen[3] = {false, false, false};
+    auto note = [&](CssFeature feature, size_t at) {
+      if (!seen[static_cast<int>(feature)]) found.push_back({feature, at});
+      seen[static_cast<int>(feature)] = true;
+    };
+    // The last character before this one that is neither space nor comment: a property name
+    // follows "{" or ";" (or starts an inline style), a value follows ":".
+    char before = ';';
+    while (pos_ < css_.size()) {
+      const char c = css_[pos_];
+      const size_t at = pos_;
+      if (c == '/' && At("/*")) {
+        SkipComment();
+        continue;
+      }
+      if (IsSpace(c)) {
+        ++pos_;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        (void)ReadString();
+      } else if (c == '@' && AtNoCase("@supports") && !NameContinuesAt(pos_ + 9)) {
+        note(CssFeature::Supports, at);
+        pos_ += 9;
+      } else if ((c == 'v' || c == 'V') && AtNoCase("var(") && !NameBefore(pos_)) {
+        pos_ += 4;
+        SkipSpaceAndComments();
+        if (At("--")) note(CssFeature::CustomProperty, at);
+      } else if ((c == 'g' || c == 'G') && !NameBefore(pos_) && AtNoCase("grid") &&
+                 (before == '{' || before == ';' || before == ':')) {
+        size_t end = pos_;
+        while (end < css_.size() && IsNameCharacter(css_[end])) ++end;
+        const std::string word = AsciiLowercase(css_.substr(pos_, end - pos_));
+        // "grid" and "inline-grid" as a display value; grid, grid-template-..., grid-area
+        // and the like as a property. The engine's own is -ms-grid, which these are not.
+        if (before == ':' ? word == "grid" : (word == "grid" || word.starts_with("grid-")))
+          note(CssFeature::Grid, at);
+        pos_ = end;
+      } else if ((c == 'i' || c == 'I') && before == ':' && AtNoCase("inline-grid") &&
+                 !NameContinuesAt(pos_ + 11)) {
+        note(CssFeature::Grid, at);
+        pos_ += 11;
+      } else {
+        ++pos_;
+      }
+      before = c;
+    }
+    return found;
+  }
+
   std::vector<CssReference> Scan() {
     while (pos_ < css_.size()) {
       const char c = css_[pos_];
@@ -145,5 +197,9 @@ class CssScanner {
 }  // namespace
 
 std::vector<CssReference> FindCssReferences(std::string_view css) { return CssScanner(css).Scan(); }
+
+std::vector<CssFeatureUse> FindCssFeatures(std::string_view css) {
+  return CssScanner(css).ScanFeatures();
+}
 
 }  // namespace bookpack

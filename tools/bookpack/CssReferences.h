@@ -1,7 +1,9 @@
 // Finds the addresses a style sheet fetches: every url(...) and @import, outside comments,
-// with CSS escapes decoded. A url( inside a string or a comment is no reference.
+// with CSS escapes decoded. A url( inside a string or a comment is no reference. Also finds
+// the features the reader's engine does not know, so that it reads the sheet otherwise.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,5 +16,17 @@ struct CssReference {
 };
 
 std::vector<CssReference> FindCssReferences(std::string_view css);
+
+// What the engine skips: custom properties (var(--...)), @supports blocks, and the grid
+// layout in the form later engines read (it knows only its own prefixed, older grid).
+enum class CssFeature { CustomProperty, Supports, Grid };
+
+struct CssFeatureUse {
+  CssFeature feature;
+  size_t offset;  // of its first use in the text
+};
+
+// The first use of each feature, in the order of the text; one pass over it.
+std::vector<CssFeatureUse> FindCssFeatures(std::string_view css);
 
 }  // namespace bookpack

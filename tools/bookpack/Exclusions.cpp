@@ -3,6 +3,9 @@
 // need the one matcher with the same rules.
 #include "tools/bookpack/Exclusions.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace bookpack {
 namespace {
 
@@ -102,7 +105,14 @@ const std::vector<DefaultExclusion>& DefaultExclusions() {
 }
 
 Exclusions::Exclusions(std::vector<std::string> userPatterns, bool includeHidden)
-    : userPatterns_(std::move(userPatterns)), includeHidden_(includeHidden) {
+    : includeHidden_(includeHidden) {
+  // The matcher has no escapes, so a "\\" can only be a folder separator written the way the
+  // tool prints names.
+  for (std::string& written : userPatterns) {
+    std::string matched = written;
+    std::replace(matched.begin(), matched.end(), '\\', '/');
+    userPatterns_.push_back({std::move(written), std::move(matched)});
+  }
   for (const DefaultExclusion& d : DefaultExclusions()) {
     const std::string_view pattern = d.pattern;
     builtins_.push_back({pattern, d.why, pattern.find_first_of("*?[") != std::string_view::npos});
@@ -115,11 +125,20 @@ std::optional<std::string> Exclusions::ReasonToLeaveOut(std::string_view relativ
   for (const Builtin& b : builtins_) {
     if (b.wildcard ? Match(b.pattern, name) : EqualsIgnoringCase(b.pattern, name)) return b.why;
   }
-  for (const std::string& pattern : userPatterns_) {
-    if (GlobMatches(pattern, relativePath)) return "--exclude " + pattern;
+  for (const UserPattern& pattern : userPatterns_) {
+    if (GlobMatches(pattern.matched, relativePath)) return "--exclude " + pattern.written;
   }
   if (!includeHidden_ && name.starts_with(".")) return "hidden; --include-hidden keeps it";
   return std::nullopt;
+}
+
+std::vector<std::string> Exclusions::UnusedPatterns(const std::vector<std::string>& reasons) const {
+  const std::unordered_set<std::string> given(reasons.begin(), reasons.end());
+  std::vector<std::string> out;
+  for (const UserPattern& pattern : userPatterns_) {
+    if (!given.contains("--exclude " + pattern.written)) out.push_back(pattern.written);
+  }
+  return out;
 }
 
 }  // namespace bookpack

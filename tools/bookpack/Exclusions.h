@@ -24,6 +24,10 @@ class Exclusions {
   // A folder that is left out is not entered.
   std::optional<std::string> ReasonToLeaveOut(std::string_view relativePath) const;
 
+  // The --exclude patterns, as the publisher wrote them, that none of these reasons names:
+  // patterns that left nothing out (a mistyped one, most often).
+  std::vector<std::string> UnusedPatterns(const std::vector<std::string>& reasons) const;
+
  private:
   // The built-in list with each pattern's kind found once: the question is asked for every
   // file of the book.
@@ -33,7 +37,11 @@ class Exclusions {
     bool wildcard;
   };
   std::vector<Builtin> builtins_;
-  std::vector<std::string> userPatterns_;
+  struct UserPattern {
+    std::string written;  // as given, for the reasons: "pages\\old\\**"
+    std::string matched;  // with "\\" read as "/", as bookpack prints paths with "\\"
+  };
+  std::vector<UserPattern> userPatterns_;
   bool includeHidden_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 
 namespace bookpack {
 namespace {
@@ -44,6 +45,12 @@ void AppendUtf8(std::string& out, uint32_t code) {
 
 // The references that turn up in addresses; any other stays as written, which for a file
 // name the book check then reports as missing rather than guessing.
+constexpr size_t kLongestReference = 10;
+
+// Up to this many attributes a tag's names are compared one by one, which for the few of a
+// real tag is quicker than a set.
+constexpr size_t kFewAttributes = 16;
+
 std::string DecodeCharacterReferences(std::string_view value) {
   struct Named {
     std::string_view name;
@@ -58,10 +65,12 @@ std::string DecodeCharacterReferences(std::string_view value) {
       out += value[i++];
       continue;
     }
-    const size_t semicolon = value.find(';', i);
+    // The longest reference read here is 10 characters: the search for its ";" stops there,
+    // so that a value of many "&" without one is read once, not once per "&".
+    const size_t semicolon = value.substr(i, kLongestReference + 1).find(';');
     bool decoded = false;
-    if (semicolon != std::string_view::npos && semicolon - i <= 10) {
-      const std::string_view body = value.substr(i + 1, semicolon - i - 1);
+    if (semicolon != std::string_view::npos) {
+      const std::string_view body = value.substr(i + 1, semicolon - 1);
       if (body.size() >= 2 && body[0] == '#') {
         const bool hex = body[1] == 'x' || body[1] == 'X';
         const std::string_view digits = body.substr(hex ? 2 : 1);
@@ -93,7 +102,7 @@ std::string DecodeCharacterReferences(std::string_view value) {
       }
     }
     if (decoded) {
-      i = semicolon + 1;
+      i += semicolon + 1;
     } else {
       out += value[i++];
     }
@@ -120,6 +129,7 @@ const std::string* HtmlToken::Attribute(std::string_view lowerName) const {
 
 bool HtmlTokenizer::Next(HtmlToken& token) {
   token = HtmlToken{};
+  token.offset = pos_;
   if (pos_ >= page_.size()) return false;
   if (!rawTextEnd_.empty()) {
     // Raw text ends at "</name" followed by a space, "/" or ">", in any letter case.
@@ -206,6 +216,20 @@ std::string HtmlTokenizer::ReadTagName(size_t from) {
 
 // From after the tag name to after its ">"; a quoted value may hold ">".
 void HtmlTokenizer::ReadAttributes(HtmlToken& token, bool keep) {
+  // The names kept so far, looked up in a set once a tag has more than a few, so that a tag
+  // of thousands of names is read in time linear in its size.
+  std::unordered_set<std::string> names;
+  auto fresh = [&](const std::string& name) {
+    if (token.attributes.size() >= kMostAttributesKept) return false;
+    if (token.attributes.size() < kFewAttributes) {
+      return std::none_of(token.attributes.begin(), token.attributes.end(),
+                          [&](const HtmlAttribute& a) { return a.name == name; });
+    }
+    if (names.empty()) {
+      for (const HtmlAttribute& a : token.attributes) names.insert(a.name);
+    }
+    return names.insert(name).second;
+  };
   while (pos_ < page_.size()) {
     const char c = page_[pos_];
     if (IsSpace(c)) {
@@ -247,8 +271,7 @@ void HtmlTokenizer::ReadAttributes(HtmlToken& token, bool keep) {
       }
       attribute.value = DecodeCharacterReferences(raw);
     }
-    if (keep && token.Attribute(attribute.name) == nullptr)
-      token.attributes.push_back(std::move(attribute));
+    if (keep && fresh(attribute.name)) token.attributes.push_back(std::move(attribute));
   }
 }
 

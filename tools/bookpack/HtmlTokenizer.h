@@ -20,6 +20,11 @@ struct HtmlAttribute {
   std::string value;  // with character references (&amp; &#39; ...) decoded
 };
 
+// A tag keeps at most this many attributes, the first of each name: far more than any real
+// tag has, and no check reads more than a few names; a hostile tag of millions is read to
+// its end but costs no memory beyond these.
+inline constexpr size_t kMostAttributesKept = 1024;
+
 struct HtmlToken {
   enum class Kind { StartTag, EndTag, Comment, Text, Doctype };
   Kind kind = Kind::Text;
@@ -27,6 +32,7 @@ struct HtmlToken {
   std::vector<HtmlAttribute> attributes;  // start tags; the first of a repeated name wins
   std::string_view text;                  // comments, text and raw text, as written
   bool selfClosing = false;
+  size_t offset = 0;  // where the token begins in the page (raw text: where its text begins)
 
   // The attribute's value, or nullptr when the tag has none of that (lowercase) name.
   const std::string* Attribute(std::string_view lowerName) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <tuple>
 
 #include "tools/bookpack/FileStreams.h"
@@ -27,7 +28,10 @@ uint32_t GetBig32(std::span<const unsigned char> b, size_t at) {
 }
 
 // A PNG image: the signature, then the IHDR chunk with its size and colour format.
-bool ReadPng(std::span<const unsigned char> data, IconImage& image, std::string& why) {
+// "listed" is the size the file's directory gives the image, which the refusals set beside
+// the size the image really has.
+bool ReadPng(std::span<const unsigned char> data, const std::string& listed, IconImage& image,
+             std::string& why) {
   if (data.size() < 8 + 25 || GetBig32(data, 8) != 13 || data[12] != 'I' || data[13] != 'H' ||
       data[14] != 'D' || data[15] != 'R') {
     why = "its PNG data has no image header (IHDR)";
@@ -39,8 +43,8 @@ bool ReadPng(std::span<const unsigned char> data, IconImage& image, std::string&
   const unsigned colourType = data[25];
   const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
   if (image.width == 0 || image.height == 0 || image.width > 256 || image.height > 256) {
-    why = "its PNG data is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-          " pixels; an icon image is 1 to 256 pixels wide and high";
+    why = "the directory says " + listed + ", the PNG is " + std::to_string(image.width) + "x" +
+          std::to_string(image.height) + "; an icon image is 1 to 256 pixels wide and high";
     return false;
   }
   image.bitCount = static_cast<uint16_t>(depth * channels);
@@ -48,7 +52,8 @@ bool ReadPng(std::span<const unsigned char> data, IconImage& image, std::string&
   return true;
 }
 
-bool ReadBitmap(std::span<const unsigned char> data, IconImage& image, std::string& why) {
+bool ReadBitmap(std::span<const unsigned char> data, const std::string& listed, IconImage& image,
+                std::string& why) {
   if (data.size() < kBitmapHeaderSize || Get32(data, 0) < kBitmapHeaderSize) {
     why = "holds neither a PNG image (bad PNG signature) nor a bitmap header";
     return false;
@@ -61,8 +66,9 @@ bool ReadBitmap(std::span<const unsigned char> data, IconImage& image, std::stri
   const uint32_t compression = Get32(data, 16);
   const uint32_t paletteUsed = Get32(data, 32);
   if (width <= 0 || width > 256 || height <= 0 || height > 512 || height % 2 != 0) {
-    why = "its bitmap is " + std::to_string(width) + "x" + std::to_string(height) +
-          " pixels (with both masks); an icon image is 1 to 256 pixels wide and high";
+    why = "the directory says " + listed + ", the bitmap is " + std::to_string(width) + "x" +
+          std::to_string(height / 2) + " (" + std::to_string(height) +
+          " rows with both masks); an icon image is 1 to 256 pixels wide and high";
     return false;
   }
   if (planes != 1 ||
@@ -107,6 +113,19 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
     why = Get16(file, 0) == 0 && Get16(file, 2) == 2
               ? "is a cursor file, not an icon file"
               : "is not an icon file (its header is not that of a .ico)";
+    // The picture a publisher most often gives instead of an icon, named as what it is.
+    const std::string_view start(reinterpret_cast<const char*>(file.data()),
+                                 std::min<size_t>(file.size(), 8));
+    const char* picture = start.starts_with("\x89PNG")        ? "a PNG picture"
+                          : start.starts_with("BM")           ? "a bitmap picture (.bmp)"
+                          : start.starts_with("GIF8")         ? "a GIF picture"
+                          : start.starts_with("\xFF\xD8\xFF") ? "a JPEG picture"
+                                                              : nullptr;
+    if (picture) {
+      why = "is " + std::string(picture) +
+            ", not an icon file: an icon file (.ico) holds its images behind a directory of "
+            "their sizes; save the picture as an .ico";
+    }
     return std::nullopt;
   }
   const size_t count = Get16(file, 4);
@@ -169,6 +188,9 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
     const uint32_t offset = Get32(file, entry + 12);
     const std::string which = Which(i, count);
     const std::span<const unsigned char> data = file.subspan(offset, size);
+    const uint32_t listedWidth = file[entry] ? file[entry] : 256;
+    const uint32_t listedHeight = file[entry + 1] ? file[entry + 1] : 256;
+    const std::string listed = std::to_string(listedWidth) + "x" + std::to_string(listedHeight);
     IconImage image;
     std::string problem;
     const bool png = data.size() >= kPngSignature.size() &&
@@ -178,16 +200,13 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
       why = which + " has a bad PNG signature";
       return std::nullopt;
     }
-    if (!(png ? ReadPng(data, image, problem) : ReadBitmap(data, image, problem))) {
+    if (!(png ? ReadPng(data, listed, image, problem) : ReadBitmap(data, listed, image, problem))) {
       why = which + ": " + problem;
       return std::nullopt;
     }
-    const uint32_t listedWidth = file[entry] ? file[entry] : 256;
-    const uint32_t listedHeight = file[entry + 1] ? file[entry + 1] : 256;
     if (listedWidth != image.width || listedHeight != image.height) {
-      why = which + " is listed as " + std::to_string(listedWidth) + "x" +
-            std::to_string(listedHeight) + " and holds " + std::to_string(image.width) + "x" +
-            std::to_string(image.height) + " pixels";
+      why = which + ": the directory says " + listed + ", the " + (png ? "PNG" : "bitmap") +
+            " is " + std::to_string(image.width) + "x" + std::to_string(image.height);
       return std::nullopt;
     }
     image.colorCount = file[entry + 2];

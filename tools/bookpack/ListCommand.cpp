@@ -94,10 +94,17 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
   }
   nlohmann::ordered_json pageWarnings = nlohmann::ordered_json::array();
   for (const PageFinding& f : pages) {
-    pageWarnings.push_back({{"page", f.page},
-                            {"problem", ProblemName(f.problem)},
-                            {"reference", f.reference},
-                            {"message", f.message}});
+    nlohmann::ordered_json warning = {{"page", f.page},
+                                      {"problem", ProblemName(f.problem)},
+                                      {"severity", ImpactName(f.impact)},
+                                      {"reference", f.reference},
+                                      {"message", f.message}};
+    if (f.line > 0) {
+      warning["line"] = f.line;
+      warning["column"] = f.column;
+    }
+    if (f.more > 0) warning["more"] = f.more;
+    pageWarnings.push_back(std::move(warning));
   }
   const nlohmann::ordered_json document = {
       {"file", Shown(file)},
@@ -151,8 +158,8 @@ int RunList(const std::filesystem::path& file, bool json) {
         {Severity::Error, "launcher",
          "the launcher part " + look.problem + "; its icon and texts are not shown"});
   }
-  for (const Finding& f : findings) {
-    std::cerr << "bookpack: " << ForTerminal(FormatFinding(f)) << '\n';
+  for (const std::string& line : FormatFindings(findings)) {
+    std::cerr << "bookpack: " << ForTerminal(line) << '\n';
   }
   if (HasErrors(findings)) {
     throw Refusal(Shown(file) + " is not a package the launcher would accept");

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <map>
-#include <unordered_map>
 
 #include "BookFormat/BookFormat.h"
 #include "BookFormat/DeviceNames.h"
@@ -64,31 +63,43 @@ void CheckCharacters(std::string_view name, Findings& out) {
   }
 }
 
+// Of each kind the first component is named and the rest counted, so that a name of many
+// thousand components draws a few findings, not one per component. (The launcher extracts
+// any depth, so deep names are no finding.)
 void CheckComponents(std::string_view name, Findings& out) {
+  size_t empty = 0;
+  size_t devices = 0;
+  size_t trailing = 0;
+  std::string firstDevice, firstTrailing;
   size_t start = 0;
-  size_t depth = 0;
   while (start <= name.size()) {
     size_t end = name.find('\\', start);
     if (end == std::string_view::npos) end = name.size();
     const std::string_view component = name.substr(start, end - start);
-    ++depth;
     if (component.empty()) {
-      out.push_back(Error(name, "has an empty path component"));
+      ++empty;
     } else if (component != "..") {
-      if (IsReservedDeviceName(component)) {
-        out.push_back(Error(name, "uses the reserved device name \"" + std::string(component) +
-                                      "\" as a path component"));
-      }
-      if (component.back() == '.' || component.back() == ' ') {
-        out.push_back(Error(name, "has the component \"" + std::string(component) +
-                                      "\", which ends in a dot or a space that Windows drops"));
-      }
+      if (IsReservedDeviceName(component) && devices++ == 0) firstDevice = component;
+      if ((component.back() == '.' || component.back() == ' ') && trailing++ == 0)
+        firstTrailing = component;
     }
     start = end + 1;
   }
-  if (depth > 3) {
-    out.push_back(
-        Warning(name, "lies more than two subfolders deep; books usually stay within two"));
+  auto others = [](size_t count, std::string_view what) {
+    return count > 1 ? " (and " + std::to_string(count - 1) + " more " + std::string(what) + ")"
+                     : std::string();
+  };
+  if (empty == 1) out.push_back(Error(name, "has an empty path component"));
+  if (empty > 1)
+    out.push_back(Error(name, "has " + std::to_string(empty) + " empty path components"));
+  if (devices > 0) {
+    out.push_back(Error(name, "uses the reserved device name \"" + ShortName(firstDevice) +
+                                  "\" as a path component" + others(devices, "such components")));
+  }
+  if (trailing > 0) {
+    out.push_back(Error(name, "has the component \"" + ShortName(firstTrailing) +
+                                  "\", which ends in a dot or a space that Windows drops" +
+                                  others(trailing, "such components")));
   }
 }
 
@@ -146,9 +157,10 @@ Findings CheckName(std::string_view name) {
 
 Findings CheckCollisions(std::span<const std::string> names) {
   Findings out;
-  std::map<std::string, std::string> files;  // lowercased name -> first name seen
-  // Only looked up, never walked: a hash table keeps a book of many files cheap to check.
-  std::unordered_map<std::string, std::string> folders;  // lowercased folder -> a name inside it
+  // Lowercased name -> first name seen. Sorted, so that the names inside a folder "x" follow
+  // "x\" at once: no folder prefix of any name is stored, which for a name of many thousand
+  // components would be a copy per component.
+  std::map<std::string, std::string> files;
   for (const std::string& name : names) {
     const std::string key = Lower(name);
     if (auto [it, fresh] = files.emplace(key, name); !fresh) {
@@ -158,12 +170,10 @@ Findings CheckCollisions(std::span<const std::string> names) {
                                           "\" only in letter case, and Windows would store both "
                                           "as one file"));
     }
-    for (size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1)) {
-      folders.try_emplace(key.substr(0, cut), name);
-    }
   }
   for (const auto& [key, name] : files) {
-    if (auto it = folders.find(key); it != folders.end()) {
+    const std::string folder = key + '\\';
+    if (auto it = files.lower_bound(folder); it != files.end() && it->first.starts_with(folder)) {
       out.push_back(
           Error(name, "is a file, but \"" + it->second + "\" needs a folder of that name"));
     }

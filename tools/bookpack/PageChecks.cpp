@@ -4,6 +4,8 @@
 // publisher's machine is found before it ships.
 #include "tools/bookpack/PageChecks.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -112,6 +114,10 @@ struct Reference {
   std::string address;
   std::string shown;  // how the report names it: <script src="...">, url(...)
   bool fetched;       // loaded with the page; a link the reader clicks is not
+  // Breaks for what the page cannot work without (a script, a style sheet, a frame);
+  // degrades for an image, a font, a link.
+  Impact impact = Impact::Degrades;
+  std::optional<size_t> offset;  // of the tag or the style text in a page
 };
 
 enum class TargetKind { None, Web, NetworkShare, Absolute, Outside, Local };
@@ -160,6 +166,10 @@ Target Resolve(std::string_view written, const BaseFolder& base) {
     if (c != '\t' && c != '\n' && c != '\r') address += c;  // browsers drop these
   }
   if (address.empty() || address[0] == '#') return {};  // this very page
+  // A template's placeholder ("{{page}}.jpg", "${n}.png"): a script writes the real address.
+  for (std::string_view marker : {"{{", "${", "<%", "{%"}) {
+    if (address.find(marker) != std::string::npos) return {};
+  }
   if (address.starts_with("\\\\")) return {TargetKind::NetworkShare, {}, false};
   if (address.starts_with("//")) return {TargetKind::Web, {}, false};
   if (const std::string scheme = SchemeOf(address); !scheme.empty()) {
@@ -210,13 +220,15 @@ std::vector<std::string> FolderOf(std::string_view name) {
 
 class BookNames {
  public:
-  explicit BookNames(std::span<const std::string> names) {
+  BookNames(std::span<const std::string> names, std::span<const std::string> leftOut)
+      : leftOut_(leftOut.begin(), leftOut.end()) {
     for (const std::string& name : names) {
       exact_.insert(name);
       lowered_.emplace(AsciiLowercase(name), name);
     }
   }
   bool Holds(const std::string& name) const { return exact_.contains(name); }
+  bool LeftOut(const std::string& name) const { return leftOut_.contains(name); }
   // The book's name for a file that differs only in letter case, or nothing.
   std::optional<std::string> InOtherCase(const std::string& name) const {
     const auto it = lowered_.find(AsciiLowercase(name));
@@ -227,6 +239,7 @@ class BookNames {
  private:
   std::unordered_set<std::string> exact_;
   std::unordered_map<std::string, std::string> lowered_;
+  std::unordered_set<std::string> leftOut_;
 };
 
 constexpr std::string_view kCopyIntoBook = "; copy the file into the book and refer to it there";
@@ -247,42 +260,159 @@ std::string ShownAttribute(const HtmlToken& tag, std::string_view attribute,
   return "<" + tag.name + " " + std::string(attribute) + "=\"" + value + "\">";
 }
 
-void AddCssReferences(std::string_view css, std::vector<Reference>& out) {
+void AddCssReferences(std::string_view css, std::optional<size_t> offset,
+                      std::vector<Reference>& out) {
   for (CssReference& r : FindCssReferences(css)) {
     std::string shown = r.import ? "@import \"" + r.address + "\"" : "url(" + r.address + ")";
-    out.push_back({std::move(r.address), std::move(shown), true});
+    const Impact impact = r.import ? Impact::Breaks : Impact::Degrades;
+    out.push_back({std::move(r.address), std::move(shown), true, impact, offset});
   }
 }
 
-struct PageReferences {
-  std::vector<Reference> references;
-  std::optional<Reference> base;  // the first <base href>, which the engine uses
+// Content the engine has no player for, named once per page and kind.
+enum class DeadContent { Flash, Applet, VbScript };
+
+struct DeadContentUse {
+  DeadContent kind;
+  std::string shown;  // the tag, as the report names it
+  std::string reference;
+  size_t offset;
 };
 
-PageReferences FindPageReferences(std::string_view page) {
-  PageReferences found;
+struct PageReading {
+  std::vector<Reference> references;
+  std::optional<Reference> base;  // the first <base href>, which the engine uses
+  std::vector<Reference> frames;  // <frame src>, <iframe src>: pages shown in this one
+  std::vector<DeadContentUse> deadContent;
+  std::optional<std::string> zoneComment;    // the URL of a "saved from url" comment
+  std::vector<CssFeatureUse> styleFeatures;  // the first use of each, in the page
+  bool wholePage = false;                    // not a fragment: a doctype, <html>, <head> ...
+};
+
+bool EndsWithSwf(std::string_view address) {
+  const size_t cut = address.find_first_of("?#");
+  return AsciiLowercase(Trimmed(address.substr(0, cut))).ends_with(".swf");
+}
+
+constexpr std::string_view kFlashClassId = "d27cdb6e-ae6d-11cf-96b8-444553540000";
+
+// Flash or a Java applet by the element, its type, class id or file.
+std::optional<DeadContentUse> PluginOf(const HtmlToken& tag) {
+  auto lowered = [&](std::string_view name) {
+    const std::string* value = tag.Attribute(name);
+    return value ? AsciiLowercase(*value) : std::string();
+  };
+  if (tag.name == "applet") return DeadContentUse{DeadContent::Applet, "<applet>", {}, tag.offset};
+  if (tag.name == "object" || tag.name == "embed") {
+    const std::string type = lowered("type");
+    const std::string classId = lowered("classid");
+    const std::string* file = tag.Attribute(tag.name == "object" ? "data" : "src");
+    const std::string shown = "<" + tag.name + ">";
+    if (type.find("shockwave-flash") != std::string::npos ||
+        classId.find(kFlashClassId) != std::string::npos || (file && EndsWithSwf(*file))) {
+      return DeadContentUse{DeadContent::Flash, shown, file ? *file : std::string(), tag.offset};
+    }
+    if (type.find("java") != std::string::npos || classId.starts_with("java:") ||
+        classId.find("8ad9c840-044e-11d1-b3e9-00805f499d93") != std::string::npos) {
+      return DeadContentUse{DeadContent::Applet, shown, {}, tag.offset};
+    }
+  }
+  if (tag.name == "param" && lowered("name") == "movie") {
+    const std::string* value = tag.Attribute("value");
+    if (value && EndsWithSwf(*value))
+      return DeadContentUse{DeadContent::Flash, "<param name=\"movie\">", *value, tag.offset};
+  }
+  if (tag.name == "script") {
+    const std::string type = lowered("type");
+    const std::string language = lowered("language");
+    if (type.find("vbscript") != std::string::npos ||
+        language.find("vbscript") != std::string::npos) {
+      return DeadContentUse{
+          DeadContent::VbScript, "<script type=\"text/vbscript\">", {}, tag.offset};
+    }
+  }
+  return std::nullopt;
+}
+
+// "saved from url=(0014)about:internet": the URL, unless it is a file on this machine,
+// whose zone the page keeps.
+std::optional<std::string> ZoneOfComment(std::string_view comment) {
+  comment = Trimmed(comment);
+  constexpr std::string_view kMark = "saved from url=";
+  if (!AsciiLowercase(comment.substr(0, kMark.size())).starts_with(kMark)) return std::nullopt;
+  std::string_view url = comment.substr(kMark.size());
+  if (url.starts_with("(")) url.remove_prefix(std::min(url.find(')') + 1, url.size()));
+  url = Trimmed(url.substr(0, url.find_first_of(" \t\r\n")));
+  if (url.empty() || SchemeOf(url) == "file") return std::nullopt;
+  return std::string(url);
+}
+
+// The elements that make a document a whole page rather than a fragment a script loads.
+bool MarksWholePage(const HtmlToken& token) {
+  if (token.kind == HtmlToken::Kind::Doctype) return true;
+  if (token.kind != HtmlToken::Kind::StartTag) return false;
+  for (std::string_view name : {"html", "head", "body", "frameset", "title", "meta"}) {
+    if (token.name == name) return true;
+  }
+  return false;
+}
+
+Impact ImpactOfSource(const HtmlToken& tag) {
+  return tag.name == "script" || tag.name == "frame" || tag.name == "iframe" ? Impact::Breaks
+                                                                             : Impact::Degrades;
+}
+
+// The features of one style text, at their place in the page, each kept once per page.
+void AddCssFeatures(std::string_view css, size_t offset, bool isAttribute,
+                    std::vector<CssFeatureUse>& out) {
+  for (const CssFeatureUse& use : FindCssFeatures(css)) {
+    const bool seen = std::any_of(out.begin(), out.end(),
+                                  [&](const CssFeatureUse& u) { return u.feature == use.feature; });
+    if (!seen) out.push_back({use.feature, offset + (isAttribute ? 0 : use.offset)});
+  }
+}
+
+PageReading ReadPage(std::string_view page) {
+  PageReading found;
   HtmlTokenizer tokenizer(page);
   HtmlToken token;
   bool inStyle = false;
   while (tokenizer.Next(token)) {
-    if (token.kind == HtmlToken::Kind::Text && inStyle)
-      AddCssReferences(token.text, found.references);
+    found.wholePage = found.wholePage || MarksWholePage(token);
+    if (token.kind == HtmlToken::Kind::Text && inStyle) {
+      AddCssReferences(token.text, token.offset, found.references);
+      AddCssFeatures(token.text, token.offset, false, found.styleFeatures);
+    }
+    if (token.kind == HtmlToken::Kind::Comment && !found.zoneComment)
+      found.zoneComment = ZoneOfComment(token.text);
     inStyle = token.kind == HtmlToken::Kind::StartTag && token.name == "style";
     if (token.kind != HtmlToken::Kind::StartTag) continue;
+    if (auto plugin = PluginOf(token)) found.deadContent.push_back(std::move(*plugin));
     for (const HtmlAttribute& a : token.attributes) {
       if (a.name == "style") {
-        AddCssReferences(a.value, found.references);
+        AddCssReferences(a.value, token.offset, found.references);
+        AddCssFeatures(a.value, token.offset, true, found.styleFeatures);
       } else if (a.name == "src" || a.name == "background" || a.name == "poster" ||
                  (a.name == "data" && token.name == "object")) {
-        found.references.push_back({a.value, ShownAttribute(token, a.name, a.value), true});
+        Reference r{a.value, ShownAttribute(token, a.name, a.value), true, ImpactOfSource(token),
+                    token.offset};
+        if (a.name == "src" && (token.name == "frame" || token.name == "iframe"))
+          found.frames.push_back(r);
+        found.references.push_back(std::move(r));
       } else if (a.name == "href") {
-        Reference r{a.value, ShownAttribute(token, a.name, a.value), false};
+        Reference r{a.value, ShownAttribute(token, a.name, a.value), false, Impact::Degrades,
+                    token.offset};
         if (token.name == "base") {
+          r.impact = Impact::Breaks;
           if (!found.base) found.base = std::move(r);
         } else if (token.name == "a" || token.name == "area") {
           found.references.push_back(std::move(r));
         } else if (token.name == "link") {
           r.fetched = LinkIsFetched(token);
+          if (r.fetched && token.Attribute("rel") &&
+              AsciiLowercase(*token.Attribute("rel")).find("stylesheet") != std::string::npos) {
+            r.impact = Impact::Breaks;
+          }
           found.references.push_back(std::move(r));
         }
       }
@@ -291,19 +421,112 @@ PageReferences FindPageReferences(std::string_view page) {
   return found;
 }
 
+// Line and column of offsets that mostly come in the order of the text: counted on from the
+// last one asked, so that a page's findings cost one pass over it.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view text) : text_(text) {}
+  std::pair<size_t, size_t> At(size_t offset) {
+    offset = std::min(offset, text_.size());
+    if (offset < at_) at_ = 0, line_ = 1, lineStart_ = 0;
+    for (; at_ < offset; ++at_) {
+      if (text_[at_] == '\n') ++line_, lineStart_ = at_ + 1;
+    }
+    return {line_, offset - lineStart_ + 1};
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0, line_ = 1, lineStart_ = 0;
+};
+
+// Longer than any name Windows can extract, and a page named so is refused by the name rules:
+// its references are not resolved, so that each costs at most this much, not the name's size.
+constexpr size_t kLongestResolvedName = 1024;
+
+// The reference of a style feature's finding: one per page and feature.
+std::string_view FeatureName(CssFeature feature) {
+  switch (feature) {
+    case CssFeature::CustomProperty:
+      return "var()";
+    case CssFeature::Supports:
+      return "@supports";
+    case CssFeature::Grid:
+      return "grid";
+  }
+  return "";
+}
+
+std::string_view FeatureInWords(CssFeature feature) {
+  switch (feature) {
+    case CssFeature::CustomProperty:
+      return "a custom property (var(--...))";
+    case CssFeature::Supports:
+      return "an @supports rule";
+    case CssFeature::Grid:
+      return "the grid layout (display: grid, grid-template-..., grid-area)";
+  }
+  return "";
+}
+
+std::string_view WhatTheReaderSees(DeadContent kind) {
+  switch (kind) {
+    case DeadContent::Flash:
+      return "plays a Flash movie, which no reader's Windows has played since 2021: the reader "
+             "sees an empty box or nothing in its place; export the book as HTML pages";
+    case DeadContent::Applet:
+      return "runs a Java applet, which the reader's window has no player for: the reader sees an "
+             "empty box or nothing in its place";
+    case DeadContent::VbScript:
+      return "is VBScript, which the engine does not run in its newest document mode: whatever "
+             "it does never happens; write it in JavaScript";
+  }
+  return "";
+}
+
 class PageChecker {
  public:
-  PageChecker(const BookNames& book, std::string page, std::vector<PageFinding>& out)
-      : book_(book), page_(std::move(page)), out_(out) {}
+  PageChecker(const BookNames& book, std::string page, std::string_view text,
+              std::vector<PageFinding>& out)
+      : book_(book), page_(std::move(page)), lines_(text), out_(out) {}
 
-  void Report(const Reference& r, PageProblem problem, std::string message) {
-    if (reported_.emplace(r.address, problem).second) {
-      out_.push_back({page_, r.address, problem, r.shown + " " + std::move(message)});
-    }
+  // Room for one key per reference, made at once rather than by rehashing as they come.
+  void Expect(size_t references) { reported_.reserve(references); }
+
+  // Whether a finding is kept: once per address and kind; of more than kShownOfOneKind of one
+  // kind on this page the first ones are kept and the rest counted in the last one kept.
+  bool Keep(const std::string& reference, PageProblem problem) {
+    std::string key = reference;
+    key += static_cast<char>('A' + static_cast<int>(problem));
+    if (!reported_.insert(std::move(key)).second) return false;
+    const auto [last, fresh] = kept_.try_emplace(problem, Kept{out_.size(), 0});
+    if (++last->second.count <= kShownOfOneKind) return true;
+    ++out_[last->second.index].more;
+    return false;
+  }
+
+  void Report(PageFinding finding, std::optional<size_t> offset) {
+    if (!Keep(finding.reference, finding.problem)) return;
+    kept_[finding.problem].index = out_.size();
+    if (offset) std::tie(finding.line, finding.column) = lines_.At(*offset);
+    out_.push_back(std::move(finding));
+  }
+
+  // The message is made only for a finding that is kept: a hostile page of a million missing
+  // images costs a lookup each, not a line each.
+  template <typename MakeMessage>
+  void Report(const Reference& r, PageProblem problem, const MakeMessage& message,
+              Impact impact = Impact::Degrades) {
+    if (!Keep(r.address, problem)) return;
+    kept_[problem].index = out_.size();
+    PageFinding finding{page_, r.address, problem, r.shown + " " + message(), impact};
+    if (r.offset) std::tie(finding.line, finding.column) = lines_.At(*r.offset);
+    out_.push_back(std::move(finding));
   }
 
   // Resolves <base>; false when it leads out of the book, and every relative address with it.
   BaseFolder BaseFor(const std::optional<Reference>& base) {
+    if (page_.size() > kLongestResolvedName) return {{}, false};
     BaseFolder folder{FolderOf(page_), true};
     if (!base) return folder;
     const Target target = Resolve(base->address, folder);
@@ -315,98 +538,185 @@ class PageChecker {
         if (!target.endsWithSlash && !folder.components.empty()) folder.components.pop_back();
         return folder;
       case TargetKind::Web:
-        Report(*base, PageProblem::FromWeb,
-               "has the page fetch every relative address from the web, so a reader without "
-               "internet gets a broken page; remove it");
+        Report(
+            *base, PageProblem::FromWeb,
+            [&] {
+              return std::string(
+                  "has the page fetch every relative address from the web, so a reader without "
+                  "internet gets a broken page; remove it");
+            },
+            Impact::Breaks);
         break;
       default:
-        Report(*base, PageProblem::Outside,
-               "sends every relative address of the page out of the book folder, where the reader "
-               "has none of its files; remove it");
+        Report(
+            *base, PageProblem::Outside,
+            [&] {
+              return std::string(
+                  "sends every relative address of the page out of the book folder, where the "
+                  "reader "
+                  "has none of its files; remove it");
+            },
+            Impact::Breaks);
         break;
     }
     folder.usable = false;
     return folder;
   }
 
-  void Check(const Reference& r, const BaseFolder& base) {
+  void Check(const Reference& r, const BaseFolder& base, bool fragment) {
     const Target target = Resolve(r.address, base);
+    const Impact impact = r.fetched ? r.impact : Impact::Degrades;
     switch (target.kind) {
       case TargetKind::None:
         return;
       case TargetKind::Web:
         if (r.fetched) {
-          Report(r, PageProblem::FromWeb,
-                 std::string(Trimmed(r.address).starts_with("//")
-                                 ? "is fetched from another machine (from a page on disk, \"//\" "
-                                   "names a network share), so a reader without that network gets "
-                                   "a broken page"
-                                 : "is fetched from the web, so a reader without internet gets a "
-                                   "broken page") +
-                     std::string(kCopyIntoBook));
+          Report(
+              r, PageProblem::FromWeb,
+              [&] {
+                return std::string(
+                    std::string(
+                        Trimmed(r.address).starts_with("//")
+                            ? "is fetched from another machine (from a page on disk, \"//\" "
+                              "names a network share), so a reader without that network gets "
+                              "a broken page"
+                            : "is fetched from the web, so a reader without internet gets a "
+                              "broken page") +
+                    std::string(kCopyIntoBook));
+              },
+              impact);
         }
         return;
       case TargetKind::NetworkShare:
       case TargetKind::Absolute:
-        Report(r, PageProblem::Outside,
-               "points to an absolute path outside the book folder, where the reader has no such "
-               "file" +
-                   std::string(kCopyIntoBook));
+        Report(
+            r, PageProblem::Outside,
+            [&] {
+              return std::string(
+                  "points to an absolute path outside the book folder, where the reader has no "
+                  "such "
+                  "file" +
+                  std::string(kCopyIntoBook));
+            },
+            impact);
         return;
       case TargetKind::Outside:
-        Report(r, PageProblem::Outside,
-               "leads out of the book folder, where the reader has no such file" +
-                   std::string(kCopyIntoBook));
+        Report(
+            r, PageProblem::Outside,
+            [&] {
+              return std::string("leads out of the book folder, where the reader has no such file" +
+                                 std::string(kCopyIntoBook));
+            },
+            impact);
         return;
       case TargetKind::Local:
         break;
     }
-    if (!base.usable) return;  // reported once with the <base>
+    if (!base.usable) return;  // reported once with the <base>, or a name refused as too long
     const std::string name = Joined(target.components);
     if (book_.Holds(name)) return;
+    // A fragment's script may rewrite what it names before it is shown: not known here.
+    if (fragment) return;
     if (const auto other = book_.InOtherCase(name)) {
-      Report(r, PageProblem::LetterCase,
-             "names \"" + name + "\", which differs only in letter case from the book's \"" +
-                 *other +
-                 "\": it works on Windows, but not where letter case counts (a copy "
-                 "that bookpack extract writes on Linux); write the name as the file has it");
+      Report(r, PageProblem::LetterCase, [&] {
+        return std::string(
+            "names \"" + name + "\", which differs only in letter case from the book's \"" +
+            *other +
+            "\": it works on Windows, but not where letter case counts (a copy "
+            "that bookpack extract writes on Linux); write the name as the file has it");
+      });
       return;
     }
-    Report(r, PageProblem::Missing,
-           "names \"" + name + "\", which is not a file of the book" +
-               (target.endsWithSlash ? " (a folder opens no index page from disk)" : ""));
+    Report(
+        r, PageProblem::Missing,
+        [&] {
+          return std::string(
+              "names \"" + name + "\", which is not a file of the book" +
+              (target.endsWithSlash ? " (a folder opens no index page from disk)"
+               : book_.LeftOut(name)
+                   ? " (it is empty, and a package cannot carry an empty file: give it its content)"
+                   : ""));
+        },
+        impact);
+  }
+
+  // Once per page and kind, however many movies or applets it holds.
+  void ReportDeadContent(const DeadContentUse& use) {
+    if (!deadContent_.insert(use.kind).second) return;
+    Report(PageFinding{page_, use.reference, PageProblem::Plugin,
+                       use.shown + (use.reference.empty() ? "" : " of \"" + use.reference + "\"") +
+                           " " + std::string(WhatTheReaderSees(use.kind))},
+           use.offset);
+  }
+
+  void ReportZoneComment(const std::string& url) {
+    Report(PageFinding{page_, url, PageProblem::ZoneComment,
+                       "has a \"saved from url=" + url +
+                           "\" comment, which moves it out of the reader's own computer into "
+                           "the zone of that address: there it may not open the book's other "
+                           "files (links, frames and its scripts' loads of pages without that "
+                           "comment); remove the comment"},
+           std::nullopt);
+  }
+
+  void ReportStyleFeature(const CssFeatureUse& use) {
+    Report(PageFinding{page_, std::string(FeatureName(use.feature)), PageProblem::StyleFeature,
+                       "uses " + std::string(FeatureInWords(use.feature)) +
+                           ", which the engine does not know: the page looks different in the "
+                           "reader's window (what the rule sets is left out)"},
+           use.offset);
   }
 
  private:
+  struct Kept {
+    size_t index;  // in out_, of the last one kept
+    size_t count;
+  };
   const BookNames& book_;
   std::string page_;
+  LineCounter lines_;
   std::vector<PageFinding>& out_;
-  std::set<std::tuple<std::string, PageProblem>> reported_;
+  std::unordered_set<std::string> reported_;  // address and kind
+  std::map<PageProblem, Kept> kept_;
+  std::set<DeadContent> deadContent_;
 };
+
+bool IsModeProblem(PageProblem problem) {
+  return problem == PageProblem::NoModeTag || problem == PageProblem::ModeTagInComment ||
+         problem == PageProblem::ModeTagTooLate || problem == PageProblem::OldMode;
+}
+
+struct ProblemRow {
+  PageProblem problem;
+  std::string_view name;
+  Impact impact;
+};
+
+// Every kind's JSON name and usual impact; kept in the order of the enumeration.
+constexpr ProblemRow kProblemTable[] = {
+    {PageProblem::NoModeTag, "no-mode-tag", Impact::Degrades},
+    {PageProblem::ModeTagInComment, "mode-tag-in-comment", Impact::Degrades},
+    {PageProblem::ModeTagTooLate, "mode-tag-too-late", Impact::Degrades},
+    {PageProblem::OldMode, "old-mode", Impact::Degrades},
+    {PageProblem::Missing, "missing", Impact::Degrades},  // a script or style sheet: breaks
+    {PageProblem::LetterCase, "letter-case", Impact::Degrades},
+    {PageProblem::Outside, "outside", Impact::Degrades},   // a script or style sheet: breaks
+    {PageProblem::FromWeb, "from-web", Impact::Degrades},  // a script or style sheet: breaks
+    {PageProblem::ScriptSyntax, "script-syntax", Impact::Breaks},
+    {PageProblem::ModuleScript, "module-script", Impact::Breaks},
+    {PageProblem::BuiltinMissing, "builtin-missing", Impact::Breaks},
+    {PageProblem::Plugin, "plugin", Impact::Breaks},
+    {PageProblem::ZoneComment, "zone-comment", Impact::Degrades},
+    {PageProblem::StyleFeature, "style-feature", Impact::Degrades},
+};
+
+const ProblemRow& RowOf(PageProblem problem) { return kProblemTable[static_cast<size_t>(problem)]; }
 
 }  // namespace
 
-std::string_view ProblemName(PageProblem problem) {
-  switch (problem) {
-    case PageProblem::NoModeTag:
-      return "no-mode-tag";
-    case PageProblem::ModeTagInComment:
-      return "mode-tag-in-comment";
-    case PageProblem::ModeTagTooLate:
-      return "mode-tag-too-late";
-    case PageProblem::OldMode:
-      return "old-mode";
-    case PageProblem::Missing:
-      return "missing";
-    case PageProblem::LetterCase:
-      return "letter-case";
-    case PageProblem::Outside:
-      return "outside";
-    case PageProblem::FromWeb:
-      return "from-web";
-  }
-  return "unknown";
-}
+std::string_view ProblemName(PageProblem problem) { return RowOf(problem).name; }
+
+Impact UsualImpact(PageProblem problem) { return RowOf(problem).impact; }
 
 bool IsPage(std::string_view name) {
   const std::string extension = LowerExtension(name);
@@ -471,34 +781,70 @@ std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::str
                          "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
 }
 
-std::vector<PageFinding> CheckPages(std::span<const std::string> names,
-                                    const BookFileReader& read) {
+std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read,
+                                    std::span<const std::string> emptyFiles) {
   std::vector<PageFinding> out;
   // Made with the first page: a book of images and media needs no table of its names.
   std::optional<BookNames> book;
+  std::unordered_set<std::string> framed;  // pages of the book shown in a frame
   for (size_t i = 0; i < names.size(); ++i) {
     const bool page = IsPage(names[i]);
+    if (LowerExtension(names[i]) == ".swf") {
+      out.push_back({names[i], names[i], PageProblem::Plugin,
+                     "is a Flash movie, which no reader's Windows has played since 2021: a page "
+                     "that shows it shows an empty box or nothing; export the book as HTML "
+                     "pages"});
+      continue;
+    }
     if (!page && !IsStyleSheet(names[i])) continue;
-    if (!book) book.emplace(names);
+    if (!book) book.emplace(names, emptyFiles);
     const std::string text = Narrowed(read(i));
-    PageChecker checker(*book, names[i], out);
+    PageChecker checker(*book, names[i], text, out);
     if (page) {
-      if (auto mode = CheckDocumentMode(names[i], text)) out.push_back(std::move(*mode));
-      const PageReferences found = FindPageReferences(text);
+      const PageReading found = ReadPage(text);
+      checker.Expect(found.references.size());
+      if (found.wholePage) {
+        if (auto mode = CheckDocumentMode(names[i], text)) out.push_back(std::move(*mode));
+      }
+      if (found.zoneComment) checker.ReportZoneComment(*found.zoneComment);
+      for (const DeadContentUse& use : found.deadContent) checker.ReportDeadContent(use);
       const BaseFolder base = checker.BaseFor(found.base);
-      for (const Reference& r : found.references) checker.Check(r, base);
+      for (const Reference& r : found.references) checker.Check(r, base, !found.wholePage);
+      for (const Reference& f : found.frames) {
+        if (!base.usable) break;
+        if (const auto target = Resolve(f.address, base); target.kind == TargetKind::Local)
+          framed.insert(Joined(target.components));
+      }
+      for (const CssFeatureUse& use : found.styleFeatures) checker.ReportStyleFeature(use);
     } else {
       std::vector<Reference> references;
-      AddCssReferences(text, references);
-      const BaseFolder base{FolderOf(names[i]), true};
-      for (const Reference& r : references) checker.Check(r, base);
+      AddCssReferences(text, std::nullopt, references);
+      const bool resolvable = names[i].size() <= kLongestResolvedName;
+      const BaseFolder base{resolvable ? FolderOf(names[i]) : std::vector<std::string>{},
+                            resolvable};
+      for (const Reference& r : references) checker.Check(r, base, false);
+      for (const CssFeatureUse& use : FindCssFeatures(text)) checker.ReportStyleFeature(use);
     }
   }
+  // A page in a frame takes its top page's document mode: its own tag changes nothing.
+  std::erase_if(out, [&](const PageFinding& f) {
+    return IsModeProblem(f.problem) && framed.contains(f.page);
+  });
   return out;
 }
 
 Finding AsWarning(const PageFinding& finding) {
-  return {Severity::Warning, finding.page, finding.message};
+  std::string message = finding.message;
+  if (finding.line > 0) {
+    message += " (line " + std::to_string(finding.line) + ", column " +
+               std::to_string(finding.column) + ")";
+  }
+  return {Severity::Warning,
+          finding.page,
+          std::move(message),
+          finding.impact,
+          ProblemName(finding.problem),
+          finding.more};
 }
 
 }  // namespace bookpack

@@ -19,20 +19,26 @@ int RunVerify(const std::filesystem::path& file, bool quiet) {
   for (Finding& f : AuditEntryData(book, report.audit)) findings.push_back(std::move(f));
   for (const PageFinding& f : AuditPages(book, report.audit)) findings.push_back(AsWarning(f));
   for (const Finding& f : report.findings) findings.push_back(f);
+  Findings shown;
+  for (const Finding& f : findings) {
+    if (!quiet || f.severity == Severity::Error) shown.push_back(f);
+  }
+  for (const std::string& line : FormatFindings(shown)) std::cout << ForTerminal(line) << '\n';
   size_t errors = 0;
   for (const Finding& f : findings) {
-    if (f.severity == Severity::Error) ++errors;
-    if (!quiet || f.severity == Severity::Error) std::cout << ForTerminal(FormatFinding(f)) << '\n';
+    if (f.severity == Severity::Error) errors += 1 + f.more;
   }
-  const size_t warnings = findings.size() - errors;
   if (!quiet) {
     for (const std::string& note : report.notes) std::cout << ForTerminal(note) << '\n';
-    std::cout << ForTerminal(Shown(file)) << ": " << report.audit.entries.size() << " entries, "
-              << errors << " problems, " << warnings << " warnings\n";
+    const std::string mainFile = report.audit.header ? report.audit.header->MainFileName : "";
+    std::cout << ForTerminal(Shown(file)) << ": "
+              << Counted(report.audit.entries.size(), "entry", "entries") << ", "
+              << ForTerminal(FindingCounts(findings, mainFile)) << '\n';
   }
   std::cout.flush();
   if (errors > 0) {
-    std::cerr << "bookpack: " << ForTerminal(Shown(file)) << " has " << errors << " problems\n";
+    std::cerr << "bookpack: " << ForTerminal(Shown(file)) << " has "
+              << Counted(errors, "problem", "problems") << '\n';
     return 1;
   }
   return 0;
