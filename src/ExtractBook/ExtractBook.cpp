@@ -41,9 +41,8 @@ class TStreamPackageSource : public book::TPackageSource {
   TFileStream& FStream;
 };
 
-bool Accepted(book::TReadStatus status) {
-  if (status == book::TReadStatus::CutShort) throw EReadError("Stream read error");
-  return status == book::TReadStatus::Ok;
+void RequireAccepted(book::TReadStatus status) {
+  if (status != book::TReadStatus::Ok) throw EBookDamaged();
 }
 
 [[noreturn]] void RefuseTarget(const std::string& target) {
@@ -60,10 +59,9 @@ TExtractBook::TExtractBook(TFileSystem& fileSystem)
 
 TExtractBook::~TExtractBook() = default;
 
-bool TExtractBook::ExtractFrom(const std::string& path) {
+bool TExtractBook::ExtractFrom(const std::wstring& path) {
   // After one read of the tail, the package is read front to back.
-  FStream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone,
-                                          TAccessPattern::apSequential);
+  FStream = TFileStream::OpenSequential(path);
   TFinally release([this] {
     FReader.reset();
     FSource.reset();
@@ -74,26 +72,23 @@ bool TExtractBook::ExtractFrom(const std::string& path) {
   // from the reader alone.
   FReader = std::make_unique<book::TPackageReader>(*FSource, FHeaderRec);
 
-  bool result = false;
-  if (FindTrailer() && ReadHeader() && LockBook()) result = ExtractAll();
-  return result;
+  // One read of the file's tail finds the trailer nearest the end among the 8000 end
+  // positions, or in front of a signature.
+  if (!FReader->FindTrailer()) throw EBookDamaged();
+  ReadHeader();
+  return LockBook() && ExtractAll();
 }
 
 std::string TExtractBook::GetMainFilePath() const { return FBookFolder + "\\" + FMainFileName; }
 
-bool TExtractBook::FindTrailer() {
-  // One read of the file's tail finds the trailer nearest the end among the 8000 end positions.
-  return FReader->FindTrailer();
-}
-
-bool TExtractBook::ReadHeader() {
-  const bool accepted = Accepted(FReader->ReadHeader());
+void TExtractBook::ReadHeader() {
+  const book::TReadStatus status = FReader->ReadHeader();
   // The fields hold what was read also when the header is then refused.
   const book::TBookHeaderFields& fields = FReader->Header();
   FBookId = fields.BookId;
   FMainFileName = fields.MainFileName;
   FRunDirect = fields.RunDirect;
-  return accepted;
+  RequireAccepted(status);
 }
 
 bool TExtractBook::LockBook() {
@@ -116,7 +111,7 @@ bool TExtractBook::LockBook() {
 }
 
 bool TExtractBook::ExtractAll() {
-  if (!Accepted(FReader->ReadTableCount())) return false;
+  RequireAccepted(FReader->ReadTableCount());
   const int32_t count = FReader->Header().EntryCount;
 
   const std::string root = GetBookRootFolder();
@@ -150,14 +145,17 @@ bool TExtractBook::ExtractAll() {
       RemoveBookFolder();
       return false;
     }
-    if (!ExtractEntry()) return false;
+    ExtractEntry();
   }
   return true;
 }
 
-bool TExtractBook::ExtractEntry() {
+void TExtractBook::ExtractEntry() {
   book::TEntryHead head;
-  if (!Accepted(FReader->ReadEntryHead(head))) return false;
+  RequireAccepted(FReader->ReadEntryHead(head));
+  // Data that runs past the package's end is a book cut short, not a failing disk: told apart
+  // before the copy, which could only report a short read.
+  if (head.DataLength > FReader->FileSize() - head.DataOffset) throw EBookDamaged();
 
   const std::string target = FBookFolder + "\\" + head.Name;
   // Nothing is written through a junction or symbolic link that someone placed on the way:
@@ -180,10 +178,9 @@ bool TExtractBook::ExtractEntry() {
     // bytes there is nothing to replace; anything else would leave a mixed book behind.
     const std::unique_ptr<TFileStream> kept = TFileStream::OpenInUse(target);
     if (!kept || !kept->SameAs(*FStream, head.DataLength)) RefuseTarget(target);
-    return true;
+    return;
   }
   file->CopyFrom(*FStream, head.DataLength);
-  return true;
 }
 
 bool TExtractBook::IsVerified(const std::string& folder) const {

@@ -1,11 +1,13 @@
 // The launcher's entry point: process-wide safety settings, the application object, the
-// main procedure, and the exit code (0 for every ordinary end, 1 after the error report).
+// main procedure, and the exit code: 0 for every ordinary end (Abort and a second start among
+// them), 2 after telling the reader that the book is damaged, 1 after the error report.
 #include <windows.h>
 
 #include <cstring>
 #include <exception>
 #include <memory>
 
+#include "ExtractBook/ExtractBook.h"
 #include "platform/forms/Application.h"
 #include "Main/LaunchBook.h"
 #include "Main/TopLevelReport.h"
@@ -58,6 +60,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     application->Initialize();
     application->SetTitle("Pagorin Quivo");
     LaunchBook();
+  } catch (const EBookDamaged&) {
+    ReportDamagedBook(application->Title());
+    exitCode = 2;
   } catch (...) {
     ReportTopLevelError(std::current_exception());
     exitCode = 1;

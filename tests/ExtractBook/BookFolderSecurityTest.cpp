@@ -184,8 +184,8 @@ class BookFolderSecurityTest : public BookTest {
   // The extraction refused the folder before showing or writing anything, and left it alone.
   void ExpectRefused(TExtractBook& extractor, const std::string& named) {
     ProgressWatch watch;
-    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
-                                                        "Cannot create file " + named));
+    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
+        [&] { extractor.ExtractFrom(PackageFile()); }, "Cannot create file " + named));
     EXPECT_EQ(watch.rangesSet, 0) << "no progress dialog";
     EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs");
@@ -250,7 +250,7 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
     fs.changes.clear();
     TExtractBook extractor(fs);
     if (c.used) {
-      EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+      EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
       EXPECT_EQ(testsupport::ReadFileText(Target("pages\\p1.html")), "<p>one</p>");
       EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs") << "reused as before";
     } else {
@@ -266,7 +266,7 @@ TEST_F(BookFolderSecurityTest, TheLauncherMakesTheFolderWithTheReadersAccessList
   // Wine keeps no access lists: the folder reads as made.
   fs.security = "O:" + user + "D:P" + Private();
   TExtractBook extractor(fs);
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
 
   EXPECT_EQ(fs.securityReads, 1) << "read once, from the held folder";
   EXPECT_EQ(fs.securedCreations, std::vector<std::string>{BookFolder()})
@@ -298,9 +298,9 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
     fs.securityReads = 0;
     TExtractBook extractor(fs);
     if (c.used) {
-      EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+      EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
     } else {
-      EXPECT_THROW(extractor.ExtractFrom(packagePath), EFCreateError);
+      EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EFCreateError);
       EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written";
     }
     EXPECT_EQ(fs.securityReads, 1);
@@ -314,7 +314,7 @@ TEST_F(BookFolderSecurityTest, AFolderSwappedRightAfterItsCreationIsJudgedAsFoun
   fs.security = "O:S-1-5-21-1111-2222-3333-1001D:(A;OICI;FA;;;WD)";
   TExtractBook extractor(fs);
   EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
-      [&] { extractor.ExtractFrom(packagePath); }, "Cannot create file " + Target("index.html")));
+      [&] { extractor.ExtractFrom(PackageFile()); }, "Cannot create file " + Target("index.html")));
   EXPECT_EQ(fs.securedCreations, std::vector<std::string>{BookFolder()});
   EXPECT_EQ(fs.securityReads, 1);
   EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written";
@@ -352,7 +352,7 @@ TEST_F(BookFolderSecurityTest, RealAccessLists) {
   const TSecurityDescriptorPtr rootBefore = ReadFolderSecurity(GetBookRootFolder());
   ASSERT_TRUE(rootBefore);
   TExtractBook extractor;
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
 
   const TSecurityDescriptorPtr folder = ReadFolderSecurity(BookFolder());
   ASSERT_TRUE(folder);
@@ -381,12 +381,12 @@ TEST_F(BookFolderSecurityTest, RealAccessLists) {
 
   // A folder made as earlier versions made it inherits the common folder's rights, which let
   // every user add files: it is refused, and a second run over the launcher's own is not.
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
   testsupport::RemoveTree(BookFolder());
   ASSERT_TRUE(::CreateDirectoryA(BookFolder().c_str(), nullptr));
   testsupport::WriteFileText(Target("keep.txt"), "theirs");
   TExtractBook second;
-  EXPECT_THROW(second.ExtractFrom(packagePath), EFCreateError);
+  EXPECT_THROW(second.ExtractFrom(PackageFile()), EFCreateError);
   EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
 }
 

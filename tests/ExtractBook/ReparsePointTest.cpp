@@ -72,7 +72,7 @@ TEST_F(ReparsePointTest, RemoveBookFolderGoesThroughTheSameRule) {
   WritePackage();
   LinkFileSystem fs;
   TExtractBook extractor(fs);
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
   ForceDirectories(Target("link"));
   testsupport::WriteFileText(Target("link\\target.txt"), "keep me");
   fs.AddLink(Target("link"), true, LinkTarget());
@@ -119,7 +119,7 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
     ProgressWatch watch;
     TExtractBook extractor(fs);
     EXPECT_TRUE(
-        testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
+        testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(PackageFile()); },
                                                 "Cannot create file " + Target(c.failedEntry)));
     EXPECT_FALSE(fs.Touched(c.link)) << "nothing created below the link";
     if (c.folder)
@@ -139,7 +139,7 @@ TEST_F(ReparsePointTest, FoldersAreCheckedAndCreatedOncePerExtraction) {
   WritePackage();
   LinkFileSystem fs;
   TExtractBook extractor(fs);
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
 
   for (const std::string& folder :
        {GetBookRootFolder(), BookFolder(), Target("a"), Target("a\\b"), Target("c")}) {
@@ -172,7 +172,7 @@ TEST_F(ReparsePointTest, RealDirectoryLink) {
   book.entries = {{"index.html", ToBytes("i")}, {"sub\\written.txt", ToBytes("no")}};
   WritePackage();
   TExtractBook extractor;
-  EXPECT_THROW(extractor.ExtractFrom(packagePath), EFCreateError);
+  EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EFCreateError);
   EXPECT_FALSE(FileExists(LinkTarget() + "\\written.txt"));
 
   extractor.RemoveBookFolder();

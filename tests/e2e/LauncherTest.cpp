@@ -23,6 +23,7 @@
 #include "tests/e2e/MessageBoxes.h"
 #include "tests/support/PackageLayout.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/RunFollower.h"
 #include "tests/support/win/RegistryViews.h"
 #include "tests/e2e/TopWindows.h"
 #include "tests/support/viewer/ViewerRegistry.h"
@@ -112,12 +113,11 @@ class LauncherRun : public ::testing::Test {
 class WithAndWithoutArguments : public LauncherRun,
                                 public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(WithAndWithoutArguments, NoPackageEndsAtOnceWithoutAWindow) {
+TEST_P(WithAndWithoutArguments, NoPackageSaysTheBookIsDamaged) {
   WriteWholeFile(ExePath(), LauncherBytes());
   const std::vector<std::string> before = ListTree(BookRootFolder());
-  const RunWatch run = Run(GetParam());
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.shownWindows.empty()) << Summary(run.shownWindows);
+  const RunOutcome run = FollowToEnd(Start(GetParam()), kBound);
+  EXPECT_TRUE(run.ToldDamaged()) << run.Describe();
   EXPECT_EQ(ListTree(BookRootFolder()), before);
 }
 
@@ -266,14 +266,17 @@ TEST_F(LauncherRun, MissingOrEmptyMainFileKeepsTheFolder) {
   }
 }
 
-// ---- refused packages ----------------------------------------------------------------------
+// ---- damaged books -------------------------------------------------------------------------
 
-struct Refusal {
+struct Damage {
   const char* name;
   void (*damage)(TestBook& book, Bytes& file);
+  // The damage lies in an entry: the entries in front of it are written; otherwise nothing is.
+  bool inAnEntry = false;
 };
 
-const Refusal kRefusals[] = {
+const Damage kDamages[] = {
+    {"TrailerCut", [](TestBook&, Bytes& file) { file.resize(file.size() - 10); }},
     {"HeaderSize1023",
      [](TestBook&, Bytes& file) { PatchInt32(file, PackageLayout(file).headerSizeWord, 1023); }},
     {"HeaderSize1025",
@@ -298,37 +301,49 @@ const Refusal kRefusals[] = {
        PatchInt32(file, PackageLayout(file).EntryCount(),
                   static_cast<int32_t>(book.entries.size()) + 1);
      }},
+    {"EntryCutShort",
+     [](TestBook& book, Bytes& file) {
+       // The last entry claims more bytes than the file holds after it.
+       book.entries = {{"index.html", ToBytes("<html>book</html>")},
+                       {"big.bin", Bytes(5000, 0x42)}};
+       file = book.Build();
+       PatchInt32(file, PackageLayout(file).entries[1].dataLengthWord, 50'000'000);
+     },
+     true},
 };
 
-class RefusedPackage : public LauncherRun, public ::testing::WithParamInterface<Refusal> {};
+class DamagedBook : public LauncherRun, public ::testing::WithParamInterface<Damage> {};
 
-TEST_P(RefusedPackage, CreatesNothingShowsNothingAndEndsWithZero) {
+TEST_P(DamagedBook, SaysSoInOneBoxAndEndsWithTwo) {
   Bytes file = book_.Build();
+  // A copy: the fixture removes the folder of its own book's id, never one of a damaged id.
   TestBook damaged = book_;
   GetParam().damage(damaged, file);
   Write(file);
   const std::vector<std::string> before = ListTree(BookRootFolder());
-  const RunWatch run = Run();
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.shownWindows.empty()) << Summary(run.shownWindows);
-  EXPECT_EQ(ListTree(BookRootFolder()), before);
+  const RunOutcome run = FollowToEnd(Start(), kBound);
+  EXPECT_TRUE(run.ToldDamaged()) << run.Describe();
+  if (GetParam().inAnEntry) {
+    EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"index.html"});
+  } else {
+    EXPECT_EQ(ListTree(BookRootFolder()), before);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefusedPackage, ::testing::ValuesIn(kRefusals),
+INSTANTIATE_TEST_SUITE_P(Table, DamagedBook, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherRun, ZeroLengthEntryStopsExtractionAndKeepsTheEarlierEntries) {
+TEST_F(LauncherRun, ZeroLengthEntryIsADamagedBookAndKeepsTheEarlierEntries) {
   book_.entries = {{"first.html", ToBytes("one")},
                    {"sub\\second.html", ToBytes("two")},
                    {"empty.html", {}},
                    {"fourth.html", ToBytes("four")}};
   book_.mainFile = "first.html";
   Write(book_.Build());
-  const RunWatch run = Run();
-  EXPECT_EQ(run.exitCode, 0u);
+  const RunOutcome run = FollowToEnd(Start(), kBound);
+  EXPECT_TRUE(run.ToldDamaged()) << run.Describe();
   EXPECT_EQ(ListTree(Folder()),
             (std::vector<std::string>{"first.html", "sub", "sub\\second.html"}));
-  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
 // ---- errors that end in the top-level report -----------------------------------------------
@@ -377,16 +392,6 @@ class TopLevelReport : public LauncherRun {
     EXPECT_EQ(parts[1].str(), message);
   }
 };
-
-TEST_F(TopLevelReport, PackageCutInsideAnEntrysDataIsAReadError) {
-  book_.entries = {{"index.html", ToBytes("<html>book</html>")}, {"big.bin", Bytes(5000, 0x42)}};
-  Bytes file = book_.Build();
-  // The last entry claims more bytes than the file holds after it.
-  PatchInt32(file, PackageLayout(file).entries[1].dataLengthWord, 50'000'000);
-  Write(file);
-  ExpectReport(ReportText(), "EReadError", "Stream read error.");
-  EXPECT_TRUE(FileExists(Folder() + "\\index.html")) << "entries before the cut stay";
-}
 
 TEST_F(TopLevelReport, EntryBlockedByAFolderCannotBeCreated) {
   ASSERT_TRUE(SHCreateDirectoryExA(nullptr, (Folder() + "\\index.html").c_str(), nullptr) ==

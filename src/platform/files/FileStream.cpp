@@ -1,4 +1,5 @@
-// File streams over CreateFileA/ReadFile/WriteFile with a cached file position.
+// File streams over CreateFileA (CreateFileW for a name in UTF-16)/ReadFile/WriteFile with a cached
+// file position.
 #include "platform/files/FileStream.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <new>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/WideText.h"
 
 namespace {
 
@@ -62,6 +64,15 @@ std::unique_ptr<TFileStream> TFileStream::Opened(const std::string& fileName, DW
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.Valid()) return nullptr;
   return std::make_unique<TFileStream>(TOpenedHandle(), fileName, std::move(handle));
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenSequential(const std::wstring& fileName) {
+  TKernelHandle handle(::CreateFileW(fileName.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  std::string shown = Utf8From(fileName);
+  if (!handle.Valid()) throw EFOpenError(Format("Cannot open file %s", shown.c_str()));
+  return std::make_unique<TFileStream>(TOpenedHandle(), std::move(shown), std::move(handle));
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::string& fileName) {
