@@ -32,7 +32,7 @@ std::optional<TCertificateTable> FindCertificateTable(TPackageSource& source, in
   // The directory count and the directories follow the fields that differ in width between
   // 32-bit and 64-bit images; the security directory is the fifth.
   const size_t directories = magic == 0x10B ? 96 : 112;
-  const size_t security = directories + 4 * 8;
+  const size_t security = directories + size_t{4} * 8;
   if (Load32(optional + directories - 4) < 5 || security + 8 > optionalSize) return std::nullopt;
   const int64_t offset = Load32(optional + security);
   const int64_t size = Load32(optional + security + 4);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "BookFormat/PackageReader.h"
+#include "BookFormat/PackageSource.h"
 
 namespace book {
 

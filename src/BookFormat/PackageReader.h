@@ -9,17 +9,9 @@
 #include <string>
 
 #include "BookFormat/BookFormat.h"
+#include "BookFormat/PackageSource.h"
 
 namespace book {
-
-// Where the reader takes its bytes from: the launcher's file stream, a host file, a buffer.
-class TPackageSource {
- public:
-  virtual ~TPackageSource() = default;
-  virtual int64_t Size() = 0;
-  // Reads up to count bytes at pos; fewer only at the end of the file.
-  virtual size_t ReadAt(int64_t pos, void* buffer, size_t count) = 0;
-};
 
 enum class TReadStatus {
   Ok,
