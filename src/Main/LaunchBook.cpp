@@ -10,6 +10,7 @@
 #include <memory>
 #include <shellapi.h>
 
+#include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
 #include "ExtractBook/ExtractBook.h"
 #include "platform/files/FileSystem.h"
@@ -58,6 +59,8 @@ void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
 
   std::unique_ptr<TfmLauncher> launcher;
   Application().CreateForm(launcher);
+  // The publisher's title, as the taskbar button shows it.
+  SetWholeWindowText(launcher->Handle(), Application().Title());
   launcher->SetBookFolder(extractor.BookFolder());
   launcher->ShowBook(mainFile);
   // Leaving this scope destroys the window, on errors too, before the folder goes.

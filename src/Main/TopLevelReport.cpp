@@ -99,6 +99,6 @@ void ReportTopLevelError(std::exception_ptr error) {
 }
 
 void ReportDamagedBook(const std::string& title) {
-  MessageBoxA(nullptr, LoadResString(kSBookDamaged).c_str(), title.c_str(),
-              MB_ICONERROR | MB_OK | MB_TASKMODAL);
+  MessageBoxW(nullptr, WideFrom(CP_ACP, LoadResString(kSBookDamaged)).c_str(),
+              WideFrom(CP_UTF8, title).c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }

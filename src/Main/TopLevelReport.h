@@ -14,5 +14,6 @@ std::string TopLevelReportText(const char* className, const std::string& message
 // raises it to the system and does not return. Otherwise shows the box and returns.
 void ReportTopLevelError(std::exception_ptr error);
 
-// Tells the reader, in one fixed text, that the book is damaged and where to get a whole one.
+// Tells the reader, in one fixed text, that the book is damaged and where to get a whole one;
+// the box is captioned with the application title (UTF-8).
 void ReportDamagedBook(const std::string& title);

@@ -41,7 +41,7 @@ std::string BookFolder(const std::string& book = kSigned) {
 }
 
 bool IsLauncherWindow(const e2e::WindowInfo& w) {
-  return w.Shown() && w.caption == "Pagorin Quivo";
+  return w.Shown() && w.className == "TfmLauncher";
 }
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
@@ -60,6 +60,8 @@ TEST_P(SignedBookTest, TheLauncherFindsAndOpensASignedBook) {
   const e2e::Process process = e2e::Process::Start(GetParam());
   const auto window = e2e::WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << e2e::Summary(e2e::TopWindowsOf(process.Id()));
+  // The dressed book was given the title "Sample book".
+  EXPECT_EQ(window->caption, GetParam() == kDressedSigned ? "Sample book" : "Pagorin Quivo");
   EXPECT_NE(Attributes(folder + "\\index.html"), INVALID_FILE_ATTRIBUTES);
   e2e::PostClose(window->handle);
   EXPECT_EQ(process.Wait(kBound), 0u);

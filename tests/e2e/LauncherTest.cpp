@@ -138,6 +138,9 @@ TEST_P(WithAndWithoutArguments, BrowserRouteShowsTheWindowAndRemovesTheFolderWhe
   const Process process = Start(GetParam());
   const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  // An undressed book keeps the program's own title, in the caption and on the taskbar.
+  EXPECT_EQ(WideTextOf(window->handle), L"Pagorin Quivo");
+  EXPECT_EQ(ApplicationTitleOf(process), std::wstring(L"Pagorin Quivo"));
   EXPECT_TRUE(FileExists(Folder() + "\\" + book_.mainFile)) << "the book is there while shown";
   PostClose(window->handle);
   EXPECT_EQ(process.Wait(kBound), 0u);

@@ -1,7 +1,10 @@
 // Between the program's single-byte texts and the system's UTF-16 ones. The launcher keeps its
 // folders and entry names in the ANSI code page, which always holds them; its own file's name
-// and its title may lie outside it, and travel in UTF-8 until they reach a wide call.
+// and the application title may lie outside it, and travel in UTF-8 until they reach a wide
+// call.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -10,3 +13,8 @@
 std::wstring WideFrom(unsigned codePage, const std::string& text);
 // The text in UTF-8, whole.
 std::string Utf8From(const std::wstring& text);
+
+// Gives a window of ours (an ANSI window) its text whole: DefWindowProcW keeps it in UTF-16
+// for the caption, the taskbar button and GetWindowTextW, where SetWindowTextA would first
+// squeeze it into the ANSI code page.
+void SetWholeWindowText(HWND window, const std::string& utf8);

@@ -29,6 +29,7 @@ class TApplication : public TComponent {
   // Initialises COM for this thread (single-threaded apartment); a failure is not reported.
   void Initialize();
 
+  // The title in UTF-8: the taskbar button's label and the caption of the program's boxes.
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& value);
   HWND Handle() const { return FHandle; }
