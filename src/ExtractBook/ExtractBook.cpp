@@ -115,19 +115,27 @@ bool TExtractBook::ExtractAll() {
   const int32_t count = FReader->Header().EntryCount;
 
   const std::string root = GetBookRootFolder();
-  FBookFolder = root + "\\" + FBookId;
+  const std::string common = root.substr(0, root.size() - (sizeof kBookRootSuffix - 1));
   FVerifiedFolders.clear();
   FLastFolder.clear();
   // A book folder that is not the reader's alone, a link or a file on the way to it, or a
   // level that somebody holds for deletion is refused before anything is shown or written, so
-  // that not even Abort touches what somebody else put there.
-  if (!FHeld.Hold(root.substr(0, root.size() - (sizeof kBookRootSuffix - 1)), FBookId, FSecurity)) {
+  // that not even Abort touches what somebody else put there. Where only the book folder is
+  // refused, the reader's own beside it serves, held and checked the same way.
+  bool held = false;
+  for (int choice = 0; !held && choice < kBookFolderChoices; ++choice) {
+    FBookFolder = root + "\\" + BookFolderName(FBookId, choice);
+    held = FHeld.Hold(common, BookFolderName(FBookId, choice), FSecurity);
+  }
+  if (!held) {
     // The error names the file that would have been written first, as for any refused target.
+    FBookFolder = root + "\\" + FBookId;
     book::TEntryHead head;
     std::string target = FBookFolder;
     if (count > 0 && FReader->ReadRawEntryHead(head) == book::TReadStatus::Ok) {
       target += "\\" + head.Name;
     }
+    FBookFolder.clear();  // nothing of it is this launcher's to remove
     RefuseTarget(target);
   }
 

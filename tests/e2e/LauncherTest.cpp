@@ -349,6 +349,39 @@ TEST_F(LauncherRun, ZeroLengthEntryIsADamagedBookAndKeepsTheEarlierEntries) {
             (std::vector<std::string>{"first.html", "sub", "sub\\second.html"}));
 }
 
+// A book folder made beforehand that every account may change is not the reader's alone: the
+// launcher writes nothing into it and shows the book from a folder of the reader's own beside
+// it, "<id>.1", which it removes when the window closes. (Wine keeps no access lists; it turns
+// this one into a Unix mode that lets others write, which it then reports as a write right for
+// everybody, so the refusal shows there too.)
+TEST_F(LauncherRun, ABookFolderEveryAccountMayChangeLeavesTheReaderAFolderBesideIt) {
+  ASSERT_EQ(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr), ERROR_SUCCESS);
+  WriteWholeFile(Folder() + "\\keep.txt", ToBytes("theirs"));
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr));
+  const TLocalMemory openHolder(open);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &list, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(Folder().c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr),
+            ERROR_SUCCESS);
+  Write(book_.Build());
+  const std::string own = Folder() + ".1";
+  const Process process = Start();
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+  ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  EXPECT_TRUE(FileExists(own + "\\" + book_.mainFile));
+  PostClose(window->handle);
+  EXPECT_EQ(process.Wait(kBound), 0u);
+  EXPECT_FALSE(FolderExists(own)) << "removed like the book folder";
+  EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadWholeFile(Folder() + "\\keep.txt"), ToBytes("theirs"));
+  RemoveTree(own);
+}
+
 // ---- errors that end in the top-level report -----------------------------------------------
 
 class TopLevelReport : public LauncherRun {
@@ -401,31 +434,6 @@ TEST_F(TopLevelReport, EntryBlockedByAFolderCannotBeCreated) {
               ERROR_SUCCESS);
   Write(book_.Build());
   ExpectReport(ReportText(), "EFCreateError", "Cannot create file " + Folder() + "\\index.html.");
-}
-
-// A book folder made beforehand that every account may change is not the reader's alone: the
-// launcher writes nothing into it and names the first entry it would have written. (Wine keeps
-// no access lists; it turns this one into a Unix mode that lets others write, which it then
-// reports as a write right for everybody, so the refusal shows there too.)
-TEST_F(TopLevelReport, BookFolderEveryAccountMayChangeIsRefused) {
-  ASSERT_EQ(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr), ERROR_SUCCESS);
-  WriteWholeFile(Folder() + "\\keep.txt", ToBytes("theirs"));
-  PSECURITY_DESCRIPTOR open = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
-      "D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr));
-  const TLocalMemory openHolder(open);
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL list = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &list, &defaulted));
-  ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(Folder().c_str()), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr),
-            ERROR_SUCCESS);
-  Write(book_.Build());
-  ExpectReport(ReportText(), "EFCreateError",
-               "Cannot create file " + Folder() + "\\" + book_.entries.front().name + ".");
-  EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"keep.txt"});
-  EXPECT_EQ(ReadWholeFile(Folder() + "\\keep.txt"), ToBytes("theirs"));
 }
 
 TEST_F(TopLevelReport, NegativeEntryCountIsOutOfTheBarsRange) {
