@@ -10,6 +10,7 @@
 #include <memory>
 #include <shellapi.h>
 
+#include "platform/base/Handles.h"
 #include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
 #include "ExtractBook/ExtractBook.h"
@@ -62,6 +63,25 @@ void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
   // The publisher's title, as the taskbar button shows it.
   SetWholeWindowText(launcher->Handle(), Application().Title());
   launcher->SetBookFolder(extractor.BookFolder());
+  // Should the session end while the book is shown or read, the system ends the process soon
+  // after telling it: the book is closed as the reader's close would close it, and its folder
+  // removed, before that.
+  struct TShownBook {
+    std::unique_ptr<TfmLauncher>& Launcher;
+    TExtractBook& Extractor;
+  } shown{launcher, extractor};
+  Application().SetSessionEnd(
+      [](void* context) {
+        auto& book = *static_cast<TShownBook*>(context);
+        book.Launcher.reset();
+        try {
+          book.Extractor.RemoveBookFolder();
+        } catch (...) {
+          // Nobody is left to tell: what could not be removed stays, as after a killed launcher.
+        }
+      },
+      &shown);
+  const TFinally sessionEndGone([] { Application().SetSessionEnd(nullptr, nullptr); });
   launcher->ShowBook(mainFile);
   // Leaving this scope destroys the window, on errors too, before the folder goes.
 }

@@ -196,6 +196,65 @@ TEST_F(LauncherRun, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
+// ---- the session's end -----------------------------------------------------------------------
+
+// Log-off or shut-down as the system tells a program: WM_QUERYENDSESSION, then WM_ENDSESSION,
+// after which the system may end the process at any moment. Sent to the given window; true
+// when the program agreed to end.
+bool EndSessionThrough(HWND window) {
+  DWORD_PTR agreed = 0;
+  SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kBound,
+                      &agreed);
+  DWORD_PTR ignored = 0;
+  // The process may end before it answers.
+  SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kBound,
+                      &ignored);
+  return agreed != 0;
+}
+
+TEST_F(LauncherRun, TheSessionsEndClosesTheWindowAndRemovesTheFolder) {
+  Write(book_.Build());
+  const Process process = Start();
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+  ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  ASSERT_TRUE(FileExists(Folder() + "\\" + book_.mainFile));
+  EXPECT_TRUE(EndSessionThrough(window->handle));
+  EXPECT_FALSE(FolderExists(Folder())) << "still there when the system may end the process";
+  EXPECT_EQ(process.Wait(kBound), 0u);
+}
+
+// The viewer's route has no window shown: the system tells the application window.
+TEST_F(LauncherRun, TheSessionsEndDuringTheViewerWaitRemovesTheFolder) {
+  TViewerRegistration ownView;
+  TViewerRegistration view32(KEY_WOW64_32KEY);
+  std::string viewer = QUIVO_E2E_FAKEVIEWER;
+  std::replace(viewer.begin(), viewer.end(), '/', '\\');
+  ownView.SetPath(viewer);
+  view32.SetPath(viewer);
+  const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
+  // The viewer would read the book for a minute; the session ends long before.
+  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "60000");
+  book_.mainFile = "book.opf";
+  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+  Write(book_.Build());
+
+  const Process process = Start();
+  std::vector<TViewerStart> starts;
+  for (const ULONGLONG deadline = GetTickCount64() + kBound;
+       starts.empty() && process.Running() && GetTickCount64() < deadline; Sleep(50))
+    starts = log.Starts();
+  ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
+  HWND application = nullptr;
+  for (const WindowInfo& w : TopWindowsOf(process.Id()))
+    if (w.className == "TApplication") application = w.handle;
+  ASSERT_NE(application, nullptr) << Summary(TopWindowsOf(process.Id()));
+  EXPECT_TRUE(EndSessionThrough(application));
+  EXPECT_FALSE(FolderExists(Folder())) << "still there when the system may end the process";
+  EXPECT_EQ(process.Wait(kBound), 0u);
+  const TKernelHandle viewerProcess(OpenProcess(PROCESS_TERMINATE, FALSE, starts[0].ProcessId));
+  if (viewerProcess) TerminateProcess(viewerProcess.Get(), 0);
+}
+
 // Shown by the launcher window rather than ended at once as the shell route would.
 TEST_F(LauncherRun, RunDirectByteOtherThanOneCountsAsNotSet) {
   book_.runDirect = 2;

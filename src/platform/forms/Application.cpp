@@ -72,6 +72,15 @@ void TApplication::SetTitle(const std::string& value) {
   SetWholeWindowText(FHandle, value);
 }
 
+void TApplication::EndSession() {
+  Terminate();
+  if (!FSessionEnd) return;
+  const TSessionEnd action = FSessionEnd;
+  FSessionEnd = nullptr;
+  action(FSessionEndContext);
+  ExitProcess(0);
+}
+
 void TApplication::FormShowing() {
   if (!IsWindowVisible(FHandle)) ShowWindow(FHandle, SW_SHOWNOACTIVATE);
 }
@@ -156,7 +165,7 @@ LRESULT CALLBACK TApplication::WndProc(HWND window, UINT message, WPARAM wParam,
     try {
       switch (message) {
         case WM_ENDSESSION:
-          if (wParam) application->Terminate();
+          if (wParam) application->EndSession();
           return 0;
         case WM_CLOSE:
           // Closing the taskbar button closes the main form.
