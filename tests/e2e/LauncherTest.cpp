@@ -71,6 +71,13 @@ class LauncherRun : public ::testing::Test {
     return WatchUntilExit(process, kBound);
   }
 
+  // A book for the desktop viewer.
+  void WriteOpfBook() {
+    book_.mainFile = "book.opf";
+    book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+    Write(book_.Build());
+  }
+
   // A book whose main file opens through the marker file type.
   void UseMarkedMainFile(uint8_t runDirect) {
     book_.mainFile = std::string("book") + kMarkedExtension;
@@ -163,29 +170,47 @@ TEST_F(LauncherRun, RunDirectOpfInCapitalsTakesTheViewerRoute) {
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
+// The fake desktop viewer registered for one test, the same path in both registry views so
+// that a test holds whichever view a build reads, running for liveMs once started, with the
+// log of its starts.
+class RegisteredFakeViewer {
+ public:
+  RegisteredFakeViewer(const std::string& logFolder, const char* liveMs)
+      : view32_(KEY_WOW64_32KEY),
+        log_(logFolder + "\\viewer.log"),
+        lifetime_("FAKEVIEWER_LIVE_MS", liveMs) {
+    std::replace(path_.begin(), path_.end(), '/', '\\');
+    ownView_.SetPath(path_);
+    view32_.SetPath(path_);
+  }
+  const std::string& Path() const { return path_; }
+  // The viewer's starts once there is one (or the launcher ended, or the bound passed).
+  std::vector<TViewerStart> WaitForStart(const Process& launcher) const {
+    std::vector<TViewerStart> starts;
+    for (const ULONGLONG deadline = GetTickCount64() + kBound;
+         starts.empty() && launcher.Running() && GetTickCount64() < deadline; Sleep(50))
+      starts = log_.Starts();
+    return starts;
+  }
+
+ private:
+  std::string path_ = QUIVO_E2E_FAKEVIEWER;
+  TViewerRegistration ownView_;
+  TViewerRegistration view32_;
+  const TFakeViewerLog log_;
+  const TScopedEnvironment lifetime_;
+};
+
 // The desktop viewer's route through the whole program: the registered viewer gets the book's
 // path, the launcher waits for it without a window of its own, and removes the book after it.
 TEST_F(LauncherRun, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
-  // The same path in both registry views, so that this holds whichever view a build reads.
-  TViewerRegistration ownView;
-  TViewerRegistration view32(KEY_WOW64_32KEY);
-  std::string viewer = QUIVO_E2E_FAKEVIEWER;
-  std::replace(viewer.begin(), viewer.end(), '/', '\\');
-  ownView.SetPath(viewer);
-  view32.SetPath(viewer);
-  const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
-  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "3000");
-  book_.mainFile = "book.opf";
-  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
-  Write(book_.Build());
-
+  const RegisteredFakeViewer viewer(scratch_.Path(), "3000");
+  WriteOpfBook();
   const Process process = Start();
-  std::vector<TViewerStart> starts;
-  for (const ULONGLONG deadline = GetTickCount64() + kBound;
-       starts.empty() && process.Running() && GetTickCount64() < deadline; Sleep(50))
-    starts = log.Starts();
+  const std::vector<TViewerStart> starts = viewer.WaitForStart(process);
   ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
-  EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(viewer, Folder() + "\\" + book_.mainFile));
+  EXPECT_EQ(starts[0].CommandLine,
+            ViewerCommandLine(viewer.Path(), Folder() + "\\" + book_.mainFile));
   EXPECT_TRUE(FileExists(Folder() + "\\" + book_.mainFile)) << "the book is there for the viewer";
   EXPECT_TRUE(process.Running()) << "the launcher waits for the viewer";
 
@@ -225,24 +250,11 @@ TEST_F(LauncherRun, TheSessionsEndClosesTheWindowAndRemovesTheFolder) {
 
 // The viewer's route has no window shown: the system tells the application window.
 TEST_F(LauncherRun, TheSessionsEndDuringTheViewerWaitRemovesTheFolder) {
-  TViewerRegistration ownView;
-  TViewerRegistration view32(KEY_WOW64_32KEY);
-  std::string viewer = QUIVO_E2E_FAKEVIEWER;
-  std::replace(viewer.begin(), viewer.end(), '/', '\\');
-  ownView.SetPath(viewer);
-  view32.SetPath(viewer);
-  const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
   // The viewer would read the book for a minute; the session ends long before.
-  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "60000");
-  book_.mainFile = "book.opf";
-  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
-  Write(book_.Build());
-
+  const RegisteredFakeViewer viewer(scratch_.Path(), "60000");
+  WriteOpfBook();
   const Process process = Start();
-  std::vector<TViewerStart> starts;
-  for (const ULONGLONG deadline = GetTickCount64() + kBound;
-       starts.empty() && process.Running() && GetTickCount64() < deadline; Sleep(50))
-    starts = log.Starts();
+  const std::vector<TViewerStart> starts = viewer.WaitForStart(process);
   ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
   HWND application = nullptr;
   for (const WindowInfo& w : TopWindowsOf(process.Id()))
