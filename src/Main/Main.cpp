@@ -13,7 +13,6 @@
 #include "ExtractBook/ExtractBook.h"
 #include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
-#include "resources/AppResourceIds.h"
 #include "Main/LaunchBook.h"
 #include "Main/TopLevelReport.h"
 
@@ -61,8 +60,8 @@ std::string ApplicationTitle() {
   constexpr wchar_t kKey[] = L"ProductName";
   constexpr size_t kKeyLength = std::size(kKey);  // with its terminating zero
   std::string title = "Pagorin Quivo";
-  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(QUIVO_VERSION_INFO_ID),
-                              MAKEINTRESOURCEA(16));  // RT_VERSION
+  // The version information is resource 1 (QUIVO_VERSION_INFO_ID) of type 16 (RT_VERSION).
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
   const auto* block =
       found ? static_cast<const wchar_t*>(LockResource(LoadResource(nullptr, found))) : nullptr;
   if (!block) return title;
