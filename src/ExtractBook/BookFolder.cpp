@@ -4,7 +4,9 @@
 
 std::string BookFolderName(const std::string& bookId, int choice) {
   if (choice == 0) return bookId;
-  return bookId + '.' + static_cast<char>('0' + choice);
+  std::string name = bookId + ".0";
+  name.back() = static_cast<char>('0' + choice);
+  return name;
 }
 
 std::string GetBookRootFolder() { return GetCommonAppDataFolder() + kBookRootSuffix; }

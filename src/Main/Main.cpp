@@ -3,7 +3,6 @@
 // them), 2 after telling the reader that the book is damaged, 1 after the error report.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -73,8 +72,9 @@ std::string ApplicationTitle() {
     const size_t valueLength = static_cast<uint16_t>(block[at - 2]);
     const size_t value = (at + kKeyLength + 1) & ~size_t{1};
     if (valueLength == 0 || value + valueLength > size) return title;
-    const wchar_t* const start = block + value;
-    const std::wstring text(start, std::find(start, start + valueLength, L'\0'));
+    size_t length = 0;
+    while (length < valueLength && block[value + length] != L'\0') ++length;
+    const std::wstring text(block + value, length);
     if (!text.empty()) title = Utf8From(text);
     return title;
   }

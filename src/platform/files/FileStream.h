@@ -99,6 +99,8 @@ class TFileStream {
   struct TOpenedHandle {
     explicit TOpenedHandle() = default;
   };
+  // EFCreateError "Cannot create file %s" with the name.
+  [[noreturn]] static void RaiseCreateError(const std::string& fileName);
   // The stream over CreateFileA's handle, or nothing with the system's error code left for
   // GetLastError.
   static std::unique_ptr<TFileStream> Opened(const std::string& fileName, DWORD access,
