@@ -60,7 +60,7 @@ def main():
     print("machine: %s" % ctx["machine"])
     print("%s, launcher: x86_64 build at %s" % (ctx["wine"], ctx["commit"]))
     start = load_times(results, "wine-start")
-    print("wine64 start and end of the stub with no book: %.2f s (every wine64 row includes it)"
+    print("wine64 start and end of the stub with an empty book: %.2f s (every wine64 row includes it)"
           % start[0])
     print()
 

@@ -164,8 +164,21 @@ bench() {  # result name, preparation, command
   fi
 }
 
-log "wine start: the stub with no book appended"
-bench wine-start ':' "$wine '$packages/stub64.exe'"
+# A stub with nothing appended tells the reader the book is damaged and waits for the box to be
+# closed: the start-up row runs the stub with an empty book instead (no entries, a main file that
+# is not there), which ends by itself with 0 after the header, the book folder's checks and a
+# glimpse of the dialog.
+python3 - "$packages/stub64.exe" "$packages/start64.exe" <<'PY'
+import struct, sys
+stub = open(sys.argv[1], "rb").read()
+table = len(stub)
+header = struct.pack("<i32siiiB256s719x", 1000, b"quivo-bench-start", 0, table, table + 4, 0,
+                     b"absent.opf")
+package = struct.pack("<i", 0) + header + struct.pack("<i", 1024) + struct.pack("<i", 0x022AE5E5) * 6
+open(sys.argv[2], "wb").write(stub + package)
+PY
+log "wine start: the stub with an empty book"
+bench wine-start ':' "$wine '$packages/start64.exe'"
 
 {
   echo "runs	$runs"
@@ -229,7 +242,7 @@ for book in "${book_names[@]}"; do
   rm -rf "$target"
   rm -f "$tarfile"
 done
-read -r kib _ < <(python3 "$repo/bench/peakrss.py" stub64.exe -- "$wine" "$packages/stub64.exe")
+read -r kib _ < <(python3 "$repo/bench/peakrss.py" start64.exe -- "$wine" "$packages/start64.exe")
 echo "memory	(no book)	$kib" >>"$results/context.tsv"
 
 for bits in 32 64; do

@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libxxhash-dev libcli11-dev nlohmann-json3-dev
   clang clang-tidy clang-format libclang-rt-14-dev
   hyperfine zip unzip time
-  osslsigncode openssl
+  osslsigncode openssl locales-all
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,14 +13,13 @@ namespace book {
 static_assert(std::endian::native == std::endian::little, "the package is little-endian on disk");
 
 // Six of these words, 24 bytes, close the package. The trailer may be followed by at most
-// kTrailerScanSpan - 1 bytes of other data (a signature, say), so the reader tries every end
-// position in the file's last kTrailerScanSpan bytes, nearest the end first.
+// kTrailerScanSpan - 1 bytes of other data, so the reader tries every end position in the
+// file's last kTrailerScanSpan bytes, nearest the end first; or by a signature of any size,
+// which the reader finds through the file's PE headers (CertificateTable.h).
 inline constexpr int32_t kTrailerWord = 0x022AE5E5;
 inline constexpr int32_t kTrailerWordCount = 6;
 inline constexpr int32_t kTrailerSize = kTrailerWordCount * 4;
 inline constexpr int32_t kTrailerScanSpan = 8000;
-// Every candidate trailer lies inside the file's last kTailSize bytes.
-inline constexpr int32_t kTailSize = kTrailerScanSpan - 1 + kTrailerSize;
 
 inline constexpr int32_t kHeaderSize = 1024;  // also the only accepted HeaderSize value
 inline constexpr int32_t kHeaderSizeField = 4;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "BookFormat/CertificateTable.h"
+
 namespace book {
 
 TPackageReader::TPackageReader(TPackageSource& source, TBookHeader* headerStore)
@@ -21,14 +23,25 @@ bool TPackageReader::ReadExact(int64_t pos, void* buffer, size_t count) {
 bool TPackageReader::FindTrailer() {
   FTrailerOffset = -1;
   if (FFileSize < kTrailerSize || FFileSize > kMaxFileSize) return false;
-  const int64_t tailSize = std::min<int64_t>(FFileSize, kTailSize);
-  const int64_t tailStart = FFileSize - tailSize;
+  if (FindTrailerEnding(FFileSize, kTrailerScanSpan)) return true;
+  // Signing appends the certificate table behind the package, padded to eight bytes: the
+  // table's size is the signing service's choice and may well exceed the scan above, so a
+  // signed file is also read from just in front of its table, which then counts as its end.
+  const std::optional<TCertificateTable> table = FindCertificateTable(FSource, FFileSize);
+  if (!table || table->Offset + table->Size != FFileSize) return false;
+  if (!FindTrailerEnding(table->Offset, kMaxSignaturePadding + 1)) return false;
+  FFileSize = table->Offset;
+  return true;
+}
+
+bool TPackageReader::FindTrailerEnding(int64_t last, int64_t span) {
+  const int64_t tailSize = std::min<int64_t>(last, span - 1 + kTrailerSize);
+  const int64_t tailStart = last - tailSize;
   std::vector<unsigned char> tail(static_cast<size_t>(tailSize));
   if (!ReadExact(tailStart, tail.data(), tail.size())) return false;
 
-  // End positions S, S-1, ..., S-7999 in that order: the match nearest the end wins.
-  for (int64_t end = FFileSize; end > FFileSize - kTrailerScanSpan && end - kTrailerSize >= 0;
-       --end) {
+  // End positions last, last-1, ..., last-span+1 in that order: the match nearest the end wins.
+  for (int64_t end = last; end > last - span && end - kTrailerSize >= tailStart; --end) {
     const unsigned char* words = tail.data() + (end - kTrailerSize - tailStart);
     bool match = true;
     for (int64_t i = 0; i < kTrailerWordCount && match; ++i) {

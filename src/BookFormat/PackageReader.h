@@ -1,5 +1,6 @@
-// Reads a book package from the end of a file: finds the trailer with one read of the file's
-// tail, decodes and checks the header, and walks the entry table one entry head at a time.
+// Reads a book package from the end of a file, or from in front of its signature: finds the
+// trailer with one read of the file's tail, decodes and checks the header, and walks the entry
+// table one entry head at a time.
 // Every position and length is checked against the file before it is used, so a damaged or
 // hostile package is refused (or reported cut short) and no byte that was not read is used.
 #pragma once
@@ -8,17 +9,9 @@
 #include <string>
 
 #include "BookFormat/BookFormat.h"
+#include "BookFormat/PackageSource.h"
 
 namespace book {
-
-// Where the reader takes its bytes from: the launcher's file stream, a host file, a buffer.
-class TPackageSource {
- public:
-  virtual ~TPackageSource() = default;
-  virtual int64_t Size() = 0;
-  // Reads up to count bytes at pos; fewer only at the end of the file.
-  virtual size_t ReadAt(int64_t pos, void* buffer, size_t count) = 0;
-};
 
 enum class TReadStatus {
   Ok,
@@ -51,7 +44,10 @@ class TPackageReader {
   // outlive the reader; otherwise the reader keeps it.
   explicit TPackageReader(TPackageSource& source, TBookHeader* headerStore = nullptr);
 
-  // The trailer nearest the end among the last kTrailerScanSpan end positions.
+  // The trailer nearest the end among the last kTrailerScanSpan end positions; failing that,
+  // in a signed file whose certificate table lies at its end, the trailer nearest the table's
+  // start among its kMaxSignaturePadding + 1 end positions, and from then on FileSize is the
+  // table's offset.
   bool FindTrailer();
   // HeaderSize and the header in front of the trailer, then the id and main file name rules.
   TReadStatus ReadHeader();
@@ -72,6 +68,8 @@ class TPackageReader {
 
  private:
   bool ReadExact(int64_t pos, void* buffer, size_t count);
+  // The trailer nearest last among the span end positions last, last - 1, ...
+  bool FindTrailerEnding(int64_t last, int64_t span);
 
   TPackageSource& FSource;
   int64_t FFileSize = 0;

@@ -2,6 +2,13 @@
 // share. Removal never follows a link out of the folder being removed.
 #include "ExtractBook/BookFolder.h"
 
+std::string BookFolderName(const std::string& bookId, int choice) {
+  if (choice == 0) return bookId;
+  std::string name = bookId + ".0";
+  name.back() = static_cast<char>('0' + choice);
+  return name;
+}
+
 std::string GetBookRootFolder() { return GetCommonAppDataFolder() + kBookRootSuffix; }
 
 void ClearFileAttribute(const std::string& path, uint16_t mask, TFileSystem& fs) {

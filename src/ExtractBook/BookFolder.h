@@ -11,6 +11,13 @@
 // The book folders' parent below the common application data folder.
 inline constexpr char kBookRootSuffix[] = "\\Lumbrix\\SE";
 
+// A book folder that exists and is not the reader's (another account's, left by its run-direct
+// book or its launcher) does not lock the reader out: the reader's own lies beside it, named
+// with a suffix from ".1" to ".9", the first that is absent or the reader's own.
+inline constexpr int kBookFolderChoices = 10;
+// The book folder's name for choice 0 to kBookFolderChoices - 1: the id, then "<id>.1" ...
+std::string BookFolderName(const std::string& bookId, int choice);
+
 // The machine's common application data folder, or "" when the shell cannot give it.
 inline std::string GetCommonAppDataFolder() { return GetCommonAppDataPath(); }
 // GetCommonAppDataFolder + "\Lumbrix\SE".

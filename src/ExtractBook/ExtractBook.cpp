@@ -41,9 +41,8 @@ class TStreamPackageSource : public book::TPackageSource {
   TFileStream& FStream;
 };
 
-bool Accepted(book::TReadStatus status) {
-  if (status == book::TReadStatus::CutShort) throw EReadError("Stream read error");
-  return status == book::TReadStatus::Ok;
+void RequireAccepted(book::TReadStatus status) {
+  if (status != book::TReadStatus::Ok) throw EBookDamaged();
 }
 
 [[noreturn]] void RefuseTarget(const std::string& target) {
@@ -60,10 +59,9 @@ TExtractBook::TExtractBook(TFileSystem& fileSystem)
 
 TExtractBook::~TExtractBook() = default;
 
-bool TExtractBook::ExtractFrom(const std::string& path) {
+bool TExtractBook::ExtractFrom(const std::wstring& path) {
   // After one read of the tail, the package is read front to back.
-  FStream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone,
-                                          TAccessPattern::apSequential);
+  FStream = TFileStream::OpenSequential(path);
   TFinally release([this] {
     FReader.reset();
     FSource.reset();
@@ -74,26 +72,23 @@ bool TExtractBook::ExtractFrom(const std::string& path) {
   // from the reader alone.
   FReader = std::make_unique<book::TPackageReader>(*FSource, FHeaderRec);
 
-  bool result = false;
-  if (FindTrailer() && ReadHeader() && LockBook()) result = ExtractAll();
-  return result;
+  // One read of the file's tail finds the trailer nearest the end among the 8000 end
+  // positions, or in front of a signature.
+  if (!FReader->FindTrailer()) throw EBookDamaged();
+  ReadHeader();
+  return LockBook() && ExtractAll();
 }
 
 std::string TExtractBook::GetMainFilePath() const { return FBookFolder + "\\" + FMainFileName; }
 
-bool TExtractBook::FindTrailer() {
-  // One read of the file's tail finds the trailer nearest the end among the 8000 end positions.
-  return FReader->FindTrailer();
-}
-
-bool TExtractBook::ReadHeader() {
-  const bool accepted = Accepted(FReader->ReadHeader());
+void TExtractBook::ReadHeader() {
+  const book::TReadStatus status = FReader->ReadHeader();
   // The fields hold what was read also when the header is then refused.
   const book::TBookHeaderFields& fields = FReader->Header();
   FBookId = fields.BookId;
   FMainFileName = fields.MainFileName;
   FRunDirect = fields.RunDirect;
-  return accepted;
+  RequireAccepted(status);
 }
 
 bool TExtractBook::LockBook() {
@@ -118,23 +113,31 @@ bool TExtractBook::LockBook() {
 }
 
 bool TExtractBook::ExtractAll() {
-  if (!Accepted(FReader->ReadTableCount())) return false;
+  RequireAccepted(FReader->ReadTableCount());
   const int32_t count = FReader->Header().EntryCount;
 
   const std::string root = GetBookRootFolder();
-  FBookFolder = root + "\\" + FBookId;
+  const std::string common = root.substr(0, root.size() - (sizeof kBookRootSuffix - 1));
   FVerifiedFolders.clear();
   FLastFolder.clear();
   // A book folder that is not the reader's alone, a link or a file on the way to it, or a
   // level that somebody holds for deletion is refused before anything is shown or written, so
-  // that not even Abort touches what somebody else put there.
-  if (!FHeld.Hold(root.substr(0, root.size() - (sizeof kBookRootSuffix - 1)), FBookId, FSecurity)) {
+  // that not even Abort touches what somebody else put there. Where only the book folder is
+  // refused, the reader's own beside it serves, held and checked the same way.
+  bool held = false;
+  for (int choice = 0; !held && choice < kBookFolderChoices; ++choice) {
+    FBookFolder = root + "\\" + BookFolderName(FBookId, choice);
+    held = FHeld.Hold(common, BookFolderName(FBookId, choice), FSecurity);
+  }
+  if (!held) {
     // The error names the file that would have been written first, as for any refused target.
+    FBookFolder = root + "\\" + FBookId;
     book::TEntryHead head;
     std::string target = FBookFolder;
     if (count > 0 && FReader->ReadRawEntryHead(head) == book::TReadStatus::Ok) {
       target += "\\" + head.Name;
     }
+    FBookFolder.clear();  // nothing of it is this launcher's to remove
     RefuseTarget(target);
   }
 
@@ -152,14 +155,17 @@ bool TExtractBook::ExtractAll() {
       RemoveBookFolder();
       return false;
     }
-    if (!ExtractEntry()) return false;
+    ExtractEntry();
   }
   return true;
 }
 
-bool TExtractBook::ExtractEntry() {
+void TExtractBook::ExtractEntry() {
   book::TEntryHead head;
-  if (!Accepted(FReader->ReadEntryHead(head))) return false;
+  RequireAccepted(FReader->ReadEntryHead(head));
+  // Data that runs past the package's end is a book cut short, not a failing disk: told apart
+  // before the copy, which could only report a short read.
+  if (head.DataLength > FReader->FileSize() - head.DataOffset) throw EBookDamaged();
 
   const std::string target = FBookFolder + "\\" + head.Name;
   // Nothing is written through a junction or symbolic link that someone placed on the way:
@@ -182,10 +188,9 @@ bool TExtractBook::ExtractEntry() {
     // bytes there is nothing to replace; anything else would leave a mixed book behind.
     const std::unique_ptr<TFileStream> kept = TFileStream::OpenInUse(target);
     if (!kept || !kept->SameAs(*FStream, head.DataLength)) RefuseTarget(target);
-    return true;
+    return;
   }
   file->CopyFrom(*FStream, head.DataLength);
-  return true;
 }
 
 bool TExtractBook::IsVerified(const std::string& folder) const {

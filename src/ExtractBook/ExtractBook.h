@@ -11,6 +11,7 @@
 #include "ExtractBook/BookFolder.h"
 #include "BookFormat/BookFormat.h"
 #include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
 #include "platform/files/FileSystem.h"
 #include "ExtractBook/HeldBookFolder.h"
 #include "BookFormat/PackageReader.h"
@@ -18,6 +19,14 @@
 
 class TFileStream;
 class TProgress;
+
+// The file holds no package at its end, or one whose header, entry table or entries are refused
+// or cut short: the reader's copy of the book is damaged or incomplete, which no retry mends.
+class EBookDamaged : public Exception {
+ public:
+  EBookDamaged() : Exception("") {}
+  const char* ClassName() const override { return "EBookDamaged"; }
+};
 
 class TExtractBook : public TObject {
  public:
@@ -28,12 +37,14 @@ class TExtractBook : public TObject {
   TExtractBook(const TExtractBook&) = delete;
   TExtractBook& operator=(const TExtractBook&) = delete;
 
-  // True only when the package was found, accepted and every entry written. Refusals and Abort
-  // give false, and so does a book that another launcher of this reader is extracting or
-  // showing: that launcher's window is brought to the front instead, and nothing is created.
-  // Errors of the platform (open, read, create, write) pass through. A book folder that other
-  // accounts could change raises the create error before the dialog is shown.
-  bool ExtractFrom(const std::string& path);
+  // True only when the package was found, accepted and every entry written. Abort gives false,
+  // and so does a book that another launcher of this reader is extracting or showing: that
+  // launcher's window is brought to the front instead, and nothing is created. A file without
+  // a package, a refused package and one cut short raise EBookDamaged, leaving the entries
+  // written before in place. Errors of the platform (open, read, create, write) pass through.
+  // A book folder that other accounts could change raises the create error before the dialog
+  // is shown.
+  bool ExtractFrom(const std::wstring& path);
   // Book folder + "\" + main file name, as they stand.
   std::string GetMainFilePath() const;
   // The folder the book was extracted into; empty until it is known.
@@ -45,14 +56,13 @@ class TExtractBook : public TObject {
   bool FRunDirect = false;
 
  private:
-  bool FindTrailer();
-  bool ReadHeader();
+  void ReadHeader();
   // Takes the book's lock, the mutex
   // "Global\PagorinQuivo.Book.<reader's account>.<book id in lower case>", which the extractor
   // then holds until it is released itself.
   bool LockBook();
   bool ExtractAll();
-  bool ExtractEntry();
+  void ExtractEntry();
 
   // Creates the missing folders of a path below the held book folder, refusing to go through
   // a junction or symbolic link; false when one stands in the way.

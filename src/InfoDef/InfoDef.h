@@ -3,3 +3,5 @@
 
 // "Extracting Files...", the progress dialog's caption.
 constexpr unsigned kSExtractingFiles = 65337;
+// The one text of the box that tells the reader their copy of the book is damaged.
+constexpr unsigned kSBookDamaged = 65338;

@@ -5,9 +5,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <shellapi.h>
 
+#include "platform/base/Handles.h"
+#include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
 #include "ExtractBook/ExtractBook.h"
 #include "platform/files/FileSystem.h"
@@ -15,10 +19,27 @@
 
 namespace {
 
-std::string OwnPath() {
-  char path[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return path;
+// The executable's own path, whole: the name a reader or publisher gave the book may lie
+// outside the ANSI code page, and its folders may run past MAX_PATH. Such a path opens only
+// with the prefix that turns off the system's parsing of names; the loader gives the path
+// absolute, on a drive or a share, the form the prefix needs, so it is read in behind room
+// for the prefix.
+std::wstring OwnPath() {
+  constexpr wchar_t kShare[] = L"\\\\?\\UNC";
+  constexpr size_t kRoom = std::size(kShare) - 1;
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    std::wstring buffer(kRoom + size, L'\0');
+    wchar_t* const path = buffer.data() + kRoom;
+    const DWORD length = GetModuleFileNameW(nullptr, path, size);
+    if (length >= size) continue;
+    if (length < MAX_PATH || (path[0] == L'\\' && path[1] == L'?')) return path;
+    // "\\server\share\..." becomes "\\?\UNC\server\share\..." (the "C" over the
+    // share's first backslash), "C:\..." becomes "\\?\C:\...".
+    const bool share = path[0] == L'\\';
+    wchar_t* const start = share ? path - (kRoom - 1) : path - 4;
+    std::copy_n(kShare, share ? kRoom : 4, start);
+    return start;
+  }
 }
 
 // From the own path to the book's route. KeepFiles is assigned once, right after the main
@@ -39,7 +60,28 @@ void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
 
   std::unique_ptr<TfmLauncher> launcher;
   Application().CreateForm(launcher);
+  // The publisher's title, as the taskbar button shows it.
+  SetWholeWindowText(launcher->Handle(), Application().Title());
   launcher->SetBookFolder(extractor.BookFolder());
+  // Should the session end while the book is shown or read, the system ends the process soon
+  // after telling it: the book is closed as the reader's close would close it, and its folder
+  // removed, before that.
+  struct TShownBook {
+    std::unique_ptr<TfmLauncher>& Launcher;
+    TExtractBook& Extractor;
+  } shown{launcher, extractor};
+  Application().SetSessionEnd(
+      [](void* context) {
+        auto& book = *static_cast<TShownBook*>(context);
+        book.Launcher.reset();
+        try {
+          book.Extractor.RemoveBookFolder();
+        } catch (...) {
+          // Nobody is left to tell: what could not be removed stays, as after a killed launcher.
+        }
+      },
+      &shown);
+  const TFinally sessionEndGone([] { Application().SetSessionEnd(nullptr, nullptr); });
   launcher->ShowBook(mainFile);
   // Leaving this scope destroys the window, on errors too, before the folder goes.
 }

@@ -1,6 +1,7 @@
 // The launcher window: the browser route, the viewer route and the watch over the viewer.
 #include "Main/Launcher.h"
 
+#include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Registry.h"
@@ -20,15 +21,6 @@ constexpr REGSAM kViewerKeyAccess = KEY_READ | KEY_WOW64_32KEY;
 #else
 constexpr REGSAM kViewerKeyAccess = KEY_READ;
 #endif
-
-std::wstring AnsiToWide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
 
 }  // namespace
 
@@ -72,9 +64,9 @@ int TfmLauncher::ShowBook(const std::string& FileName) {
     // The book's pages stay in the window, and the page has the keyboard whenever the window
     // is active.
     WebBrowser->SetPageFolder(
-        AnsiToWide(FBookFolder.empty() ? ExtractFileDir(FileName) : FBookFolder).c_str());
+        WideFrom(CP_ACP, FBookFolder.empty() ? ExtractFileDir(FileName) : FBookFolder).c_str());
     SetActiveControl(WebBrowser);
-    WebBrowser->Navigate(AnsiToWide(FileName));
+    WebBrowser->Navigate(WideFrom(CP_ACP, FileName));
     return ShowModal();
   }
 

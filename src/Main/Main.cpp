@@ -1,11 +1,16 @@
 // The launcher's entry point: process-wide safety settings, the application object, the
-// main procedure, and the exit code (0 for every ordinary end, 1 after the error report).
+// main procedure, and the exit code: 0 for every ordinary end (Abort and a second start among
+// them), 2 after telling the reader that the book is damaged, 1 after the error report.
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <exception>
 #include <memory>
 
+#include "ExtractBook/ExtractBook.h"
+#include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
 #include "Main/LaunchBook.h"
 #include "Main/TopLevelReport.h"
@@ -45,6 +50,37 @@ void RestrictDllSearchToSystemFolder() {
   }
 }
 
+// The application title: the product name in the executable's own version resource, which
+// bookpack writes from the publisher's --title (with the file description beside it); an
+// undressed launcher's is "Pagorin Quivo". The resource is searched for the name's key rather
+// than walked block by block: the key occurs once, in the string table, as bookpack and the
+// resource compiler write it. In UTF-8.
+std::string ApplicationTitle() {
+  constexpr wchar_t kKey[] = L"ProductName";
+  constexpr size_t kKeyLength = std::size(kKey);  // with its terminating zero
+  std::string title = "Pagorin Quivo";
+  // The version information is resource 1 (QUIVO_VERSION_INFO_ID) of type 16 (RT_VERSION).
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
+  const auto* block =
+      found ? static_cast<const wchar_t*>(LockResource(LoadResource(nullptr, found))) : nullptr;
+  if (!block) return title;
+  const size_t size = SizeofResource(nullptr, found) / sizeof(wchar_t);
+  // A string's head (its length, its value's length and its type, a word each) stands in front
+  // of its key; the value follows the key, aligned to four bytes.
+  for (size_t at = 3; at + kKeyLength <= size; at += 2) {
+    if (std::wmemcmp(block + at, kKey, kKeyLength) != 0) continue;
+    const size_t valueLength = static_cast<uint16_t>(block[at - 2]);
+    const size_t value = (at + kKeyLength + 1) & ~size_t{1};
+    if (valueLength == 0 || value + valueLength > size) return title;
+    size_t length = 0;
+    while (length < valueLength && block[value + length] != L'\0') ++length;
+    const std::wstring text(block + value, length);
+    if (!text.empty()) title = Utf8From(text);
+    return title;
+  }
+  return title;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -56,8 +92,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     application = TApplication::Create();
     application->Initialize();
-    application->SetTitle("Pagorin Quivo");
+    application->SetTitle(ApplicationTitle());
     LaunchBook();
+  } catch (const EBookDamaged&) {
+    ReportDamagedBook(application->Title());
+    exitCode = 2;
   } catch (...) {
     ReportTopLevelError(std::current_exception());
     exitCode = 1;

@@ -1,12 +1,16 @@
-// The top-level error report of the launcher.
+// The top-level error reports of the launcher.
 #include "Main/TopLevelReport.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/WideText.h"
+#include "InfoDef/InfoDef.h"
+#include "platform/files/StringTable.h"
 
 namespace {
 
@@ -44,11 +48,22 @@ std::string ModuleFileName(const void* address, uintptr_t& base) {
     module = GetModuleHandleA(nullptr);
   }
   base = reinterpret_cast<uintptr_t>(module);
-  char path[MAX_PATH + 1] = {};
-  GetModuleFileNameA(module, path, MAX_PATH);
-  std::string name = path;
+  // A file name is at most 255 characters, whatever the length of its path; a longer path
+  // loses only its front here.
+  wchar_t path[4 * MAX_PATH] = {};
+  GetModuleFileNameW(module, path, std::size(path));
+  const std::string name = Utf8From(path);
   const size_t slash = name.find_last_of("\\/:");
   return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The report's texts are UTF-8 where they name the launcher's own file, and in the ANSI code
+// page where they come from the system; text in that code page with a byte above 127 is
+// almost never valid UTF-8, which tells the two apart.
+std::wstring ShownText(const std::string& text) {
+  const bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                        static_cast<int>(text.size()), nullptr, 0) > 0;
+  return WideFrom(utf8 ? CP_UTF8 : CP_ACP, text);
 }
 
 }  // namespace
@@ -79,5 +94,11 @@ void ReportTopLevelError(std::exception_ptr error) {
 
   const std::string text =
       TopLevelReportText(facts.className.c_str(), facts.message, facts.address);
-  MessageBoxA(nullptr, text.c_str(), "Application Error", MB_ICONERROR | MB_OK | MB_TASKMODAL);
+  MessageBoxW(nullptr, ShownText(text).c_str(), L"Application Error",
+              MB_ICONERROR | MB_OK | MB_TASKMODAL);
+}
+
+void ReportDamagedBook(const std::string& title) {
+  MessageBoxW(nullptr, WideFrom(CP_ACP, LoadResString(kSBookDamaged)).c_str(),
+              WideFrom(CP_UTF8, title).c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }

@@ -15,6 +15,7 @@
 #include "ExtractBook/ExtractBook.h"
 #include "platform/files/FileSystem.h"
 #include "platform/base/Handles.h"
+#include "platform/base/WideText.h"
 #include "tests/support/MemoryPackage.h"
 #include "tests/support/PackageLayout.h"
 #include "tests/support/ScratchFolder.h"
@@ -113,6 +114,8 @@ class BookTest : public ::testing::Test {
     testsupport::WriteFileText(packagePath, std::string(bytes.begin(), bytes.end()));
   }
   void WritePackage() const { WritePackage(book.Build()); }
+  // The package file as the launcher names its own file.
+  std::wstring PackageFile() const { return WideFrom(CP_ACP, packagePath); }
 
   // Names the files in a folder, "." and ".." left out.
   static std::vector<std::string> Listing(const std::string& folder) {

@@ -96,15 +96,17 @@ bool SamePath(const std::string& a, const std::string& b) {
          CSTR_EQUAL;
 }
 
-// The real file system, except that the book folder's security reads as the test sets it, and
-// that someone may make the book folder just before the extractor does. What the extractor
-// asks and changes is recorded.
+// The real file system, except that the book folder's security (and that of the first few
+// folders beside it, <id>.1 ...) reads as the test sets it, and that someone may make the book
+// folder just before the extractor does. What the extractor asks and changes is recorded.
 class SecurityFileSystem : public TWin32FileSystem {
  public:
   explicit SecurityFileSystem(std::string folder) : FFolder(std::move(folder)) {}
 
   // Descriptor text of the book folder's owner and access list; "" reads as unreadable.
   std::string security;
+  // How many of the folders beside the book folder, from <id>.1 on, read so too.
+  int besideAlike = 0;
   // Turns the entry that holds the foreign account into a conditional allow entry.
   bool conditional = false;
   // Someone else makes the book folder right before the extractor's creation of it.
@@ -116,7 +118,7 @@ class SecurityFileSystem : public TWin32FileSystem {
   std::vector<std::string> changes;    // every folder made or removed, file deleted, attribute set
 
   TSecurityDescriptorPtr GetSecurity(HANDLE held, const std::string& path) override {
-    if (!SamePath(path, FFolder)) return TWin32FileSystem::GetSecurity(held, path);
+    if (!Chosen(path)) return TWin32FileSystem::GetSecurity(held, path);
     ++securityReads;
     if (security.empty()) return {};
     TSecurityDescriptorPtr descriptor = FromText(security);
@@ -152,6 +154,12 @@ class SecurityFileSystem : public TWin32FileSystem {
   }
 
  private:
+  bool Chosen(const std::string& path) const {
+    if (SamePath(path, FFolder)) return true;
+    for (int choice = 1; choice <= besideAlike; ++choice)
+      if (SamePath(path, FFolder + "." + std::to_string(choice))) return true;
+    return false;
+  }
   // The last entry is the one a row adds for the foreign account.
   static void MakeConditional(PSECURITY_DESCRIPTOR descriptor) {
     BOOL present = FALSE;
@@ -181,11 +189,27 @@ class BookFolderSecurityTest : public BookTest {
     testsupport::WriteFileText(Target("keep.txt"), "theirs");
   }
 
+  // The folder of the reader's own beside the book folder: <id>.1 ...
+  std::string Beside(int choice) const { return BookFolder() + "." + std::to_string(choice); }
+
+  // The extraction left the found folder alone and wrote the book into the reader's own
+  // folder beside it.
+  void ExpectOwnFolderBeside(TExtractBook& extractor, int choice) {
+    EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
+    EXPECT_EQ(extractor.BookFolder(), Beside(choice));
+    EXPECT_EQ(testsupport::ReadFileText(Beside(choice) + "\\pages\\p1.html"), "<p>one</p>");
+    EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs");
+    extractor.RemoveBookFolder();
+    EXPECT_FALSE(DirectoryExists(Beside(choice))) << "removed like the book folder";
+    EXPECT_TRUE(DirectoryExists(BookFolder())) << "the found folder stays";
+  }
+
   // The extraction refused the folder before showing or writing anything, and left it alone.
   void ExpectRefused(TExtractBook& extractor, const std::string& named) {
     ProgressWatch watch;
-    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
-                                                        "Cannot create file " + named));
+    EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
+        [&] { extractor.ExtractFrom(PackageFile()); }, "Cannot create file " + named));
     EXPECT_EQ(watch.rangesSet, 0) << "no progress dialog";
     EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs");
@@ -248,16 +272,61 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
     fs.security = c.security;
     fs.conditional = c.conditional;
     fs.changes.clear();
+    fs.securedCreations.clear();
     TExtractBook extractor(fs);
     if (c.used) {
-      EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+      EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
       EXPECT_EQ(testsupport::ReadFileText(Target("pages\\p1.html")), "<p>one</p>");
       EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs") << "reused as before";
+      EXPECT_TRUE(fs.securedCreations.empty()) << "a folder found is not made again";
     } else {
-      ExpectRefused(extractor, Target("index.html"));
+      ExpectOwnFolderBeside(extractor, 1);
+      EXPECT_EQ(fs.securedCreations, std::vector<std::string>{Beside(1)});
     }
-    EXPECT_TRUE(fs.securedCreations.empty()) << "a folder found is not made again";
   }
+}
+
+// The reader's own folder beside a foreign one is the first of <id>.1 to <id>.9 that is absent
+// or the reader's: one that is the reader's already is used again, a foreign one is passed by
+// (each judged on its held handle like the book folder), and when all ten are foreign the
+// book is refused as before, naming the book folder's first entry.
+TEST_F(BookFolderSecurityTest, AForeignBookFolderLeavesTheReaderAFolderOfTheirOwnBesideIt) {
+  const std::string foreign = "O:S-1-5-21-1111-2222-3333-1001D:P" + Private();
+  MakeFoundFolder();
+  fs.security = foreign;
+  {
+    SCOPED_TRACE("the reader's own <id>.1 from an earlier run");
+    ForceDirectories(Beside(1));
+    testsupport::WriteFileText(Beside(1) + "\\old.txt", "mine");
+    TExtractBook extractor(fs);
+    ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
+    EXPECT_EQ(extractor.BookFolder(), Beside(1));
+    EXPECT_EQ(testsupport::ReadFileText(Beside(1) + "\\old.txt"), "mine");
+    EXPECT_TRUE(fs.securedCreations.empty());
+    extractor.RemoveBookFolder();
+  }
+  {
+    SCOPED_TRACE("<id>.1 to <id>.3 foreign too");
+    fs.besideAlike = 3;
+    for (int choice = 1; choice <= 3; ++choice) ForceDirectories(Beside(choice));
+    fs.securityReads = 0;
+    TExtractBook extractor(fs);
+    ExpectOwnFolderBeside(extractor, 4);
+    EXPECT_EQ(fs.securityReads, 4) << "each foreign folder judged once, on its handle";
+    for (int choice = 1; choice <= 3; ++choice)
+      EXPECT_TRUE(DirectoryExists(Beside(choice))) << "passed by and left";
+  }
+  {
+    SCOPED_TRACE("all ten foreign");
+    fs.besideAlike = kBookFolderChoices - 1;
+    for (int choice = 1; choice < kBookFolderChoices; ++choice) ForceDirectories(Beside(choice));
+    fs.changes.clear();
+    TExtractBook extractor(fs);
+    ExpectRefused(extractor, Target("index.html"));
+    EXPECT_TRUE(extractor.BookFolder().empty()) << "no folder of others to remove";
+  }
+  for (int choice = 1; choice < kBookFolderChoices; ++choice)
+    testsupport::RemoveTree(Beside(choice));
 }
 
 TEST_F(BookFolderSecurityTest, TheLauncherMakesTheFolderWithTheReadersAccessListAlone) {
@@ -266,7 +335,7 @@ TEST_F(BookFolderSecurityTest, TheLauncherMakesTheFolderWithTheReadersAccessList
   // Wine keeps no access lists: the folder reads as made.
   fs.security = "O:" + user + "D:P" + Private();
   TExtractBook extractor(fs);
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
 
   EXPECT_EQ(fs.securityReads, 1) << "read once, from the held folder";
   EXPECT_EQ(fs.securedCreations, std::vector<std::string>{BookFolder()})
@@ -297,12 +366,14 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
     fs.security = c.security;
     fs.securityReads = 0;
     TExtractBook extractor(fs);
+    EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
     if (c.used) {
-      EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+      EXPECT_EQ(extractor.BookFolder(), BookFolder());
     } else {
-      EXPECT_THROW(extractor.ExtractFrom(packagePath), EFCreateError);
-      EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written";
+      EXPECT_EQ(extractor.BookFolder(), Beside(1));
+      EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written into theirs";
     }
+    extractor.RemoveBookFolder();
     EXPECT_EQ(fs.securityReads, 1);
   }
 }
@@ -313,11 +384,12 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
 TEST_F(BookFolderSecurityTest, AFolderSwappedRightAfterItsCreationIsJudgedAsFound) {
   fs.security = "O:S-1-5-21-1111-2222-3333-1001D:(A;OICI;FA;;;WD)";
   TExtractBook extractor(fs);
-  EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
-      [&] { extractor.ExtractFrom(packagePath); }, "Cannot create file " + Target("index.html")));
-  EXPECT_EQ(fs.securedCreations, std::vector<std::string>{BookFolder()});
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
+  EXPECT_EQ(fs.securedCreations, (std::vector<std::string>{BookFolder(), Beside(1)}));
   EXPECT_EQ(fs.securityReads, 1);
-  EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written";
+  EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written into the swapped folder";
+  EXPECT_EQ(extractor.BookFolder(), Beside(1));
+  extractor.RemoveBookFolder();
 }
 
 TEST_F(BookFolderSecurityTest, ARefusedFolderOfABookWithoutEntriesIsNamedItself) {
@@ -325,8 +397,12 @@ TEST_F(BookFolderSecurityTest, ARefusedFolderOfABookWithoutEntriesIsNamedItself)
   WritePackage();
   MakeFoundFolder();
   fs.security = "O:S-1-5-21-1111-2222-3333-1001D:P" + Private();
+  fs.besideAlike = kBookFolderChoices - 1;
+  for (int choice = 1; choice < kBookFolderChoices; ++choice) ForceDirectories(Beside(choice));
   TExtractBook extractor(fs);
   ExpectRefused(extractor, BookFolder());
+  for (int choice = 1; choice < kBookFolderChoices; ++choice)
+    testsupport::RemoveTree(Beside(choice));
 }
 
 // Whether this system keeps the access list a folder is created with. Wine does not: it reads
@@ -352,7 +428,7 @@ TEST_F(BookFolderSecurityTest, RealAccessLists) {
   const TSecurityDescriptorPtr rootBefore = ReadFolderSecurity(GetBookRootFolder());
   ASSERT_TRUE(rootBefore);
   TExtractBook extractor;
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
 
   const TSecurityDescriptorPtr folder = ReadFolderSecurity(BookFolder());
   ASSERT_TRUE(folder);
@@ -381,12 +457,12 @@ TEST_F(BookFolderSecurityTest, RealAccessLists) {
 
   // A folder made as earlier versions made it inherits the common folder's rights, which let
   // every user add files: it is refused, and a second run over the launcher's own is not.
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
   testsupport::RemoveTree(BookFolder());
   ASSERT_TRUE(::CreateDirectoryA(BookFolder().c_str(), nullptr));
   testsupport::WriteFileText(Target("keep.txt"), "theirs");
   TExtractBook second;
-  EXPECT_THROW(second.ExtractFrom(packagePath), EFCreateError);
+  EXPECT_THROW(second.ExtractFrom(PackageFile()), EFCreateError);
   EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
 }
 

@@ -12,15 +12,15 @@ namespace {
 using BookFolderTest = BookTest;
 
 // Extracts the test book, so that the extractor knows its book folder.
-void Extract(TExtractBook& extractor, const std::string& packagePath) {
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+void Extract(TExtractBook& extractor, const std::wstring& packageFile) {
+  ASSERT_TRUE(extractor.ExtractFrom(packageFile));
 }
 
 TEST_F(BookFolderTest, RemoveBookFolderDeletesTheExtractedTree) {
   book.entries = {{"index.html", ToBytes("x")}, {"a\\b\\c.txt", ToBytes("c")}};
   WritePackage();
   TExtractBook extractor;
-  Extract(extractor, packagePath);
+  Extract(extractor, PackageFile());
   extractor.RemoveBookFolder();
   EXPECT_FALSE(DirectoryExists(BookFolder()));
   EXPECT_TRUE(DirectoryExists(GetBookRootFolder())) << "the book root stays";
@@ -32,7 +32,7 @@ TEST_F(BookFolderTest, RemoveBookFolderDoesNothingWhenTheFolderIsGoneOrUnknown) 
 
   WritePackage();
   TExtractBook extractor;
-  Extract(extractor, packagePath);
+  Extract(extractor, PackageFile());
   testsupport::RemoveTree(BookFolder());
   EXPECT_NO_THROW(extractor.RemoveBookFolder());
   EXPECT_NO_THROW(extractor.RemoveBookFolder());
@@ -41,7 +41,7 @@ TEST_F(BookFolderTest, RemoveBookFolderDoesNothingWhenTheFolderIsGoneOrUnknown) 
 TEST_F(BookFolderTest, ReadOnlyHiddenAndSystemFilesGoAndAHiddenSubfolderStays) {
   WritePackage();
   TExtractBook extractor;
-  Extract(extractor, packagePath);
+  Extract(extractor, PackageFile());
   struct Item {
     const char* name;
     DWORD attributes;
@@ -75,7 +75,7 @@ TEST_F(BookFolderTest, ACurrentDirectoryInsideTheBookFolderEndsAtTheBookRoot) {
   book.entries = {{"index.html", ToBytes("x")}, {"sub\\page.html", ToBytes("p")}};
   WritePackage();
   TExtractBook extractor;
-  Extract(extractor, packagePath);
+  Extract(extractor, PackageFile());
   ChDir(Target("sub"));
   extractor.RemoveBookFolder();
   EXPECT_FALSE(DirectoryExists(BookFolder()));
@@ -85,7 +85,7 @@ TEST_F(BookFolderTest, ACurrentDirectoryInsideTheBookFolderEndsAtTheBookRoot) {
 TEST_F(BookFolderTest, ACurrentDirectoryElsewhereIsRestored) {
   WritePackage();
   TExtractBook extractor;
-  Extract(extractor, packagePath);
+  Extract(extractor, PackageFile());
   ChDir(FTemp.Path());
   extractor.RemoveBookFolder();
   EXPECT_FALSE(DirectoryExists(BookFolder()));

@@ -20,7 +20,7 @@ TEST_F(ExtractTest, WritesEveryEntryAndAnswersTheLaunchQuestions) {
                   {"style.css", ToBytes("body{}")}};
   WritePackage();
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   for (const TestEntry& entry : book.entries) {
     EXPECT_EQ(testsupport::ReadFileText(Target(entry.name)), Text(entry.data)) << entry.name;
   }
@@ -38,7 +38,7 @@ TEST_F(ExtractTest, RunDirectOnlyForTheByteOne) {
     book.runDirect = c.flag;
     WritePackage();
     TExtractBook extractor;
-    ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+    ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
     EXPECT_EQ(extractor.FRunDirect, c.runDirect);
   }
 }
@@ -47,7 +47,7 @@ TEST_F(ExtractTest, MainFilePathIsTakenAsItStands) {
   book.mainFile = "pages\\..x\\.\\Start.HTM";
   WritePackage();
   TExtractBook extractor;
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_EQ(extractor.GetMainFilePath(), BookFolder() + "\\pages\\..x\\.\\Start.HTM");
 }
 
@@ -70,7 +70,7 @@ TEST_F(ExtractTest, ProgressRunsFromOneToNEachBeforeItsEntryIsWritten) {
     }
   };
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_EQ(watch.maximum, 5);
   EXPECT_EQ(watch.positions, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(watch.caption, "Extracting Files...");
@@ -83,7 +83,7 @@ TEST_F(ExtractTest, NoEntriesGiveAnEmptyBookFolderAndTheDialogComesAndGoes) {
   WritePackage();
   ProgressWatch watch;
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_TRUE(DirectoryExists(BookFolder()));
   EXPECT_TRUE(Listing(BookFolder()).empty());
   EXPECT_EQ(watch.maximum, 0);
@@ -107,7 +107,7 @@ TEST_F(ExtractTest, AbortBeforeEntryKRemovesTheWholeBookFolder) {
     watch.ClickAbort();
   };
   TExtractBook extractor;
-  EXPECT_FALSE(extractor.ExtractFrom(packagePath));
+  EXPECT_FALSE(extractor.ExtractFrom(PackageFile()));
   EXPECT_TRUE(firstWritten);
   EXPECT_FALSE(DirectoryExists(BookFolder()));
   EXPECT_EQ(watch.positions.back(), 2) << "nothing after the abort";
@@ -118,7 +118,7 @@ TEST_F(ExtractTest, TwoEntriesOfOneNameLeaveTheLaterData) {
   book.entries = {{"same.txt", ToBytes("first")}, {"same.txt", ToBytes("second")}};
   WritePackage();
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_EQ(testsupport::ReadFileText(Target("same.txt")), "second");
 }
 
@@ -128,7 +128,7 @@ TEST_F(ExtractTest, AnExistingBookFolderIsReused) {
   testsupport::WriteFileText(Target("other.txt"), "kept");
   WritePackage();
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_EQ(testsupport::ReadFileText(Target("index.html")), Text(book.entries[0].data));
   EXPECT_EQ(testsupport::ReadFileText(Target("other.txt")), "kept");
 }
@@ -139,7 +139,7 @@ TEST_F(ExtractTest, LargeEntriesAreCopiedWhole) {
   book.entries = {{"big.bin", big}, {"small.txt", ToBytes("s")}};
   WritePackage();
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_EQ(testsupport::ReadFileText(Target("big.bin")), Text(big));
   EXPECT_EQ(testsupport::ReadFileText(Target("small.txt")), "s");
 }
@@ -181,7 +181,7 @@ TEST_F(ExtractTest, RefusedPackagesCreateNothing) {
     const std::vector<std::string> before = Listing(GetBookRootFolder());
     ProgressWatch watch;
     TExtractBook extractor;
-    EXPECT_FALSE(extractor.ExtractFrom(packagePath));
+    EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
     EXPECT_EQ(Listing(GetBookRootFolder()), before) << "no folder created";
     EXPECT_EQ(watch.rangesSet, 0) << "no dialog";
     extractor.RemoveBookFolder();  // nothing known, nothing done
@@ -214,7 +214,7 @@ TEST_F(ExtractTest, ARefusedEntryStopsTheExtractionAndKeepsWhatWasWritten) {
     WritePackage(bytes);
     ProgressWatch watch;
     TExtractBook extractor;
-    EXPECT_FALSE(extractor.ExtractFrom(packagePath));
+    EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
     EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"one.txt"});
     EXPECT_FALSE(FileExists(GetBookRootFolder() + "\\two.txt"));
     EXPECT_FALSE(::IsWindow(watch.dialog));
@@ -227,11 +227,11 @@ TEST_F(ExtractTest, ARefusedEntryStopsTheExtractionAndKeepsWhatWasWritten) {
 TEST_F(ExtractTest, AMissingPackageRaisesTheOpenErrorWithItsPath) {
   TExtractBook extractor;
   ASSERT_TRUE(testsupport::RaisesError<EFOpenError>(
-      [&] { extractor.ExtractFrom(packagePath + ".missing"); },
+      [&] { extractor.ExtractFrom(PackageFile() + L".missing"); },
       "Cannot open file " + packagePath + ".missing"));
 }
 
-TEST_F(ExtractTest, AHeaderCutShortRaisesTheReadError) {
+TEST_F(ExtractTest, AHeaderCutShortIsADamagedBook) {
   // The trailer and a HeaderSize of 1024, with fewer than 1024 bytes in front.
   Bytes bytes = ToBytes("short");
   bytes.resize(bytes.size() + 4);
@@ -242,20 +242,20 @@ TEST_F(ExtractTest, AHeaderCutShortRaisesTheReadError) {
   }
   WritePackage(bytes);
   TExtractBook extractor;
-  ASSERT_TRUE(testsupport::RaisesError<EReadError>([&] { extractor.ExtractFrom(packagePath); },
-                                                   "Stream read error"));
+  EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
   EXPECT_FALSE(DirectoryExists(BookFolder()));
 }
 
-TEST_F(ExtractTest, DataCutShortRaisesTheReadErrorAndKeepsTheEarlierEntries) {
+TEST_F(ExtractTest, DataCutShortIsADamagedBookAndKeepsTheEarlierEntries) {
   book.entries = {{"one.txt", ToBytes("1")}, {"two.txt", ToBytes("22")}};
   Bytes bytes = book.Build();
   Put32(bytes, PackageLayout(bytes).entries[1].dataLengthWord, 0x7FFFFF00);
   WritePackage(bytes);
   ProgressWatch watch;
   TExtractBook extractor;
-  EXPECT_THROW(extractor.ExtractFrom(packagePath), EReadError);
+  EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
   EXPECT_EQ(testsupport::ReadFileText(Target("one.txt")), "1");
+  EXPECT_FALSE(FileExists(Target("two.txt"))) << "nothing of the entry cut short is written";
   EXPECT_FALSE(::IsWindow(watch.dialog)) << "the dialog is released on the way out";
   // The file is not held open any more: the package can be replaced.
   EXPECT_TRUE(::DeleteFileA(packagePath.c_str()));
@@ -266,7 +266,7 @@ TEST_F(ExtractTest, AFolderInTheWayRaisesTheCreateErrorWithTheTargetPath) {
   WritePackage();
   TExtractBook extractor;
   ASSERT_TRUE(testsupport::RaisesError<EFCreateError>(
-      [&] { extractor.ExtractFrom(packagePath); }, "Cannot create file " + Target("index.html")));
+      [&] { extractor.ExtractFrom(PackageFile()); }, "Cannot create file " + Target("index.html")));
 }
 
 TEST_F(ExtractTest, ANegativeCountOnWhichBothAgreeRaisesFromTheProgressBar) {
@@ -278,7 +278,7 @@ TEST_F(ExtractTest, ANegativeCountOnWhichBothAgreeRaisesFromTheProgressBar) {
   ProgressWatch watch;
   TExtractBook extractor;
   ASSERT_TRUE(testsupport::RaisesError<EInvalidOperation>(
-      [&] { extractor.ExtractFrom(packagePath); }, "TProgressBar property out of range"));
+      [&] { extractor.ExtractFrom(PackageFile()); }, "TProgressBar property out of range"));
   EXPECT_TRUE(DirectoryExists(BookFolder()));
   EXPECT_TRUE(Listing(BookFolder()).empty());
   EXPECT_FALSE(::IsWindow(watch.dialog));

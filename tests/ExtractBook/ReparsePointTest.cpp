@@ -72,7 +72,7 @@ TEST_F(ReparsePointTest, RemoveBookFolderGoesThroughTheSameRule) {
   WritePackage();
   LinkFileSystem fs;
   TExtractBook extractor(fs);
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
   ForceDirectories(Target("link"));
   testsupport::WriteFileText(Target("link\\target.txt"), "keep me");
   fs.AddLink(Target("link"), true, LinkTarget());
@@ -90,13 +90,15 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
     std::string link;  // the path that reports itself as a link
     bool folder;
     std::string failedEntry;  // the entry whose file cannot be created
+    // Only the book folder is refused: the reader's own beside it takes the book.
+    bool beside = false;
   };
   const std::string root = GetBookRootFolder();
   const std::string common = GetCommonAppDataFolder();
   const Case cases[] = {
       {"the Lumbrix folder", common + "\\Lumbrix", true, "index.html"},
       {"the book root", root, true, "index.html"},
-      {"the book folder", BookFolder(), true, "index.html"},
+      {"the book folder", BookFolder(), true, "index.html", true},
       {"a subfolder", Target("sub"), true, "sub\\deeper\\b.txt"},
       {"a second-level subfolder", Target("sub\\deeper"), true, "sub\\deeper\\b.txt"},
       {"a subfolder reached with a slash", Target("sub"), true, "sub/c.txt"},
@@ -118,9 +120,15 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
     }
     ProgressWatch watch;
     TExtractBook extractor(fs);
-    EXPECT_TRUE(
-        testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(packagePath); },
-                                                "Cannot create file " + Target(c.failedEntry)));
+    if (c.beside) {
+      EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
+      EXPECT_EQ(extractor.BookFolder(), BookFolder() + ".1");
+      extractor.RemoveBookFolder();
+    } else {
+      EXPECT_TRUE(
+          testsupport::RaisesError<EFCreateError>([&] { extractor.ExtractFrom(PackageFile()); },
+                                                  "Cannot create file " + Target(c.failedEntry)));
+    }
     EXPECT_FALSE(fs.Touched(c.link)) << "nothing created below the link";
     if (c.folder)
       EXPECT_FALSE(FileExists(Target(c.failedEntry)));
@@ -139,7 +147,7 @@ TEST_F(ReparsePointTest, FoldersAreCheckedAndCreatedOncePerExtraction) {
   WritePackage();
   LinkFileSystem fs;
   TExtractBook extractor(fs);
-  ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+  ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
 
   for (const std::string& folder :
        {GetBookRootFolder(), BookFolder(), Target("a"), Target("a\\b"), Target("c")}) {
@@ -172,7 +180,7 @@ TEST_F(ReparsePointTest, RealDirectoryLink) {
   book.entries = {{"index.html", ToBytes("i")}, {"sub\\written.txt", ToBytes("no")}};
   WritePackage();
   TExtractBook extractor;
-  EXPECT_THROW(extractor.ExtractFrom(packagePath), EFCreateError);
+  EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EFCreateError);
   EXPECT_FALSE(FileExists(LinkTarget() + "\\written.txt"));
 
   extractor.RemoveBookFolder();

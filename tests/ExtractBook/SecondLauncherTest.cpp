@@ -101,7 +101,7 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
     ProgressWatch watch;
     {
       TExtractBook extractor;
-      EXPECT_EQ(extractor.ExtractFrom(packagePath), c.extracts);
+      EXPECT_EQ(extractor.ExtractFrom(PackageFile()), c.extracts);
     }
     EXPECT_EQ(DirectoryExists(BookFolder()), c.extracts);
     EXPECT_EQ(watch.dialog != nullptr, c.extracts) << "the dialog comes only with extraction";
@@ -123,7 +123,7 @@ TEST_F(BookLockTest, ALockThatExistsButMayNotBeOpenedCountsAsHeld) {
   ProgressWatch watch;
   {
     TExtractBook extractor;
-    EXPECT_FALSE(extractor.ExtractFrom(packagePath));
+    EXPECT_FALSE(extractor.ExtractFrom(PackageFile()));
   }
   EXPECT_FALSE(DirectoryExists(BookFolder())) << "nothing created";
   EXPECT_EQ(watch.dialog, nullptr);
@@ -140,7 +140,7 @@ TEST_F(BookLockTest, ALockMadeByAnotherAccountKeepsNobodyOut) {
     GTEST_SKIP() << "this system does not let a process give an object another owner";
   }
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_TRUE(DirectoryExists(BookFolder()));
 }
 
@@ -150,7 +150,7 @@ TEST_F(BookLockTest, TheLockAndTheWindowMarkLastAsLongAsTheExtractor) {
   HWND window = Application().Handle();
   {
     TExtractBook extractor;
-    ASSERT_TRUE(extractor.ExtractFrom(packagePath));
+    ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
     EXPECT_FALSE(FreeForAnotherThread(name)) << "held after the extraction";
     EXPECT_NE(::GetPropA(window, name.c_str()), nullptr) << "the holder's window is marked";
     extractor.RemoveBookFolder();
@@ -166,7 +166,7 @@ TEST_F(BookLockTest, ALockAbandonedByItsHolderIsTakenOver) {
   ASSERT_TRUE(holder.Owned());
   holder.End(false);
   TExtractBook extractor;
-  EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+  EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
   EXPECT_FALSE(FreeForAnotherThread(LockName(book.id)));
 }
 
@@ -174,7 +174,7 @@ TEST_F(BookLockTest, ARefusedHeaderTakesNoLock) {
   book.id = "..";
   WritePackage();
   TExtractBook extractor;
-  EXPECT_FALSE(extractor.ExtractFrom(packagePath));
+  EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
   EXPECT_TRUE(FreeForAnotherThread(LockName("..")));
 }
 
@@ -238,12 +238,12 @@ TEST_P(FileInUseTest, KeptOnlyWhenItHoldsTheEntrysBytes) {
 
   TExtractBook extractor;
   if (c.kept) {
-    EXPECT_TRUE(extractor.ExtractFrom(packagePath));
+    EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
     // The package was read past the kept entry's data: the next entry is whole.
     EXPECT_EQ(testsupport::ReadFileText(Target("after.txt")), "after");
   } else {
     EXPECT_TRUE(testsupport::RaisesError<EFCreateError>(
-        [&] { extractor.ExtractFrom(packagePath); },
+        [&] { extractor.ExtractFrom(PackageFile()); },
         "Cannot create file " + Target("bin\\program.exe")));
     EXPECT_FALSE(FileExists(Target("after.txt")));
   }
@@ -261,9 +261,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileInUseTest, ::testing::ValuesIn(kInUseCases),
                            return name;
                          });
 
-// A package that ends inside the data of an entry whose file is in use: the comparison reads
-// the package as the copy would, and meets the same read error once all it had matched.
-TEST_F(BookTest, AFileInUseAndDataCutShortGiveTheReadError) {
+// A package that ends inside the data of an entry whose file is in use: the book is damaged
+// before anything is compared, though the file in use holds all the package has.
+TEST_F(BookTest, AFileInUseAndDataCutShortAreADamagedBook) {
   book.entries = {{"program.exe", Pattern(5000)}};
   Bytes bytes = book.Build();
   const size_t lengthWord = PackageLayout(bytes).entries[0].dataLengthWord;
@@ -281,7 +281,7 @@ TEST_F(BookTest, AFileInUseAndDataCutShortGiveTheReadError) {
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
   TExtractBook extractor;
-  EXPECT_THROW(extractor.ExtractFrom(packagePath), EReadError);
+  EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
 }
 
 }  // namespace

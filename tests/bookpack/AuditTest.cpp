@@ -270,9 +270,11 @@ TEST(VerifyTest, ChecksEveryEntrysBytesAgainstItsKey) {
 }
 
 // A signature as signing lays it out: the file padded to 8 bytes, then the certificate
-// table, which the PE header's security entry points at.
-Bytes Signed(TestBook t, size_t signatureSize) {
+// table, which the PE header's security entry points at. changedAfterBuilding: bytes that
+// somebody appended to the book before signing it.
+Bytes Signed(TestBook t, size_t signatureSize, size_t changedAfterBuilding = 0) {
   Bytes bytes = KeyedPackage(t);
+  bytes.resize(bytes.size() + changedAfterBuilding, 0x55);
   bytes.resize((bytes.size() + 7) / 8 * 8, 0);
   book::StoreInt32(&bytes[kSecurityEntryOffset], static_cast<int32_t>(bytes.size()));
   book::StoreInt32(&bytes[kSecurityEntryOffset + 4], static_cast<int32_t>(signatureSize));
@@ -333,42 +335,59 @@ TEST(VerifyTest, NamesTheLauncherPartAgainstTheInstalledStubs) {
       << result.out;
 }
 
-TEST(SignatureTest, VerifyAndListReportItsSizeAndTheRoomItLeaves) {
+TEST(SignatureTest, VerifyAndListFindTheBookRightInFrontOfASignatureOfAnySize) {
   ScratchFolder scratch;
   const TestBook t = GoodBook();
   const size_t padding = (8 - KeyedPackage(t).size() % 8) % 8;
-  // 7992 is the largest certificate table that fits: a multiple of 8 that, with the padding
-  // of at most 7 bytes, stays within the 7999 bytes behind the trailer.
-  WriteBytes(scratch / "fits.exe", Signed(t, 7992));
-  ToolResult result = RunTool(kTool, {"verify", (scratch / "fits.exe").string()}, scratch);
-  EXPECT_EQ(result.exitCode, 0) << result.out;
-  const std::string after = std::to_string(padding + 7992);
-  EXPECT_NE(result.out.find("signature: 7992 bytes at offset "), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("; " + after + " bytes follow the book trailer, " +
-                            std::to_string((padding + 7992) * 100 / 7999) + " % of the 7999"),
-            std::string::npos)
-      << result.out;
-  result = RunTool(kTool, {"list", (scratch / "fits.exe").string(), "--json"}, scratch);
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  auto json = nlohmann::json::parse(result.out);
-  EXPECT_EQ(json["signature"]["present"], true);
-  EXPECT_EQ(json["signature"]["size"], 7992);
-  EXPECT_EQ(json["signature"]["bytesAfterTrailer"], padding + 7992);
+  // 7992 bytes: the scan of the last 8000 bytes finds the trailer; 10,776 bytes (a chain of
+  // today's key sizes with a time stamp and its chain): only the signature's own place does.
+  for (const size_t size : {size_t{7992}, size_t{10776}}) {
+    SCOPED_TRACE(size);
+    WriteBytes(scratch / "signed.exe", Signed(t, size));
+    ToolResult result = RunTool(kTool, {"verify", (scratch / "signed.exe").string()}, scratch);
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_NE(result.out.find("signature: " + std::to_string(size) + " bytes at offset " +
+                              std::to_string(KeyedPackage(t).size() + padding) + "; " +
+                              std::to_string(padding) +
+                              " bytes of padding between the book trailer and it"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("2 entries, 0 problems"), std::string::npos) << result.out;
+    result = RunTool(kTool, {"list", (scratch / "signed.exe").string(), "--json"}, scratch);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["signature"]["present"], true);
+    EXPECT_EQ(json["signature"]["size"], size);
+    EXPECT_EQ(json["signature"]["bytesAfterTrailer"], padding + size);
+  }
+}
 
-  // 8 bytes more and the launcher no longer finds the book.
-  WriteBytes(scratch / "too-big.exe", Signed(t, 8000));
-  result = RunTool(kTool, {"verify", (scratch / "too-big.exe").string()}, scratch);
+TEST(SignatureTest, ABookChangedBeforeSigningIsOutOfTheLaunchersReach) {
+  ScratchFolder scratch;
+  const TestBook t = GoodBook();
+  // 2000 bytes appended behind the trailer and then signed with 7000 bytes: the trailer is
+  // neither in the last 8000 bytes nor right in front of the signature.
+  WriteBytes(scratch / "changed.exe", Signed(t, 7000, 2000));
+  ToolResult result = RunTool(kTool, {"verify", (scratch / "changed.exe").string()}, scratch);
   EXPECT_EQ(result.exitCode, 1);
+  const size_t padding = (8 - (KeyedPackage(t).size() + 2000) % 8) % 8;
   EXPECT_NE(
-      result.out.find(
-          "error: signature: the signature of 8000 bytes leaves " + std::to_string(padding + 8000) +
-          " bytes behind the book trailer, more than the 7999 the launcher looks through"),
+      result.out.find("error: signature: the book trailer lies " + std::to_string(2000 + padding) +
+                      " bytes in front of the signature; the launcher finds a book only"),
       std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("2 entries, 1 problem, "), std::string::npos) << result.out;
-  result = RunTool(kTool, {"list", (scratch / "too-big.exe").string(), "--json"}, scratch);
+  result = RunTool(kTool, {"list", (scratch / "changed.exe").string(), "--json"}, scratch);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("readers get no book"), std::string::npos) << result.err;
+
+  // A security directory that names more bytes than the file holds names no signature.
+  Bytes outside = Signed(t, 10776);
+  book::StoreInt32(&outside[kSecurityEntryOffset + 4], 10777);
+  WriteBytes(scratch / "outside.exe", outside);
+  result = RunTool(kTool, {"verify", (scratch / "outside.exe").string()}, scratch);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.out.find("this file holds no book package"), std::string::npos) << result.out;
 }
 
 TEST(ListTest, JsonHasTheDocumentedFields) {

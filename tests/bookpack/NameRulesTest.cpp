@@ -41,6 +41,8 @@ TEST(NameRulesTest, EachBrokenRuleIsOneError) {
       {"a\\b\\c.png", 0},
       {atLimit, 0},
       {atLimit + "a", 1},
+      // 199 characters fit below "<id>\" but not below the "<id>.1\" of a second reader.
+      {std::string(199, 'b'), 1},
       {"", 1},
       {"..\\x", 1},
       {"a\\..\\x", 1},

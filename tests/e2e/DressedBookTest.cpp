@@ -41,8 +41,10 @@ constexpr uint32_t kSizes[] = {16, 32, 48};
 
 uint32_t Seed(uint32_t size) { return size * 7 + 1; }
 
+// The launcher window carries the publisher's title, read whole (the ANSI caption would lose
+// the characters outside the code page).
 bool IsLauncherWindow(const WindowInfo& w) {
-  return w.Shown() && w.caption == "Pagorin Quivo" && w.className != kDialogClass;
+  return w.Shown() && w.className != kDialogClass && WideTextOf(w.handle) == kTitleWide;
 }
 
 class DressedBook : public ::testing::Test {
@@ -189,19 +191,25 @@ TEST_F(DressedBook, TheHeaderChecksumIsTheLoaders) {
 }
 
 // The launcher's own routes, with its forms read from the rewritten section.
-TEST_F(DressedBook, NoPackageEndsAtOnceWithoutAWindow) {
+TEST_F(DressedBook, NoPackageSaysTheBookIsDamagedUnderItsTitle) {
   WriteWholeFile(ExePath(), stub_);
   const Process process = Process::Start(ExePath());
-  const RunWatch run = WatchUntilExit(process, kBound);
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.shownWindows.empty()) << Summary(run.shownWindows);
+  const auto box = WaitForMessageBox(process, "", kBound);
+  ASSERT_TRUE(box) << Summary(TopWindowsOf(process.Id()));
+  EXPECT_EQ(WideTextOf(box->handle), kTitleWide);
+  EXPECT_EQ(box->text, kDamagedBookText);
+  Dismiss(*box);
+  EXPECT_EQ(process.Wait(kBound), kDamagedBookExitCode);
 }
 
+// The window's caption and the application title (the taskbar button's label) are the
+// publisher's title.
 TEST_F(DressedBook, BrowserRouteShowsTheWindowAndRemovesTheFolder) {
   WriteWholeFile(ExePath(), book_.Build());
   const Process process = Process::Start(ExePath());
   const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  EXPECT_EQ(ApplicationTitleOf(process), std::wstring(kTitleWide));
 
   EXPECT_TRUE(FileExists(BookFolder(book_.id) + "\\" + book_.mainFile));
   PostClose(window->handle);

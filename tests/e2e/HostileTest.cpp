@@ -1,7 +1,8 @@
 // Damaged books run through the real launcher: bodies cut at every length behind an intact
 // header, header and entry words set to extreme values, files cut before their trailer. Each
-// run must end quietly (exit 0) or with the launcher's own report (exit 1) within a bound, and
-// nothing may appear outside the book folders of these runs.
+// run must end quietly (exit 0), with the launcher's own report (exit 1) or with the box that
+// says the book is damaged (exit 2) within a bound, and nothing may appear outside the book
+// folders of these runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -240,6 +241,8 @@ TEST(DamagedBooks, EveryVariantEndsCleanlyAndWritesOnlyIntoItsBookFolder) {
       ++tally["hung"];
     else if (*outcome.exitCode == 0 && outcome.boxes.empty())
       ++tally["exit 0"];
+    else if (outcome.ToldDamaged())
+      ++tally["damaged"];
     else
       ++tally["report " +
               outcome.ReportClass(exeNames[i]).value_or("(other: " + outcome.Describe() + ")")];

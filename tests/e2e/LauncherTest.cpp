@@ -23,6 +23,7 @@
 #include "tests/e2e/MessageBoxes.h"
 #include "tests/support/PackageLayout.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/RunFollower.h"
 #include "tests/support/win/RegistryViews.h"
 #include "tests/e2e/TopWindows.h"
 #include "tests/support/viewer/ViewerRegistry.h"
@@ -70,6 +71,13 @@ class LauncherRun : public ::testing::Test {
     return WatchUntilExit(process, kBound);
   }
 
+  // A book for the desktop viewer.
+  void WriteOpfBook() {
+    book_.mainFile = "book.opf";
+    book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
+    Write(book_.Build());
+  }
+
   // A book whose main file opens through the marker file type.
   void UseMarkedMainFile(uint8_t runDirect) {
     book_.mainFile = std::string("book") + kMarkedExtension;
@@ -112,12 +120,11 @@ class LauncherRun : public ::testing::Test {
 class WithAndWithoutArguments : public LauncherRun,
                                 public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(WithAndWithoutArguments, NoPackageEndsAtOnceWithoutAWindow) {
+TEST_P(WithAndWithoutArguments, NoPackageSaysTheBookIsDamaged) {
   WriteWholeFile(ExePath(), LauncherBytes());
   const std::vector<std::string> before = ListTree(BookRootFolder());
-  const RunWatch run = Run(GetParam());
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.shownWindows.empty()) << Summary(run.shownWindows);
+  const RunOutcome run = FollowToEnd(Start(GetParam()), kBound);
+  EXPECT_TRUE(run.ToldDamaged()) << run.Describe();
   EXPECT_EQ(ListTree(BookRootFolder()), before);
 }
 
@@ -138,6 +145,9 @@ TEST_P(WithAndWithoutArguments, BrowserRouteShowsTheWindowAndRemovesTheFolderWhe
   const Process process = Start(GetParam());
   const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  // An undressed book keeps the program's own title, in the caption and on the taskbar.
+  EXPECT_EQ(WideTextOf(window->handle), L"Pagorin Quivo");
+  EXPECT_EQ(ApplicationTitleOf(process), std::wstring(L"Pagorin Quivo"));
   EXPECT_TRUE(FileExists(Folder() + "\\" + book_.mainFile)) << "the book is there while shown";
   PostClose(window->handle);
   EXPECT_EQ(process.Wait(kBound), 0u);
@@ -160,29 +170,47 @@ TEST_F(LauncherRun, RunDirectOpfInCapitalsTakesTheViewerRoute) {
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
 
+// The fake desktop viewer registered for one test, the same path in both registry views so
+// that a test holds whichever view a build reads, running for liveMs once started, with the
+// log of its starts.
+class RegisteredFakeViewer {
+ public:
+  RegisteredFakeViewer(const std::string& logFolder, const char* liveMs)
+      : view32_(KEY_WOW64_32KEY),
+        log_(logFolder + "\\viewer.log"),
+        lifetime_("FAKEVIEWER_LIVE_MS", liveMs) {
+    std::replace(path_.begin(), path_.end(), '/', '\\');
+    ownView_.SetPath(path_);
+    view32_.SetPath(path_);
+  }
+  const std::string& Path() const { return path_; }
+  // The viewer's starts once there is one (or the launcher ended, or the bound passed).
+  std::vector<TViewerStart> WaitForStart(const Process& launcher) const {
+    std::vector<TViewerStart> starts;
+    for (const ULONGLONG deadline = GetTickCount64() + kBound;
+         starts.empty() && launcher.Running() && GetTickCount64() < deadline; Sleep(50))
+      starts = log_.Starts();
+    return starts;
+  }
+
+ private:
+  std::string path_ = QUIVO_E2E_FAKEVIEWER;
+  TViewerRegistration ownView_;
+  TViewerRegistration view32_;
+  const TFakeViewerLog log_;
+  const TScopedEnvironment lifetime_;
+};
+
 // The desktop viewer's route through the whole program: the registered viewer gets the book's
 // path, the launcher waits for it without a window of its own, and removes the book after it.
 TEST_F(LauncherRun, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
-  // The same path in both registry views, so that this holds whichever view a build reads.
-  TViewerRegistration ownView;
-  TViewerRegistration view32(KEY_WOW64_32KEY);
-  std::string viewer = QUIVO_E2E_FAKEVIEWER;
-  std::replace(viewer.begin(), viewer.end(), '/', '\\');
-  ownView.SetPath(viewer);
-  view32.SetPath(viewer);
-  const TFakeViewerLog log(scratch_.Path() + "\\viewer.log");
-  const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "3000");
-  book_.mainFile = "book.opf";
-  book_.entries.push_back({book_.mainFile, ToBytes("<package/>")});
-  Write(book_.Build());
-
+  const RegisteredFakeViewer viewer(scratch_.Path(), "3000");
+  WriteOpfBook();
   const Process process = Start();
-  std::vector<TViewerStart> starts;
-  for (const ULONGLONG deadline = GetTickCount64() + kBound;
-       starts.empty() && process.Running() && GetTickCount64() < deadline; Sleep(50))
-    starts = log.Starts();
+  const std::vector<TViewerStart> starts = viewer.WaitForStart(process);
   ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
-  EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(viewer, Folder() + "\\" + book_.mainFile));
+  EXPECT_EQ(starts[0].CommandLine,
+            ViewerCommandLine(viewer.Path(), Folder() + "\\" + book_.mainFile));
   EXPECT_TRUE(FileExists(Folder() + "\\" + book_.mainFile)) << "the book is there for the viewer";
   EXPECT_TRUE(process.Running()) << "the launcher waits for the viewer";
 
@@ -191,6 +219,52 @@ TEST_F(LauncherRun, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
   EXPECT_TRUE(ProcessEnded(starts[0].ProcessId)) << "the launcher ended before the viewer";
   EXPECT_FALSE(FolderExists(Folder()));
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
+}
+
+// ---- the session's end -----------------------------------------------------------------------
+
+// Log-off or shut-down as the system tells a program: WM_QUERYENDSESSION, then WM_ENDSESSION,
+// after which the system may end the process at any moment. Sent to the given window; true
+// when the program agreed to end.
+bool EndSessionThrough(HWND window) {
+  DWORD_PTR agreed = 0;
+  SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kBound,
+                      &agreed);
+  DWORD_PTR ignored = 0;
+  // The process may end before it answers.
+  SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kBound,
+                      &ignored);
+  return agreed != 0;
+}
+
+TEST_F(LauncherRun, TheSessionsEndClosesTheWindowAndRemovesTheFolder) {
+  Write(book_.Build());
+  const Process process = Start();
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+  ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  ASSERT_TRUE(FileExists(Folder() + "\\" + book_.mainFile));
+  EXPECT_TRUE(EndSessionThrough(window->handle));
+  EXPECT_FALSE(FolderExists(Folder())) << "still there when the system may end the process";
+  EXPECT_EQ(process.Wait(kBound), 0u);
+}
+
+// The viewer's route has no window shown: the system tells the application window.
+TEST_F(LauncherRun, TheSessionsEndDuringTheViewerWaitRemovesTheFolder) {
+  // The viewer would read the book for a minute; the session ends long before.
+  const RegisteredFakeViewer viewer(scratch_.Path(), "60000");
+  WriteOpfBook();
+  const Process process = Start();
+  const std::vector<TViewerStart> starts = viewer.WaitForStart(process);
+  ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
+  HWND application = nullptr;
+  for (const WindowInfo& w : TopWindowsOf(process.Id()))
+    if (w.className == "TApplication") application = w.handle;
+  ASSERT_NE(application, nullptr) << Summary(TopWindowsOf(process.Id()));
+  EXPECT_TRUE(EndSessionThrough(application));
+  EXPECT_FALSE(FolderExists(Folder())) << "still there when the system may end the process";
+  EXPECT_EQ(process.Wait(kBound), 0u);
+  const TKernelHandle viewerProcess(OpenProcess(PROCESS_TERMINATE, FALSE, starts[0].ProcessId));
+  if (viewerProcess) TerminateProcess(viewerProcess.Get(), 0);
 }
 
 // Shown by the launcher window rather than ended at once as the shell route would.
@@ -266,14 +340,17 @@ TEST_F(LauncherRun, MissingOrEmptyMainFileKeepsTheFolder) {
   }
 }
 
-// ---- refused packages ----------------------------------------------------------------------
+// ---- damaged books -------------------------------------------------------------------------
 
-struct Refusal {
+struct Damage {
   const char* name;
   void (*damage)(TestBook& book, Bytes& file);
+  // The damage lies in an entry: the entries in front of it are written; otherwise nothing is.
+  bool inAnEntry = false;
 };
 
-const Refusal kRefusals[] = {
+const Damage kDamages[] = {
+    {"TrailerCut", [](TestBook&, Bytes& file) { file.resize(file.size() - 10); }},
     {"HeaderSize1023",
      [](TestBook&, Bytes& file) { PatchInt32(file, PackageLayout(file).headerSizeWord, 1023); }},
     {"HeaderSize1025",
@@ -298,37 +375,82 @@ const Refusal kRefusals[] = {
        PatchInt32(file, PackageLayout(file).EntryCount(),
                   static_cast<int32_t>(book.entries.size()) + 1);
      }},
+    {"EntryCutShort",
+     [](TestBook& book, Bytes& file) {
+       // The last entry claims more bytes than the file holds after it.
+       book.entries = {{"index.html", ToBytes("<html>book</html>")},
+                       {"big.bin", Bytes(5000, 0x42)}};
+       file = book.Build();
+       PatchInt32(file, PackageLayout(file).entries[1].dataLengthWord, 50'000'000);
+     },
+     true},
 };
 
-class RefusedPackage : public LauncherRun, public ::testing::WithParamInterface<Refusal> {};
+class DamagedBook : public LauncherRun, public ::testing::WithParamInterface<Damage> {};
 
-TEST_P(RefusedPackage, CreatesNothingShowsNothingAndEndsWithZero) {
+TEST_P(DamagedBook, SaysSoInOneBoxAndEndsWithTwo) {
   Bytes file = book_.Build();
+  // A copy: the fixture removes the folder of its own book's id, never one of a damaged id.
   TestBook damaged = book_;
   GetParam().damage(damaged, file);
   Write(file);
   const std::vector<std::string> before = ListTree(BookRootFolder());
-  const RunWatch run = Run();
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.shownWindows.empty()) << Summary(run.shownWindows);
-  EXPECT_EQ(ListTree(BookRootFolder()), before);
+  const RunOutcome run = FollowToEnd(Start(), kBound);
+  EXPECT_TRUE(run.ToldDamaged()) << run.Describe();
+  if (GetParam().inAnEntry) {
+    EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"index.html"});
+  } else {
+    EXPECT_EQ(ListTree(BookRootFolder()), before);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefusedPackage, ::testing::ValuesIn(kRefusals),
+INSTANTIATE_TEST_SUITE_P(Table, DamagedBook, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherRun, ZeroLengthEntryStopsExtractionAndKeepsTheEarlierEntries) {
+TEST_F(LauncherRun, ZeroLengthEntryIsADamagedBookAndKeepsTheEarlierEntries) {
   book_.entries = {{"first.html", ToBytes("one")},
                    {"sub\\second.html", ToBytes("two")},
                    {"empty.html", {}},
                    {"fourth.html", ToBytes("four")}};
   book_.mainFile = "first.html";
   Write(book_.Build());
-  const RunWatch run = Run();
-  EXPECT_EQ(run.exitCode, 0u);
+  const RunOutcome run = FollowToEnd(Start(), kBound);
+  EXPECT_TRUE(run.ToldDamaged()) << run.Describe();
   EXPECT_EQ(ListTree(Folder()),
             (std::vector<std::string>{"first.html", "sub", "sub\\second.html"}));
-  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
+}
+
+// A book folder made beforehand that every account may change is not the reader's alone: the
+// launcher writes nothing into it and shows the book from a folder of the reader's own beside
+// it, "<id>.1", which it removes when the window closes. (Wine keeps no access lists; it turns
+// this one into a Unix mode that lets others write, which it then reports as a write right for
+// everybody, so the refusal shows there too.)
+TEST_F(LauncherRun, ABookFolderEveryAccountMayChangeLeavesTheReaderAFolderBesideIt) {
+  ASSERT_EQ(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr), ERROR_SUCCESS);
+  WriteWholeFile(Folder() + "\\keep.txt", ToBytes("theirs"));
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr));
+  const TLocalMemory openHolder(open);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &list, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(Folder().c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr),
+            ERROR_SUCCESS);
+  Write(book_.Build());
+  const std::string own = Folder() + ".1";
+  const Process process = Start();
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+  ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
+  EXPECT_TRUE(FileExists(own + "\\" + book_.mainFile));
+  PostClose(window->handle);
+  EXPECT_EQ(process.Wait(kBound), 0u);
+  EXPECT_FALSE(FolderExists(own)) << "removed like the book folder";
+  EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadWholeFile(Folder() + "\\keep.txt"), ToBytes("theirs"));
+  RemoveTree(own);
 }
 
 // ---- errors that end in the top-level report -----------------------------------------------
@@ -378,46 +500,11 @@ class TopLevelReport : public LauncherRun {
   }
 };
 
-TEST_F(TopLevelReport, PackageCutInsideAnEntrysDataIsAReadError) {
-  book_.entries = {{"index.html", ToBytes("<html>book</html>")}, {"big.bin", Bytes(5000, 0x42)}};
-  Bytes file = book_.Build();
-  // The last entry claims more bytes than the file holds after it.
-  PatchInt32(file, PackageLayout(file).entries[1].dataLengthWord, 50'000'000);
-  Write(file);
-  ExpectReport(ReportText(), "EReadError", "Stream read error.");
-  EXPECT_TRUE(FileExists(Folder() + "\\index.html")) << "entries before the cut stay";
-}
-
 TEST_F(TopLevelReport, EntryBlockedByAFolderCannotBeCreated) {
   ASSERT_TRUE(SHCreateDirectoryExA(nullptr, (Folder() + "\\index.html").c_str(), nullptr) ==
               ERROR_SUCCESS);
   Write(book_.Build());
   ExpectReport(ReportText(), "EFCreateError", "Cannot create file " + Folder() + "\\index.html.");
-}
-
-// A book folder made beforehand that every account may change is not the reader's alone: the
-// launcher writes nothing into it and names the first entry it would have written. (Wine keeps
-// no access lists; it turns this one into a Unix mode that lets others write, which it then
-// reports as a write right for everybody, so the refusal shows there too.)
-TEST_F(TopLevelReport, BookFolderEveryAccountMayChangeIsRefused) {
-  ASSERT_EQ(SHCreateDirectoryExA(nullptr, Folder().c_str(), nullptr), ERROR_SUCCESS);
-  WriteWholeFile(Folder() + "\\keep.txt", ToBytes("theirs"));
-  PSECURITY_DESCRIPTOR open = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
-      "D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr));
-  const TLocalMemory openHolder(open);
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL list = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &list, &defaulted));
-  ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(Folder().c_str()), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr),
-            ERROR_SUCCESS);
-  Write(book_.Build());
-  ExpectReport(ReportText(), "EFCreateError",
-               "Cannot create file " + Folder() + "\\" + book_.entries.front().name + ".");
-  EXPECT_EQ(ListTree(Folder()), std::vector<std::string>{"keep.txt"});
-  EXPECT_EQ(ReadWholeFile(Folder() + "\\keep.txt"), ToBytes("theirs"));
 }
 
 TEST_F(TopLevelReport, NegativeEntryCountIsOutOfTheBarsRange) {

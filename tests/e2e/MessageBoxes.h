@@ -12,6 +12,13 @@
 namespace e2e {
 
 inline constexpr char kDialogClass[] = "#32770";
+// The application title of a book that its publisher did not dress with one.
+inline constexpr char kApplicationTitle[] = "Pagorin Quivo";
+// The one text that tells a reader their copy of the book is damaged, and the exit code after it.
+inline constexpr char kDamagedBookText[] =
+    "This book is damaged or incomplete and cannot be opened.\n\nPlease download it again, or "
+    "ask its publisher for a new copy.";
+inline constexpr DWORD kDamagedBookExitCode = 2;
 
 struct MessageBoxSeen {
   HWND handle = nullptr;

@@ -15,8 +15,9 @@ namespace e2e {
 class Process {
  public:
   // Starts exe with the given argument text (none when empty); throws std::runtime_error when
-  // CreateProcessA fails.
+  // CreateProcessW fails. The narrow form reads both in the ANSI code page.
   static Process Start(const std::string& exe, const std::string& arguments = "");
+  static Process Start(const std::wstring& exe, const std::wstring& arguments = L"");
 
   Process(Process&&) noexcept = default;
   Process& operator=(Process&&) noexcept = default;

@@ -26,10 +26,16 @@ std::optional<std::string> RunOutcome::ReportClass(const std::string& exeName) c
   return parts[1].str();
 }
 
+bool RunOutcome::ToldDamaged(const std::string& title) const {
+  return exitCode == kDamagedBookExitCode && boxes.size() == 1 && boxes[0].caption == title &&
+         boxes[0].text == kDamagedBookText;
+}
+
 bool RunOutcome::EndedCleanly(const std::string& exeName) const {
   if (!exitCode) return false;
-  // Only the launcher's own report may appear; a box captioned with the application title
-  // would mean an error escaped into a message handler, anything else a crash.
+  if (ToldDamaged()) return true;
+  // Only the launcher's own report may appear; any other box captioned with the application
+  // title would mean an error escaped into a message handler, anything else a crash.
   size_t reports = 0;
   for (const MessageBoxSeen& box : boxes) {
     if (box.caption != "Application Error") return false;

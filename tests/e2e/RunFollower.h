@@ -24,8 +24,11 @@ struct RunOutcome {
   std::optional<std::string> ReportText() const;
   // The error class named by the report's first line, or nothing.
   std::optional<std::string> ReportClass(const std::string& exeName) const;
-  // True for the two ends a damaged book may have: quietly with 0, or the report with 1.
+  // True for the ends a damaged book may have: quietly with 0, the report with 1, or the box
+  // that says the book is damaged (captioned with the application title) with 2.
   bool EndedCleanly(const std::string& exeName) const;
+  // Whether the run ended with 2 after the damaged-book box, and showed no other.
+  bool ToldDamaged(const std::string& title = kApplicationTitle) const;
   std::string Describe() const;
 };
 

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <sstream>
 
 namespace e2e {
@@ -144,5 +145,17 @@ std::optional<int> BarPosition(HWND bar, DWORD timeoutMs) {
 void PostClick(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
 void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+
+std::wstring WideTextOf(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+  return text;
+}
+
+std::optional<std::wstring> ApplicationTitleOf(const Process& process) {
+  for (const WindowInfo& window : TopWindowsOf(process.Id()))
+    if (window.className == "TApplication") return WideTextOf(window.handle);
+  return std::nullopt;
+}
 
 }  // namespace e2e

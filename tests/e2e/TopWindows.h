@@ -45,6 +45,12 @@ struct RunWatch {
 RunWatch WatchUntilExit(const Process& process, DWORD timeoutMs);
 std::string Summary(const std::vector<WindowInfo>& windows);
 
+// A window's text in UTF-16, as the caption and the taskbar show it (GetWindowTextW reads a
+// top-level window of another process without waiting on its owner).
+std::wstring WideTextOf(HWND window);
+// The text of the process's application window, which labels its taskbar button.
+std::optional<std::wstring> ApplicationTitleOf(const Process& process);
+
 // The first direct or deeper child of the given class (and text, when given).
 HWND FindChild(HWND parent, const std::string& className, const std::string* text = nullptr);
 

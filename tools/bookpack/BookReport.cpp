@@ -1,7 +1,9 @@
-// A signature is not part of the package: the launcher only looks through the 7999 bytes
-// behind the trailer, so the signature's size decides whether a signed book still opens.
+// A signature is not part of the package: the launcher finds the book in the 7999 bytes behind
+// the trailer or right in front of a certificate table that ends the file, so where the
+// signature lies decides whether a signed book still opens.
 #include "tools/bookpack/BookReport.h"
 
+#include "BookFormat/CertificateTable.h"
 #include "tools/bookpack/FileStreams.h"
 #include "tools/bookpack/Refusal.h"
 #include "tools/bookpack/StubDressing.h"
@@ -103,35 +105,48 @@ BookReport ReportBook(book::TPackageSource& source, bool portability, bool ident
   report.signature = FindSignature(source);
   report.audit = AuditPackage(source, portability);
   const int64_t fileSize = source.Size();
-  if (!report.audit.trailerOffset && report.signature &&
-      report.signature->offset + report.signature->size == fileSize) {
+  const bool signatureEndsTheFile =
+      report.signature && report.signature->offset + report.signature->size == fileSize;
+  if (!report.audit.trailerOffset && signatureEndsTheFile) {
+    // Neither where the launcher looks at the end nor right in front of the signature: say
+    // where the book is, when it lies further in front of the signature.
     report.beforeSignature = std::make_unique<CutSource>(source, report.signature->offset);
     PackageAudit inner = AuditPackage(*report.beforeSignature, portability);
     if (inner.trailerOffset) {
-      const int64_t after = fileSize - (*inner.trailerOffset + book::kTrailerSize);
-      report.findings.push_back(
-          Error("signature", "the signature of " + std::to_string(report.signature->size) +
-                                 " bytes leaves " + std::to_string(after) +
-                                 " bytes behind the book trailer, more than the " +
-                                 std::to_string(kRoomAfterTrailer) +
-                                 " the launcher looks through: readers get no book. Sign with a "
-                                 "shorter certificate chain or without the time stamp's chain "
-                                 "(see the README, \"Signing\")"));
+      const int64_t gap = report.signature->offset - (*inner.trailerOffset + book::kTrailerSize);
+      report.findings.push_back(Error(
+          "signature", "the book trailer lies " + std::to_string(gap) +
+                           " bytes in front of the signature; the launcher finds a book only in "
+                           "the file's last " +
+                           std::to_string(book::kTrailerScanSpan) +
+                           " bytes or right in front of "
+                           "its signature (at most " +
+                           std::to_string(book::kMaxSignaturePadding) +
+                           " bytes of padding): readers get no book. The file was changed "
+                           "between building and signing; build it again and sign the result "
+                           "(see the README, \"Signing\")"));
       report.audit = std::move(inner);
     } else {
       report.beforeSignature.reset();  // no book in front of the signature either
     }
   }
   if (report.audit.trailerOffset) {
-    report.bytesAfterTrailer = fileSize - (*report.audit.trailerOffset + book::kTrailerSize);
+    const int64_t trailerEnd = *report.audit.trailerOffset + book::kTrailerSize;
+    report.bytesAfterTrailer = fileSize - trailerEnd;
     if (report.signature && !report.beforeSignature) {
-      const int64_t percent = report.bytesAfterTrailer * 100 / kRoomAfterTrailer;
+      const int64_t padding = report.signature->offset - trailerEnd;
+      std::string where;
+      if (signatureEndsTheFile && padding >= 0 && padding <= book::kMaxSignaturePadding) {
+        where = std::to_string(padding) + " bytes of padding between the book trailer and it, " +
+                "where the launcher finds the book whatever the signature's size";
+      } else {
+        where = std::to_string(report.bytesAfterTrailer) + " bytes follow the book trailer, " +
+                std::to_string(report.bytesAfterTrailer * 100 / kRoomAfterTrailer) + " % of the " +
+                std::to_string(kRoomAfterTrailer) + " the launcher looks through";
+      }
       report.notes.push_back("signature: " + std::to_string(report.signature->size) +
                              " bytes at offset " + std::to_string(report.signature->offset) + "; " +
-                             std::to_string(report.bytesAfterTrailer) +
-                             " bytes follow the book trailer, " + std::to_string(percent) +
-                             " % of the " + std::to_string(kRoomAfterTrailer) +
-                             " the launcher looks through");
+                             where);
     }
   }
   // The launcher part ends where the entry table begins; a TableOffset that puts that end

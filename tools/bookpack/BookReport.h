@@ -19,8 +19,8 @@ inline constexpr int64_t kRoomAfterTrailer = book::kTrailerScanSpan - 1;
 
 struct BookReport {
   PackageAudit audit;
-  // When a signature pushed the trailer out of reach, the book as it stands in front of
-  // the signature; the audit above then describes that part.
+  // When the trailer lies out of the launcher's reach in front of a signature, the book as it
+  // stands in front of the signature; the audit above then describes that part.
   std::unique_ptr<CutSource> beforeSignature;
   std::optional<Signature> signature;
   int64_t bytesAfterTrailer = 0;

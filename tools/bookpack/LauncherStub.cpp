@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BookFormat/BookFormat.h"
+#include "BookFormat/CertificateTable.h"
 #include "tools/bookpack/BookHash.h"
 #include "tools/bookpack/FileStreams.h"
 #include "tools/bookpack/Refusal.h"
@@ -150,10 +151,10 @@ std::string LauncherFingerprint(book::TPackageSource& source, const PeImage& ima
 }
 
 std::optional<Signature> FindSignature(book::TPackageSource& source) {
-  std::string why;
-  const auto image = ReadPeImage(source, why, 0);
-  if (!image || image->certificateOffset == 0 || image->certificateSize == 0) return std::nullopt;
-  return Signature{image->certificateOffset, image->certificateSize};
+  // The launcher's own rule, so that the tool and the reader's launcher see the same table.
+  const auto table = book::FindCertificateTable(source, source.Size());
+  if (!table) return std::nullopt;
+  return Signature{table->Offset, table->Size};
 }
 
 size_t CutSource::ReadAt(int64_t pos, void* buffer, size_t count) {

@@ -138,11 +138,12 @@ Findings CheckPortableName(std::string_view name) {
   }
   CheckCharacters(name, out);
   CheckComponents(name, out);
-  const size_t extracted = kTypicalBookRoot.size() + kBookIdLength + 1 + name.size();
+  const size_t extracted =
+      kTypicalBookRoot.size() + kBookIdLength + kReaderSuffixLength + 1 + name.size();
   if (extracted > kMaxWindowsPath) {
     out.push_back(Error(name, "would be extracted to a path of " + std::to_string(extracted) +
                                   " characters below \"" + std::string(kTypicalBookRoot) +
-                                  "<id>\\\", over the " + std::to_string(kMaxWindowsPath) +
+                                  "<id>.1\\\", over the " + std::to_string(kMaxWindowsPath) +
                                   " that Windows allows; keep names within " +
                                   std::to_string(kMaxNameLength) + " characters"));
   }

@@ -12,12 +12,15 @@
 namespace bookpack {
 
 // A book folder as it typically lies on a reader's machine: the common application data
-// folder, the launcher's root and a 32-character id. Extracted paths are measured below it.
+// folder, the launcher's root and a 32-character id, with the suffix (".1" to ".9") of the
+// folder a second reader of a shared machine gets beside it. Extracted paths are measured
+// below it.
 inline constexpr std::string_view kTypicalBookRoot = "C:\\ProgramData\\Lumbrix\\SE\\";
 inline constexpr size_t kBookIdLength = 32;
+inline constexpr size_t kReaderSuffixLength = 2;
 inline constexpr size_t kMaxWindowsPath = 259;
 inline constexpr size_t kMaxNameLength =
-    kMaxWindowsPath - kTypicalBookRoot.size() - kBookIdLength - 1;
+    kMaxWindowsPath - kTypicalBookRoot.size() - kBookIdLength - kReaderSuffixLength - 1;
 
 // Said once with every refused character, so the publisher learns the whole rule at once.
 inline constexpr std::string_view kAllowedCharacters =

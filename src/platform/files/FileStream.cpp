@@ -1,4 +1,5 @@
-// File streams over CreateFileA/ReadFile/WriteFile with a cached file position.
+// File streams over CreateFileA (CreateFileW for a name in UTF-16), ReadFile and WriteFile,
+// with a cached file position.
 #include "platform/files/FileStream.h"
 
 #include <algorithm>
@@ -8,52 +9,10 @@
 #include <new>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/WideText.h"
 
-namespace {
-
-DWORD AccessFor(uint16_t mode) {
-  switch (mode & 0x3) {
-    case fmOpenWrite:
-      return GENERIC_WRITE;
-    case fmOpenReadWrite:
-      return GENERIC_READ | GENERIC_WRITE;
-    default:
-      return GENERIC_READ;
-  }
-}
-
-DWORD SharingFor(uint16_t mode) {
-  switch (mode & 0xF0) {
-    case fmShareDenyWrite:
-      return FILE_SHARE_READ;
-    case fmShareDenyRead:
-      return FILE_SHARE_WRITE;
-    case fmShareDenyNone:
-      return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    default:
-      return 0;  // compatibility mode and fmShareExclusive share nothing
-  }
-}
-
-[[noreturn]] void RaiseCreateError(const std::string& fileName) {
+void TFileStream::RaiseCreateError(const std::string& fileName) {
   throw EFCreateError(Format("Cannot create file %s", fileName.c_str()));
-}
-
-}  // namespace
-
-TFileStream::TFileStream(const std::string& fileName, uint16_t mode, TAccessPattern pattern)
-    : FFileName(fileName) {
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL |
-                      (pattern == TAccessPattern::apSequential ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
-  if (mode == fmCreate) {
-    FHandle = TKernelHandle(::CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                          nullptr, CREATE_ALWAYS, flags, nullptr));
-    if (!FHandle.Valid()) RaiseCreateError(fileName);
-  } else {
-    FHandle = TKernelHandle(::CreateFileA(fileName.c_str(), AccessFor(mode), SharingFor(mode),
-                                          nullptr, OPEN_EXISTING, flags, nullptr));
-    if (!FHandle.Valid()) throw EFOpenError(Format("Cannot open file %s", fileName.c_str()));
-  }
 }
 
 std::unique_ptr<TFileStream> TFileStream::Opened(const std::string& fileName, DWORD access,
@@ -62,6 +21,15 @@ std::unique_ptr<TFileStream> TFileStream::Opened(const std::string& fileName, DW
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.Valid()) return nullptr;
   return std::make_unique<TFileStream>(TOpenedHandle(), fileName, std::move(handle));
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenSequential(const std::wstring& fileName) {
+  TKernelHandle handle(::CreateFileW(fileName.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  std::string shown = Utf8From(fileName);
+  if (!handle.Valid()) throw EFOpenError(Format("Cannot open file %s", shown.c_str()));
+  return std::make_unique<TFileStream>(TOpenedHandle(), std::move(shown), std::move(handle));
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::string& fileName) {

@@ -48,6 +48,11 @@ class TFileStream {
   // another program has it open in a way that forbids replacing it (a sharing violation). Other
   // failures raise EFCreateError "Cannot create file %s".
   static std::unique_ptr<TFileStream> CreateUnlessInUse(const std::string& fileName);
+  // Opens an existing file for reading front to back, shared with every reader and writer, by
+  // its name in UTF-16, so that a name outside the ANSI code page opens too (and one longer
+  // than MAX_PATH, given with the "\\?\" prefix). Raises EFOpenError "Cannot open file %s"
+  // with the name in UTF-8, which is also the stream's FileName.
+  static std::unique_ptr<TFileStream> OpenSequential(const std::wstring& fileName);
   // Opens an existing file for reading whatever other programs do with it meanwhile; nothing
   // when it cannot be opened.
   static std::unique_ptr<TFileStream> OpenInUse(const std::string& fileName) {
@@ -94,6 +99,8 @@ class TFileStream {
   struct TOpenedHandle {
     explicit TOpenedHandle() = default;
   };
+  // EFCreateError "Cannot create file %s" with the name.
+  [[noreturn]] static void RaiseCreateError(const std::string& fileName);
   // The stream over CreateFileA's handle, or nothing with the system's error code left for
   // GetLastError.
   static std::unique_ptr<TFileStream> Opened(const std::string& fileName, DWORD access,

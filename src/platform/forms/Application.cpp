@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/WideText.h"
 #include "platform/base/WindowClass.h"
 
 namespace {
@@ -68,7 +69,16 @@ void TApplication::Initialize() {
 
 void TApplication::SetTitle(const std::string& value) {
   FTitle = value;
-  SetWindowTextA(FHandle, value.c_str());
+  SetWholeWindowText(FHandle, value);
+}
+
+void TApplication::EndSession() {
+  Terminate();
+  if (!FSessionEnd) return;
+  const TSessionEnd action = FSessionEnd;
+  FSessionEnd = nullptr;
+  action(FSessionEndContext);
+  ExitProcess(0);
 }
 
 void TApplication::FormShowing() {
@@ -141,7 +151,8 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::HandleException(const std::exception& error) {
-  MessageBoxA(FHandle, ErrorBoxText(error.what()).c_str(), FTitle.c_str(), MB_ICONERROR | MB_OK);
+  MessageBoxW(FHandle, WideFrom(CP_ACP, ErrorBoxText(error.what())).c_str(),
+              WideFrom(CP_UTF8, FTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
 LRESULT CALLBACK TApplication::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -154,7 +165,7 @@ LRESULT CALLBACK TApplication::WndProc(HWND window, UINT message, WPARAM wParam,
     try {
       switch (message) {
         case WM_ENDSESSION:
-          if (wParam) application->Terminate();
+          if (wParam) application->EndSession();
           return 0;
         case WM_CLOSE:
           // Closing the taskbar button closes the main form.

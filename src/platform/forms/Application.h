@@ -29,6 +29,7 @@ class TApplication : public TComponent {
   // Initialises COM for this thread (single-threaded apartment); a failure is not reported.
   void Initialize();
 
+  // The title in UTF-8: the taskbar button's label and the caption of the program's boxes.
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& value);
   HWND Handle() const { return FHandle; }
@@ -50,6 +51,17 @@ class TApplication : public TComponent {
   // Handles one message; sleeps in WaitMessage when none is pending.
   void HandleMessage();
   void Terminate() { FTerminated = true; }
+  // What must be done before the session ends under the program (log-off, shut-down): run while
+  // the system waits in WM_ENDSESSION, to any of the program's windows, after which it may end
+  // the process at any moment; so the process ends with 0 right after it. Without one, the
+  // session's end only terminates the message loops. The action raises nothing; a plain
+  // function with its context, since a function object would cost the stub a kilobyte.
+  using TSessionEnd = void (*)(void* context);
+  void SetSessionEnd(TSessionEnd action, void* context) {
+    FSessionEnd = action;
+    FSessionEndContext = context;
+  }
+  void EndSession();
   bool Terminated() const { return FTerminated; }
 
   // Reports an error raised in an event handler in a box owned by the application window.
@@ -77,6 +89,8 @@ class TApplication : public TComponent {
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
+  TSessionEnd FSessionEnd = nullptr;
+  void* FSessionEndContext = nullptr;
   bool FComInitialized = false;
 };
 

@@ -445,6 +445,11 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_ENDSESSION:
+      // The system tells every top-level window; the program ends the same way whichever
+      // window hears it first.
+      if (wParam) Application().EndSession();
+      return 0;
     case WM_DPICHANGED: {
       // Moved to a display of another density: laid out for it, at the place the system
       // suggests, which keeps the window under the pointer that dragged it there.
