@@ -210,6 +210,36 @@ TEST(HostileStubTest, ARewriteIsBoundedAndNeverWritesOutsideItsFile) {
   EXPECT_NE(why.find("cut short"), std::string::npos) << why;
 }
 
+TEST(HostileStubTest, AnEmptyResourceWhereItsSectionEndsIsReadAndRewrittenWhole) {
+  std::string why;
+  // A linker's section of exactly 512 bytes, its one resource empty and placed at its end.
+  Bytes atEnd = SharedResourceTree(1, 1, 0);
+  atEnd.resize(testsupport::kStubFileAlignment, 0);
+  atEnd = Changed(atEnd, 72, testsupport::kStubResourceRva + testsupport::kStubFileAlignment);
+  const auto read = ReadResources(StubWithResourceSection(atEnd), why);
+  ASSERT_TRUE(read) << why;
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_TRUE((*read)[0].data.empty());
+  // A resource of every length up to the file alignment, then an empty one: one of these
+  // rewrites ends on the alignment, its empty resource where the section's bytes end (a
+  // stub with an empty manifest, once dressed, was refused by list and verify).
+  for (size_t length = 0; length < testsupport::kStubFileAlignment; ++length) {
+    SCOPED_TRACE("a first resource of " + std::to_string(length) + " bytes");
+    std::vector<Resource> resources(2);
+    resources[0].type.id = 10;
+    resources[0].data.assign(length, 0x5A);
+    resources[1].type.id = 24;
+    const auto rewritten = ReplaceResources(testsupport::BareStubImage(), resources, why);
+    ASSERT_TRUE(rewritten) << why;
+    const auto again = ReadResources(*rewritten, why);
+    ASSERT_TRUE(again) << why;
+    ASSERT_EQ(again->size(), 2u);
+    EXPECT_EQ((*again)[0].data, resources[0].data);
+    EXPECT_EQ((*again)[1].type.id, 24u);
+    EXPECT_TRUE((*again)[1].data.empty());
+  }
+}
+
 // ---- version resources -------------------------------------------------------------------
 
 Bytes VersionBlock(uint32_t length, uint32_t valueLength, uint32_t type, size_t size) {

@@ -184,8 +184,11 @@ class TreeReader {
     }
     const uint32_t rva = Get32(image_, static_cast<size_t>(at));
     const uint32_t size = Get32(image_, static_cast<size_t>(at) + 4);
+    // The data lies within one section's bytes in the file. An empty resource may begin
+    // where those bytes end: the writer below, like a linker, puts a last empty resource
+    // there, and a section that then ends on the file alignment has nothing behind it.
     for (const Section& s : sections_) {
-      if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize &&
+      if (rva >= s.virtualAddress && rva - s.virtualAddress <= s.rawSize &&
           size <= s.rawSize - (rva - s.virtualAddress)) {
         const uint64_t from = uint64_t{s.rawOffset} + (rva - s.virtualAddress);
         if (!Fits(image_, from, size)) break;
