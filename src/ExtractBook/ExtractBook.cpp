@@ -51,6 +51,9 @@ void RequireAccepted(book::TReadStatus status) {
 
 }  // namespace
 
+EBookDamaged::~EBookDamaged() = default;
+const char* EBookDamaged::ClassName() const { return "EBookDamaged"; }
+
 TExtractBook::TExtractBook(TFileSystem& fileSystem)
     : FHeader(std::make_unique<book::TBookHeader>()),
       FHeaderRec(FHeader.get()),
