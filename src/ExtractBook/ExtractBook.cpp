@@ -51,6 +51,9 @@ void RequireAccepted(book::TReadStatus status) {
 
 }  // namespace
 
+EBookDamaged::~EBookDamaged() = default;
+const char* EBookDamaged::ClassName() const { return "EBookDamaged"; }
+
 TExtractBook::TExtractBook(TFileSystem& fileSystem)
     : FHeader(std::make_unique<book::TBookHeader>()),
       FHeaderRec(FHeader.get()),
@@ -95,12 +98,11 @@ bool TExtractBook::LockBook() {
   // One lock per reader and book in every session and at every elevation level, so the
   // machine-wide name holds the reader's account. The book folder's name ignores case, so ids
   // that differ only in case share one folder and must share one lock: the id goes into the
-  // name in lower case. Windows drops a folder name's trailing dots and spaces, so "X." and "X"
-  // name one folder too: the id goes in without them.
+  // name in lower case. (An id with trailing dots or spaces, which Windows would drop from the
+  // folder's name, never gets here: the header is refused as damaged.)
   char name[sizeof "Global\\PagorinQuivo.Book.." + 192 + book::kBookIdSize];
   const int idAt = ::wsprintfA(name, "Global\\PagorinQuivo.Book.%s.", FSecurity.UserText());
-  size_t idLength = std::min(FBookId.size(), book::kBookIdSize);
-  while (idLength > 0 && (FBookId[idLength - 1] == '.' || FBookId[idLength - 1] == ' ')) --idLength;
+  const size_t idLength = std::min(FBookId.size(), book::kBookIdSize);
   std::memcpy(name + idAt, FBookId.data(), idLength);
   name[idAt + idLength] = '\0';
   CharLowerBuffA(name + idAt, static_cast<DWORD>(idLength));

@@ -25,7 +25,8 @@ class TProgress;
 class EBookDamaged : public Exception {
  public:
   EBookDamaged() : Exception("") {}
-  const char* ClassName() const override { return "EBookDamaged"; }
+  ~EBookDamaged() override;  // out of line, as the platform's error classes are
+  const char* ClassName() const override;
 };
 
 class TExtractBook : public TObject {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
-#include <exception>
 #include <memory>
 
 #include "ExtractBook/ExtractBook.h"
@@ -98,7 +97,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ReportDamagedBook(application->Title());
     exitCode = 2;
   } catch (...) {
-    ReportTopLevelError(std::current_exception());
+    ReportTopLevelError();
     exitCode = 1;
   }
   return exitCode;

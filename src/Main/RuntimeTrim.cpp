@@ -1,10 +1,12 @@
 // Keeps parts of the C++ runtime that the launcher never needs out of the executable. The
 // default terminate handler prints a demangled type name (some 45 KiB of demangler), and the
 // library's out-of-line throw helpers pull in the whole exception-message string machinery.
-// The launcher has no console to print to, so the terminate handler only ends the process. A
-// throw helper is reached only through a fault of our own (an index past the end, say): it
-// raises one of the platform's exceptions with a fixed text instead of the runtime's message,
-// so the fault still ends in the top-level error report, with exit code 1.
+// The launcher has no console to print to, so the terminate handler only ends the process, and
+// the math error hook leaves every error to the library's usual handling (errno and the
+// function's result) without the default hook's message to standard error. A throw helper is
+// reached only through a fault of our own (an index past the end, say): it raises one of the
+// platform's exceptions with a fixed text instead of the runtime's message, so the fault still
+// ends in the top-level error report, with exit code 1.
 #include <cstdlib>
 #include <new>
 
@@ -17,6 +19,9 @@
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
+
+// The C runtime's start-up code installs this hook; zero is what the default one answers too.
+extern "C" int _matherr(struct _exception*) { return 0; }
 
 namespace {
 // One raise for every helper keeps each of them a jump.

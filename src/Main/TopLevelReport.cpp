@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <new>
 
@@ -26,9 +27,11 @@ struct ErrorFacts {
 
 __attribute__((noinline)) const void* HereAddress() { return __builtin_return_address(0); }
 
-ErrorFacts DescribeError(std::exception_ptr error) {
+// Rethrows the exception being handled, which needs no exception_ptr (and none of the
+// runtime's code for one in the stub).
+ErrorFacts DescribeError() {
   try {
-    std::rethrow_exception(error);
+    throw;
   } catch (const Exception& e) {
     return {e.ClassName(), e.Message(), e.RaiseAddress()};
   } catch (const std::bad_alloc&) {
@@ -77,8 +80,8 @@ std::string TopLevelReportText(const char* className, const std::string& message
          MessageWithPeriod(message);
 }
 
-void ReportTopLevelError(std::exception_ptr error) {
-  const ErrorFacts facts = DescribeError(error);
+void ReportTopLevelError() {
+  const ErrorFacts facts = DescribeError();
 
   EXCEPTION_RECORD record{};
   record.ExceptionCode = kLauncherErrorCode;

@@ -87,9 +87,6 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
       {"the same id", id, id, false},
       // The book folder's name ignores case, so such ids share the folder and the lock.
       {"the id in capitals", "UP" + id, "up" + id, false},
-      // Windows drops a folder name's trailing dots and spaces: one folder, one lock.
-      {"the id with a trailing dot", id + ".", id, false},
-      {"the id with trailing dots and spaces", id + ". .  ", id, false},
       {"another id", id, id + "-other", true},
   };
   for (const Case& c : cases) {
@@ -170,12 +167,30 @@ TEST_F(BookLockTest, ALockAbandonedByItsHolderIsTakenOver) {
   EXPECT_FALSE(FreeForAnotherThread(LockName(book.id)));
 }
 
+// Windows drops a folder name's trailing dots and spaces, so such an id would share the folder
+// (and so the lock) of the id without them: the book is refused as damaged before any lock is
+// taken, neither under the id as written nor under the one Windows would make of it.
 TEST_F(BookLockTest, ARefusedHeaderTakesNoLock) {
-  book.id = "..";
-  WritePackage();
-  TExtractBook extractor;
-  EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
-  EXPECT_TRUE(FreeForAnotherThread(LockName("..")));
+  struct Case {
+    const char* what;
+    std::string bookId;
+    std::string cutId;  // the id as Windows would read it as a folder name
+  };
+  const std::string id = book.id;
+  const Case cases[] = {
+      {"an id of dots", "..", ""},
+      {"the id with a trailing dot", id + ".", id},
+      {"the id with trailing dots and spaces", id + ". .  ", id},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    book.id = c.bookId;
+    WritePackage();
+    TExtractBook extractor;
+    EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
+    EXPECT_TRUE(FreeForAnotherThread(LockName(c.bookId)));
+    EXPECT_TRUE(FreeForAnotherThread(LockName(c.cutId)));
+  }
 }
 
 // ---- a file held open by another program ---------------------------------------------------

@@ -9,6 +9,35 @@
 __attribute__((noinline)) Exception::Exception(std::string message)
     : FMessage(std::move(message)), FRaiseAddress(__builtin_return_address(0)) {}
 
+Exception::~Exception() = default;
+const char* Exception::what() const noexcept { return FMessage.c_str(); }
+const char* Exception::ClassName() const { return "Exception"; }
+
+// One line for each class of the header.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define QUIVO_EXCEPTION_CLASS_MEMBERS(Name) \
+  Name::~Name() = default;                  \
+  const char* Name::ClassName() const { return #Name; }
+// NOLINTEND(bugprone-macro-parentheses)
+
+QUIVO_EXCEPTION_CLASS_MEMBERS(EStreamError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EFileStreamError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EFOpenError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EFCreateError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EReadError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EWriteError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EInvalidOperation)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EOutOfMemory)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EOutOfResources)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EResNotFound)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EReadFormError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(ERegistryException)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EOSError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EInOutError)
+QUIVO_EXCEPTION_CLASS_MEMBERS(EOleSysError)
+
+#undef QUIVO_EXCEPTION_CLASS_MEMBERS
+
 EInOutError::EInOutError(int errorCode)
     : Exception(IoErrorText(errorCode)), FErrorCode(errorCode) {}
 

@@ -6,12 +6,16 @@
 #include <exception>
 #include <string>
 
+// The virtual members of every class here are defined once, in Exceptions.cpp, rather than
+// inline: the compiler emits each inline one apart, in a section with unwind information of its
+// own, which for so many small classes came to some 3 KiB of the launcher.
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message);
-  const char* what() const noexcept override { return FMessage.c_str(); }
+  ~Exception() override;
+  const char* what() const noexcept override;
   const std::string& Message() const { return FMessage; }
-  virtual const char* ClassName() const { return "Exception"; }
+  virtual const char* ClassName() const;
   // Code address inside the function that constructed the error.
   const void* RaiseAddress() const { return FRaiseAddress; }
 
@@ -22,11 +26,12 @@ class Exception : public std::exception {
 
 // A class name and a base cannot be parenthesised.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define QUIVO_EXCEPTION_CLASS(Name, Base)                    \
-  class Name : public Base {                                 \
-   public:                                                   \
-    using Base::Base;                                        \
-    const char* ClassName() const override { return #Name; } \
+#define QUIVO_EXCEPTION_CLASS(Name, Base)   \
+  class Name : public Base {                \
+   public:                                  \
+    using Base::Base;                       \
+    ~Name() override;                       \
+    const char* ClassName() const override; \
   }
 // NOLINTEND(bugprone-macro-parentheses)
 
@@ -50,7 +55,8 @@ QUIVO_EXCEPTION_CLASS(EOSError, Exception);
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int errorCode);
-  const char* ClassName() const override { return "EInOutError"; }
+  ~EInOutError() override;
+  const char* ClassName() const override;
   int ErrorCode() const { return FErrorCode; }
 
  private:
@@ -61,7 +67,8 @@ class EInOutError : public Exception {
 class EOleSysError : public Exception {
  public:
   EOleSysError(std::string message, int32_t errorCode);
-  const char* ClassName() const override { return "EOleSysError"; }
+  ~EOleSysError() override;
+  const char* ClassName() const override;
   int32_t ErrorCode() const { return FErrorCode; }
 
  private:
