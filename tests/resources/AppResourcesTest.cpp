@@ -79,8 +79,7 @@ TEST(AppIcon, IsTheFirstGroupWithSixPalettisedSizes) {
     EXPECT_EQ(entry.bitCount, 8);
     EXPECT_EQ(entry.planes, 1);
 
-    // The image itself: a palettised PNG of 8 bits per index, whose palette ends with the last
-    // colour the image uses (the small sizes use fewer than 256).
+    // The image itself: a 256-colour PNG (palette of 256 entries, 8 bits per index).
     const std::string_view image = ResourceBytes(MAKEINTRESOURCEA(entry.id), MAKEINTRESOURCEA(3));
     ASSERT_EQ(image.size(), entry.bytesInRes);
     ASSERT_GE(image.size(), 8u + 25u + 12u);
@@ -96,10 +95,7 @@ TEST(AppIcon, IsTheFirstGroupWithSixPalettisedSizes) {
     EXPECT_EQ(image[25], 3) << "palettised";
     const size_t plte = 8 + 12 + 13;
     ASSERT_EQ(image.substr(plte + 4, 4), "PLTE");
-    const uint32_t paletteBytes = be32(plte);
-    EXPECT_EQ(paletteBytes % 3, 0u);
-    EXPECT_GE(paletteBytes, 2u * 3u) << "the transparent colour and at least one more";
-    EXPECT_LE(paletteBytes, 256u * 3u) << "at most 256 colours";
+    EXPECT_EQ(be32(plte), 256u * 3u) << "256 colours";
   }
 }
 

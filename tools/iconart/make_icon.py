@@ -291,12 +291,9 @@ def png_chunk(kind, data):
 def png_icon_image(palette, indices):
     """The same 256-colour image as a palettised PNG, which icons may hold since Windows
     Vista: index 0 is the transparent colour (tRNS), so no AND mask is needed. The large
-    images shrink from tens of kilobytes to a few, and the launcher is a download. The palette
-    ends with the last index the image uses: the small sizes use few colours, and the unused
-    entries would be bytes of every stub that no pixel shows."""
+    images shrink from tens of kilobytes to a few, and the launcher is a download."""
     size = len(indices)
     raw = b"".join(b"\0" + bytes(row) for row in indices)
-    palette = palette[:max(max(row) for row in indices) + 1]
     return (b"\x89PNG\r\n\x1a\n"
             + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 3, 0, 0, 0))
             + png_chunk(b"PLTE", b"".join(bytes(colour) for colour in palette))
