@@ -8,11 +8,11 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "tools/bookpack/CssReferences.h"
 #include "tools/bookpack/HtmlTokenizer.h"
 #include "tools/bookpack/NameRules.h"
+#include "tools/bookpack/ScriptCheck.h"
 
 namespace bookpack {
 namespace {
@@ -211,12 +211,17 @@ std::vector<std::string> FolderOf(std::string_view name) {
 class BookNames {
  public:
   explicit BookNames(std::span<const std::string> names) {
-    for (const std::string& name : names) {
-      exact_.insert(name);
-      lowered_.emplace(AsciiLowercase(name), name);
+    for (size_t i = 0; i < names.size(); ++i) {
+      exact_.emplace(names[i], i);
+      lowered_.emplace(AsciiLowercase(names[i]), names[i]);
     }
   }
   bool Holds(const std::string& name) const { return exact_.contains(name); }
+  std::optional<size_t> IndexOf(const std::string& name) const {
+    const auto it = exact_.find(name);
+    if (it == exact_.end()) return std::nullopt;
+    return it->second;
+  }
   // The book's name for a file that differs only in letter case, or nothing.
   std::optional<std::string> InOtherCase(const std::string& name) const {
     const auto it = lowered_.find(AsciiLowercase(name));
@@ -225,7 +230,7 @@ class BookNames {
   }
 
  private:
-  std::unordered_set<std::string> exact_;
+  std::unordered_map<std::string, size_t> exact_;
   std::unordered_map<std::string, std::string> lowered_;
 };
 
@@ -384,6 +389,28 @@ class PageChecker {
   std::set<std::tuple<std::string, PageProblem>> reported_;
 };
 
+// A missing or outside script is a reference finding already; a script from the web is not
+// the book's to check.
+void AddScriptFindings(ScriptChecks& scripts, const BookNames& book, const std::string& pageName,
+                       std::string_view page, const BaseFolder& base,
+                       std::vector<PageFinding>& out) {
+  const auto locate = [&](std::string_view src) -> std::optional<BookScript> {
+    if (!base.usable) return std::nullopt;
+    const Target target = Resolve(src, base);
+    if (target.kind != TargetKind::Local) return std::nullopt;
+    std::string name = Joined(target.components);
+    const std::optional<size_t> index = book.IndexOf(name);
+    if (!index) return std::nullopt;
+    return BookScript{*index, std::move(name)};
+  };
+  for (ScriptFinding& f : scripts.CheckPage(pageName, page, locate)) {
+    const PageProblem problem = f.problem == ScriptProblem::Syntax   ? PageProblem::ScriptSyntax
+                                : f.problem == ScriptProblem::Module ? PageProblem::ModuleScript
+                                                                     : PageProblem::BuiltinMissing;
+    out.push_back({pageName, std::move(f.script), problem, std::move(f.message), f.line, f.column});
+  }
+}
+
 }  // namespace
 
 std::string_view ProblemName(PageProblem problem) {
@@ -404,6 +431,12 @@ std::string_view ProblemName(PageProblem problem) {
       return "outside";
     case PageProblem::FromWeb:
       return "from-web";
+    case PageProblem::ScriptSyntax:
+      return "script-syntax";
+    case PageProblem::ModuleScript:
+      return "module-script";
+    case PageProblem::BuiltinMissing:
+      return "builtin-missing";
   }
   return "unknown";
 }
@@ -476,6 +509,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names,
   std::vector<PageFinding> out;
   // Made with the first page: a book of images and media needs no table of its names.
   std::optional<BookNames> book;
+  ScriptChecks scripts(read);
   for (size_t i = 0; i < names.size(); ++i) {
     const bool page = IsPage(names[i]);
     if (!page && !IsStyleSheet(names[i])) continue;
@@ -487,6 +521,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names,
       const PageReferences found = FindPageReferences(text);
       const BaseFolder base = checker.BaseFor(found.base);
       for (const Reference& r : found.references) checker.Check(r, base);
+      AddScriptFindings(scripts, *book, names[i], text, base, out);
     } else {
       std::vector<Reference> references;
       AddCssReferences(text, references);

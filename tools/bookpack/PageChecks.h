@@ -23,6 +23,11 @@ enum class PageProblem {
   LetterCase,        // to a file of the book by another letter case
   Outside,           // to a file outside the book folder
   FromWeb,           // fetches a script, style sheet, image, frame or font from the web
+  // The page's scripts (ScriptCheck.h); each stops the page, or the part a script draws, from
+  // working in the reader's window, so all three break the page.
+  ScriptSyntax,    // a script the engine cannot parse
+  ModuleScript,    // a module script, which the engine never runs
+  BuiltinMissing,  // a script uses a built-in the engine lacks, and no earlier script provides
 };
 
 // Stable names for the JSON report: "no-mode-tag", "missing", ...
@@ -33,6 +38,8 @@ struct PageFinding {
   std::string reference;  // the address as written; empty for the document mode
   PageProblem problem;
   std::string message;  // one line, naming the reference and what to do
+  size_t line = 0;      // in the reference (a script) or the page; 0 when there is none
+  size_t column = 0;    // 0 when not known
 };
 
 inline constexpr std::string_view kCompatibleMetaTag =
@@ -53,9 +60,10 @@ inline constexpr size_t kPageReadLimit = size_t{16} * 1024 * 1024;
 // The text of the book file names[index], up to kPageReadLimit bytes.
 using BookFileReader = std::function<std::string(size_t index)>;
 
-// Every page's document mode and every reference of the book's pages and style sheets, the
-// files of the book being `names` ("\"-separated). Only pages and style sheets are read, each
-// once; a finding repeated on one page is reported once.
+// Every page's document mode, every reference of the book's pages and style sheets, and the
+// scripts each page runs, the files of the book being `names` ("\"-separated). Pages and style
+// sheets are read once each, and each script file once; a finding repeated on one page is
+// reported once.
 std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read);
 
 // As a warning line for build and verify.
