@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "tests/bookpack/ScriptBooks.h"
 #include "tools/bookpack/PageChecks.h"
 #include "tools/bookpack/ScriptBuiltins.h"
 #include "tools/bookpack/ScriptCheck.h"
@@ -476,3 +478,47 @@ TEST(PageScriptsTest, NamesAScriptThatManyPagesRunOnce) {
 
 }  // namespace
 }  // namespace bookpack
+
+namespace bookpack::testing {
+namespace {
+
+const fs::path kTool = BOOKPACK_EXE;
+
+// build, verify and list --json name the blank-page books by their cause.
+TEST(ScriptBooksTest, BuildVerifyAndListNameTheCause) {
+  for (const ScriptBook& b : BlankPageScriptBooks()) {
+    ScratchFolder scratch;
+    WriteBook(scratch / "book", b.files);
+    WriteBytes(scratch / "stub.exe", MinimalLauncher());
+    const fs::path out = scratch / "book.exe";
+    const ToolResult build =
+        RunTool(kTool,
+                {"build", (scratch / "book").string(), "--main", "index.html", "--launcher",
+                 (scratch / "stub.exe").string(), "-o", out.string()},
+                scratch);
+    ASSERT_EQ(build.exitCode, 0) << b.what << ": " << build.err;
+    EXPECT_NE(build.err.find("bookpack: warning: " + b.warning), std::string::npos)
+        << b.what << ": " << build.err;
+    const ToolResult verify = RunTool(kTool, {"verify", out.string()}, scratch);
+    EXPECT_NE(verify.out.find("warning: " + b.warning), std::string::npos)
+        << b.what << ": " << verify.out;
+    const ToolResult list = RunTool(kTool, {"list", out.string(), "--json"}, scratch);
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const auto json = nlohmann::json::parse(list.out);
+    ASSERT_EQ(json["pageWarnings"].size(), 1u) << b.what << ": " << list.out;
+    const auto& w = json["pageWarnings"][0];
+    EXPECT_EQ(w["problem"], b.problem) << b.what;
+    EXPECT_NE(b.warning.find(w["reference"].get<std::string>()), std::string::npos) << b.what;
+    if (b.problem == "module-script") {
+      EXPECT_FALSE(w.contains("line")) << b.what;
+    } else {
+      EXPECT_NE(b.warning.find("line " + std::to_string(w["line"].get<int>()) + ", column " +
+                               std::to_string(w["column"].get<int>())),
+                std::string::npos)
+          << b.what << ": " << w.dump();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bookpack::testing

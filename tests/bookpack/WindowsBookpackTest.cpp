@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/ScriptBooks.h"
 #include "platform/base/Handles.h"
 
 namespace bookpack::testing {
@@ -188,6 +189,22 @@ TEST_F(WindowsBookpackTest, PageWarningsAsOnLinuxAndStrictRefuses) {
             std::string::npos)
       << result.err;
   EXPECT_TRUE(Listing(scratch_ / "out").empty());
+}
+
+// The script checks (Duktape's compiler built for Windows) draw the Linux tool's lines.
+TEST_F(WindowsBookpackTest, ScriptWarningsAsOnLinux) {
+  for (const ScriptBook& b : BlankPageScriptBooks()) {
+    fs::remove_all(scratch_ / "book");
+    WriteBook(scratch_ / "book", b.files);
+    fs::remove(Output());
+    const ToolResult result = Build(kTool, scratch_ / "book");
+    ASSERT_EQ(result.exitCode, 0) << b.what << ": " << result.err;
+    EXPECT_NE(result.err.find("bookpack: warning: " + b.warning), std::string::npos)
+        << b.what << ": " << result.err;
+    const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
+    EXPECT_NE(verify.out.find("warning: " + b.warning), std::string::npos)
+        << b.what << ": " << verify.out;
+  }
 }
 
 }  // namespace

@@ -94,10 +94,13 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
   }
   nlohmann::ordered_json pageWarnings = nlohmann::ordered_json::array();
   for (const PageFinding& f : pages) {
-    pageWarnings.push_back({{"page", f.page},
-                            {"problem", ProblemName(f.problem)},
-                            {"reference", f.reference},
-                            {"message", f.message}});
+    nlohmann::ordered_json warning = {{"page", f.page},
+                                      {"problem", ProblemName(f.problem)},
+                                      {"reference", f.reference},
+                                      {"message", f.message}};
+    if (f.line > 0) warning["line"] = f.line;
+    if (f.column > 0) warning["column"] = f.column;
+    pageWarnings.push_back(std::move(warning));
   }
   const nlohmann::ordered_json document = {
       {"file", Shown(file)},

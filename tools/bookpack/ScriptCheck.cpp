@@ -150,7 +150,7 @@ std::vector<ScriptFinding> ScriptChecks::CheckPage(std::string_view pageName, st
       if (external && !modulesReported_.insert(file->index).second) continue;
       out.push_back({ScriptProblem::Module, external ? file->name : std::string(pageName),
                      external ? 0 : script.line, external ? 0 : script.column,
-                     (external ? "loads " + file->name + " as" : std::string("has an inline")) +
+                     (external ? "loads " + file->name + " as a" : std::string("has an inline")) +
                          " module script (type=\"module\"), which the reader's engine never "
                          "runs; build it as a classic script for ES5, without type=\"module\""});
       continue;
