@@ -247,6 +247,7 @@ class Lexer {
       return ScriptToken::Kind::RegExp;
     }
     for (std::string_view p : kPunctuators) {
+      if (p[0] != c) continue;
       if (text_.substr(pos_).starts_with(p) && !(p == "?." && IsDigit(At(pos_ + 2)))) {
         pos_ += p.size();
         return ScriptToken::Kind::Punctuator;

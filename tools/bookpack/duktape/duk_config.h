@@ -33,4 +33,8 @@
 #undef DUK_USE_REGEXP_COMPILER_RECLIMIT
 #define DUK_USE_REGEXP_COMPILER_RECLIMIT 400
 
+/* A compile makes little garbage that reference counting does not free at once; the periodic
+ * mark-and-sweep would walk the growing heap of a large script again and again. */
+#undef DUK_USE_VOLUNTARY_GC
+
 #endif
