@@ -322,7 +322,7 @@ void* Reallocate(void* udata, void* ptr, duk_size_t size) {
 // Compiling inside a protected call leaves nothing uncaught, so this is never reached; were the
 // parser's own state broken, going on would be worse than stopping.
 [[noreturn]] void Fatal(void*, const char* message) {
-  std::fprintf(stderr, "bookpack: the script parser failed: %s\n", message);
+  (void)std::fprintf(stderr, "bookpack: the script parser failed: %s\n", message);
   std::abort();
 }
 

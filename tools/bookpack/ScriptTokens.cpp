@@ -106,8 +106,9 @@ class Lexer {
         TakeLineEnd();
       } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
         ++pos_;
-      } else if (c == '/' && At(pos_ + 1) == '/') {
-        SkipLine();
+      } else if ((c == '/' && At(pos_ + 1) == '/') || text_.substr(pos_).starts_with("<!--") ||
+                 (!lineHasToken_ && text_.substr(pos_).starts_with("-->"))) {
+        SkipLine();  // a line comment, or an HTML comment opener, which browsers read as one
       } else if (c == '/' && At(pos_ + 1) == '*') {
         pos_ += 2;
         while (pos_ < text_.size() && !(text_[pos_] == '*' && At(pos_ + 1) == '/')) {
@@ -118,9 +119,6 @@ class Lexer {
           }
         }
         pos_ = std::min(pos_ + 2, text_.size());
-      } else if (text_.substr(pos_).starts_with("<!--") ||
-                 (!lineHasToken_ && text_.substr(pos_).starts_with("-->"))) {
-        SkipLine();
       } else {
         return true;
       }
