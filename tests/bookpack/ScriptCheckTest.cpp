@@ -148,6 +148,19 @@ TEST(ScriptSyntaxTest, LeavesAScriptBeyondItsBoundsUnchecked) {
   EXPECT_TRUE(Parse(parser, large).unchecked);
   // and the parser still works after each
   EXPECT_TRUE(Parse(parser, "var ok = 1;").Parses());
+
+  // more memory than its heap may take: the script is left unchecked, the next one is read
+  ScriptParser small(4 * 1024 * 1024);
+  std::string big;
+  for (int i = 0; big.size() < 1024 * 1024; ++i)
+    big += "var v" + std::to_string(i) + " = [" + std::to_string(i) + "];\n";
+  const ScriptParser::Result tooBig = Parse(small, big);
+  ASSERT_TRUE(tooBig.unchecked);
+  EXPECT_NE(tooBig.unchecked->reason.find("memory"), std::string::npos) << tooBig.unchecked->reason;
+  EXPECT_TRUE(Parse(small, "var ok = 1;").Parses());
+  // a heap too small to start in
+  ScriptParser none(1000);
+  EXPECT_TRUE(Parse(none, "var ok = 1;").unchecked);
 }
 
 // ---- built-ins ----

@@ -270,12 +270,8 @@ std::string WithVarForLetAndConst(std::string_view ascii, const std::vector<Scri
 
 // ---- the parser's heap ----
 
-// A compiler running on a hostile script may ask for a lot of memory; its heap takes at most
-// this much (a real bundle of several MiB takes a few hundred MiB at most), and a script that
-// needs more is left unchecked.
-constexpr size_t kHeapLimit = size_t{768} * 1024 * 1024;
-
 struct Budget {
+  size_t limit;
   size_t used = 0;
 };
 
@@ -284,7 +280,7 @@ constexpr size_t kHeader = alignof(std::max_align_t);
 
 void* Allocate(void* udata, duk_size_t size) {
   auto* budget = static_cast<Budget*>(udata);
-  if (size > kHeapLimit - budget->used) return nullptr;
+  if (size > budget->limit - budget->used) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (!block) return nullptr;
   std::memcpy(block, &size, sizeof size);
@@ -311,7 +307,7 @@ void* Reallocate(void* udata, void* ptr, duk_size_t size) {
   auto* block = static_cast<unsigned char*>(ptr) - kHeader;
   size_t old = 0;
   std::memcpy(&old, block, sizeof old);
-  if (size > old && size - old > kHeapLimit - budget->used) return nullptr;
+  if (size > old && size - old > budget->limit - budget->used) return nullptr;
   auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
   if (!grown) return nullptr;
   std::memcpy(grown, &size, sizeof size);
@@ -347,14 +343,15 @@ void FindLaterConstructs(std::string_view ascii, const std::vector<ScriptToken>&
 }
 
 struct ScriptParser::Heap {
-  Budget budget;
+  Budget budget{0};
   duk_context* context = nullptr;
   ~Heap() {
     if (context) duk_destroy_heap(context);
   }
 };
 
-ScriptParser::ScriptParser() : heap_(std::make_unique<Heap>()) {
+ScriptParser::ScriptParser(size_t heapLimit) : heap_(std::make_unique<Heap>()) {
+  heap_->budget.limit = heapLimit;
   heap_->context = duk_create_heap(Allocate, Reallocate, Release, &heap_->budget, Fatal);
 }
 

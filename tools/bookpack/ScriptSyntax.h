@@ -46,9 +46,14 @@ struct LaterConstruct {
 void FindLaterConstructs(std::string_view ascii, const std::vector<ScriptToken>& tokens,
                          const std::function<bool(const LaterConstruct&)>& visit);
 
+// A compiler running on a hostile script may ask for a lot of memory; its heap takes at most
+// this much (a real bundle takes some 20 times its size), and a script that needs more is left
+// unchecked.
+inline constexpr size_t kScriptHeapLimit = size_t{768} * 1024 * 1024;
+
 class ScriptParser {
  public:
-  ScriptParser();
+  explicit ScriptParser(size_t heapLimit = kScriptHeapLimit);
   ~ScriptParser();
   ScriptParser(const ScriptParser&) = delete;
   ScriptParser& operator=(const ScriptParser&) = delete;
