@@ -207,5 +207,34 @@ TEST_F(WindowsBookpackTest, ScriptWarningsAsOnLinux) {
   }
 }
 
+// The parser's nesting bound keeps it within the stack of a Windows thread: scripts nested just
+// within the bound are read, deeper ones are left unchecked, and the tool ends normally.
+TEST_F(WindowsBookpackTest, DeeplyNestedScriptsStayWithinTheStack) {
+  const auto nested = [](const std::string& open, const std::string& close, size_t depth) {
+    std::string out;
+    for (size_t i = 0; i < depth; ++i) out += open;
+    out += "1";
+    for (size_t i = 0; i < depth; ++i) out += close;
+    return out;
+  };
+  const std::string within = "x = " + nested("(", ")", 390) +
+                             ";\nx = " + nested("[{a:", "}]", 190) + ";\n" +
+                             nested("function f(){", "}", 190);
+  const std::string beyond = "x = " + nested("(", ")", 200000) + ";";
+  const std::string page =
+      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><script src=\"within.js\">"
+      "</script><script src=\"beyond.js\"></script>";
+  WriteBook(scratch_ / "book", {{"index.html", Bytes(page.begin(), page.end())},
+                                {"within.js", Bytes(within.begin(), within.end() - 3)},
+                                {"beyond.js", Bytes(beyond.begin(), beyond.end())}});
+  const ToolResult result = Build(kTool, scratch_ / "book");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // the script within the bound is read: its cut-off end is a syntax error
+  EXPECT_NE(result.err.find("runs within.js, which the reader's engine cannot parse"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("beyond.js"), std::string::npos) << result.err;
+}
+
 }  // namespace
 }  // namespace bookpack::testing
