@@ -13,11 +13,8 @@ build=$(realpath -m "${1:-$root/build-bench/host}")
 files=${2:-20000}
 runs=${3:-3}
 
-(cd "$root" && cmake --preset bench-host -B "$build" >/dev/null)
-cmake --build "$build" --target bookpack -j 2 >/dev/null
-bookpack=$build/tools/bookpack/bookpack
-stub=$(realpath -m "${STUB:-$root/build/win64/launcher.exe}")
-[ -f "$stub" ] || { echo "no launcher stub at $stub: build one (cmake --build --preset win64 --target launcher) or set STUB"; exit 1; }
+. "$root/bench/bookpack-bench.sh"
+bench_bookpack "$build" "$root/build/win64/launcher.exe"
 
 work=$(mktemp -d /tmp/bookpack-pages.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -56,23 +53,14 @@ for twin, page_ext, css_ext in (("checked", ".html", ".css"), ("unchecked", ".tx
         out.write('<meta http-equiv="X-UA-Compatible" content="IE=edge"><a href="part000/page0000.html">start</a>')
 PY
 
-best() {  # best wall-clock seconds of $runs runs of the command
-  local best=""
-  for _ in $(seq 1 "$runs"); do
-    local start end
-    start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N)
-    best=$(python3 -c "import sys; t=float(sys.argv[2])-float(sys.argv[1]); b=sys.argv[3]; print(f'{t:.3f}' if not b or t < float(b) else b)" "$start" "$end" "$best")
-  done
-  echo "$best"
-}
 
 printf '%-10s %8s %8s %8s %10s %10s\n' "book" "files" "pages" "sheets" "build s" "verify s"
 for twin in checked unchecked; do
   n=$(find "$work/$twin" -type f | wc -l)
   pages=$(find "$work/$twin" -type f -name '*.html' | wc -l)
   sheets=$(find "$work/$twin" -type f -name '*.css' | wc -l)
-  b=$(best "$bookpack" build "$work/$twin" --main index.html --launcher "$stub" -o "$work/$twin.exe" --quiet)
-  v=$(best "$bookpack" verify "$work/$twin.exe" --quiet)
+  b=$(best "$runs" "$bookpack" build "$work/$twin" --main index.html --launcher "$stub" -o "$work/$twin.exe" --quiet)
+  v=$(best "$runs" "$bookpack" verify "$work/$twin.exe" --quiet)
   printf '%-10s %8s %8s %8s %10s %10s\n' "$twin" "$n" "$pages" "$sheets" "$b" "$v"
 done
 "$bookpack" build "$work/checked" --main index.html --launcher "$stub" -o "$work/check.exe" 2>&1 \

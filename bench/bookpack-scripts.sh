@@ -14,11 +14,8 @@ pages=${2:-2000}
 mib=${3:-20}
 runs=${4:-3}
 
-(cd "$root" && cmake --preset bench-host -B "$build" >/dev/null)
-cmake --build "$build" --target bookpack -j 2 >/dev/null
-bookpack=$build/tools/bookpack/bookpack
-stub=$(realpath -m "${STUB:-$root/build/win32/launcher.exe}")
-[ -f "$stub" ] || { echo "no launcher stub at $stub: build one (cmake --build --preset win32 --target launcher) or set STUB"; exit 1; }
+. "$root/bench/bookpack-bench.sh"
+bench_bookpack "$build" "$root/build/win32/launcher.exe"
 
 work=$(mktemp -d /tmp/bookpack-scripts.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -82,22 +79,13 @@ with open(os.path.join(work, "without", "index.html"), "w") as out:
     out.write('<meta http-equiv="X-UA-Compatible" content="IE=edge"><a href="pages/page0000.html">start</a>')
 PY
 
-best() {  # best wall-clock seconds of $runs runs of the command
-  local best=""
-  for _ in $(seq 1 "$runs"); do
-    local start end
-    start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N)
-    best=$(python3 -c "import sys; t=float(sys.argv[2])-float(sys.argv[1]); b=sys.argv[3]; print(f'{t:.3f}' if not b or t < float(b) else b)" "$start" "$end" "$best")
-  done
-  echo "$best"
-}
 
 script_mib=$(du -sb "$work/with/js" | awk '{printf "%.1f", $1 / 1048576}')
 printf '%-8s %6s %10s %10s %10s\n' "book" "pages" "script MiB" "build s" "verify s"
 declare -A build verify
 for twin in with without; do
-  build[$twin]=$(best "$bookpack" build "$work/$twin" --main index.html --launcher "$stub" -o "$work/$twin.exe" --quiet)
-  verify[$twin]=$(best "$bookpack" verify "$work/$twin.exe" --quiet)
+  build[$twin]=$(best "$runs" "$bookpack" build "$work/$twin" --main index.html --launcher "$stub" -o "$work/$twin.exe" --quiet)
+  verify[$twin]=$(best "$runs" "$bookpack" verify "$work/$twin.exe" --quiet)
   printf '%-8s %6s %10s %10s %10s\n' "$twin" "$pages" "$script_mib" "${build[$twin]}" "${verify[$twin]}"
 done
 python3 -c "

@@ -69,13 +69,6 @@ bool IsGlobalObject(std::string_view name) {
   return name == "window" || name == "self" || name == "globalThis";
 }
 
-bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
-    if (text == w) return true;
-  }
-  return false;
-}
-
 // What follows a built-in when the script only tests whether the engine has it.
 bool IsTestAfter(std::string_view text) {
   return IsOneOf(text, {"||", "&&", "?", "==", "===", "!=", "!=="});

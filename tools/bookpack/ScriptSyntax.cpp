@@ -29,13 +29,6 @@ struct Open {
   int pendingTernaries = 0;
 };
 
-bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
-    if (text == w) return true;
-  }
-  return false;
-}
-
 bool IsDeclarationKeyword(std::string_view text) { return IsOneOf(text, {"var", "let", "const"}); }
 
 class ConstructFinder {

@@ -54,11 +54,8 @@ constexpr std::array<std::string_view, 34> kPunctuators = {
 
 // Keywords after which an expression, and so a regular expression, may start.
 bool KeywordBeforeExpression(std::string_view name) {
-  for (std::string_view k : {"return", "typeof", "instanceof", "in", "of", "new", "delete", "void",
-                             "throw", "case", "do", "else", "yield", "await"}) {
-    if (name == k) return true;
-  }
-  return false;
+  return IsOneOf(name, {"return", "typeof", "instanceof", "in", "of", "new", "delete", "void",
+                        "throw", "case", "do", "else", "yield", "await"});
 }
 
 class Lexer {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,14 @@ std::vector<ScriptToken> TokenizeScript(std::string_view ascii);
 
 inline std::string_view TokenText(std::string_view ascii, const ScriptToken& token) {
   return ascii.substr(token.offset, token.length);
+}
+
+// Whether a token's text is one of the words (keywords, punctuators) the checks look for.
+inline bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words) {
+    if (text == w) return true;
+  }
+  return false;
 }
 
 }  // namespace bookpack
