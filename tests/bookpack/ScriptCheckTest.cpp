@@ -339,11 +339,12 @@ TEST(PageScriptsTest, FindsThePagesScriptsInOrderWithTheirKinds) {
       "<script type=\"module\" src=\"m.js\"></script>\n"
       "<script nomodule src=\"legacy.js\"></script>\n"
       "<script type=\"application/json\">{\"a\": 1}</script>\n"
-      "<script language=\"VBScript\">MsgBox 1</script>\n"
+      "<script language=\"VBScript\">MsgBox 1</script><script language=\"JScript.Encode\">#@~^"
+      "</script>\n"
       "<script language=\"JavaScript1.2\">var a;</script>\n"
       "<script TYPE=\"text/javascript; charset=utf-8\">  var b;</script>\n"
       "<script type=\"module\">import x from './x.js';</script>\n"
-      "<script></script>\n"
+      "<script></script><script language=\"JScript\">var c;</script>\n"
       "</head></html>";
   const std::vector<PageScript> scripts = FindPageScripts(page);
   struct Expected {
@@ -360,12 +361,14 @@ TEST(PageScriptsTest, FindsThePagesScriptsInOrderWithTheirKinds) {
       {PageScript::Kind::Classic, "", "var a;", 8, 34},
       {PageScript::Kind::Classic, "", "  var b;", 9, 47},
       {PageScript::Kind::Module, "", "import x from './x.js';", 10, 23},
+      {PageScript::Kind::Classic, "", "var c;", 11, 45},
   };
   ASSERT_EQ(scripts.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(scripts[i].kind, expected[i].kind) << i;
     EXPECT_EQ(scripts[i].src, expected[i].src) << i;
     EXPECT_EQ(scripts[i].text, expected[i].text) << i;
+    EXPECT_EQ(scripts[i].noModule, expected[i].src == "legacy.js") << i;
     if (expected[i].src.empty()) {
       EXPECT_EQ(scripts[i].line, expected[i].line) << i;
       EXPECT_EQ(scripts[i].column, expected[i].column) << i;
@@ -435,6 +438,18 @@ TEST(PageScriptsTest, NamesTheBlankPageBooksByTheirCause) {
          "})(window);",
          "let ready = new Promise(function (resolve) { resolve(1); });\n"}},
        {}},
+      {"a module program with a nomodule fallback, which the engine runs",
+       {{"index.html", "modern.js", "legacy.js"},
+        {PageRunning("<script type=\"module\" src=\"modern.js\"></script><script nomodule "
+                     "src=\"legacy.js\"></script>"),
+         "import {a} from './a.js';", "var a = 1;"}},
+       {}},
+      {"a nomodule fallback is checked as any script",
+       {{"index.html", "modern.js", "legacy.js"},
+        {PageRunning("<script type=\"module\" src=\"modern.js\"></script><script nomodule "
+                     "src=\"legacy.js\"></script>"),
+         "import {a} from './a.js';", "var a = `1`;"}},
+       {{PageProblem::ScriptSyntax, "legacy.js", 1, 9}}},
       {"scripts from the web and missing ones are the references' findings",
        {{"index.html"},
         {PageRunning("<script src=\"https://cdn.example/x.js\"></script><script "

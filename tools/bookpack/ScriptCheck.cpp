@@ -3,6 +3,8 @@
 // all, so it neither provides anything nor is judged for its built-ins.
 #include "tools/bookpack/ScriptCheck.h"
 
+#include <algorithm>
+
 #include "tools/bookpack/HtmlTokenizer.h"
 
 namespace bookpack {
@@ -23,6 +25,17 @@ bool IsJavaScriptType(std::string type) {
     if (type == known) return true;
   }
   return false;
+}
+
+// The old language attribute, read where no type is given: "JavaScript1.2", "JScript" and the
+// like; "VBScript" and "JScript.Encode" are not for this check.
+bool IsJavaScriptLanguage(const std::string& language) {
+  const std::string lower = AsciiLowercase(language);
+  if (lower == "jscript.encode") return false;
+  for (std::string_view prefix : {"javascript", "jscript", "ecmascript", "livescript"}) {
+    if (lower.starts_with(prefix)) return true;
+  }
+  return lower.empty();
 }
 
 // Counts lines and columns forward through the page, as the scripts come in its order.
@@ -102,12 +115,10 @@ std::vector<PageScript> FindPageScripts(std::string_view page) {
     PageScript script;
     if (type && AsciiLowercase(*type) == "module") {
       script.kind = PageScript::Kind::Module;
-    } else if (type ? !IsJavaScriptType(*type)
-                    : (language && AsciiLowercase(*language).find("script") != std::string::npos &&
-                       AsciiLowercase(*language).find("java") == std::string::npos &&
-                       AsciiLowercase(*language).find("ecma") == std::string::npos)) {
+    } else if (type ? !IsJavaScriptType(*type) : language && !IsJavaScriptLanguage(*language)) {
       continue;  // a template, data, or another language (VBScript, JScript.Encode)
     }
+    script.noModule = token.Attribute("nomodule") != nullptr;
     if (const std::string* src = token.Attribute("src")) {
       script.src = *src;
       out.push_back(std::move(script));
@@ -139,7 +150,12 @@ std::vector<ScriptFinding> ScriptChecks::CheckPage(std::string_view pageName, st
                                                    const Locate& locate) {
   std::vector<ScriptFinding> out;
   std::set<std::string, std::less<>> provided;  // by the scripts this page ran so far
-  for (const PageScript& script : FindPageScripts(page)) {
+  const std::vector<PageScript> scripts = FindPageScripts(page);
+  // A page that loads its program twice, as a module for later browsers and as a nomodule
+  // script for older ones, works: the engine runs the second.
+  const bool hasFallback =
+      std::any_of(scripts.begin(), scripts.end(), [](const PageScript& s) { return s.noModule; });
+  for (const PageScript& script : scripts) {
     const bool external = !script.src.empty();
     std::optional<BookScript> file;
     if (external) {
@@ -147,7 +163,7 @@ std::vector<ScriptFinding> ScriptChecks::CheckPage(std::string_view pageName, st
       if (!file) continue;
     }
     if (script.kind == PageScript::Kind::Module) {
-      if (external && !modulesReported_.insert(file->index).second) continue;
+      if (hasFallback || (external && !modulesReported_.insert(file->index).second)) continue;
       out.push_back({ScriptProblem::Module, external ? file->name : std::string(pageName),
                      external ? 0 : script.line, external ? 0 : script.column,
                      (external ? "loads " + file->name + " as a" : std::string("has an inline")) +

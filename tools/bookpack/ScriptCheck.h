@@ -25,11 +25,13 @@ struct PageScript {
   std::string_view text;  // an inline script's text, in the page
   size_t line = 1;        // where an inline script's text starts in the page
   size_t column = 1;
+  bool noModule = false;  // marked as the fallback for browsers without modules
 };
 
 // The page's <script> elements that the engine runs as JavaScript (no type, or a JavaScript
 // one; `nomodule` changes nothing for an engine that does not know modules) and its module
-// scripts, in document order. Scripts of other types (templates, data, VBScript) are left out.
+// scripts, in document order. Scripts of other types or languages (templates, data, VBScript)
+// are left out.
 std::vector<PageScript> FindPageScripts(std::string_view page);
 
 enum class ScriptProblem { Syntax, Module, BuiltinMissing };
