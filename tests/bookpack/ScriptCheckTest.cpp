@@ -143,6 +143,10 @@ TEST(ScriptSyntaxTest, LeavesAScriptBeyondItsBoundsUnchecked) {
     return s + std::string(5000, '}');
   }();
   EXPECT_TRUE(Parse(parser, functions).unchecked);
+  // more constants in one function than the parser holds: a data script
+  std::string data = "var words = [";
+  for (int i = 0; i < 70000; ++i) data += "'w" + std::to_string(i) + "',";
+  EXPECT_TRUE(Parse(parser, data + "];").unchecked);
   // larger than the check reads
   const std::string large(kScriptParseLimit + 1, ' ');
   EXPECT_TRUE(Parse(parser, large).unchecked);

@@ -380,10 +380,9 @@ ScriptParser::Result ScriptParser::Check(std::string_view ascii,
   });
   if (!failed && !first) return result;
   if (failed && !syntax) {
-    result.unchecked =
-        SyntaxUnchecked{message.find("alloc") != std::string::npos
-                            ? "needing more memory than the check gives it"
-                            : "nested deeper than the check reads (" + message + ")"};
+    result.unchecked = SyntaxUnchecked{message.find("alloc") != std::string::npos
+                                           ? "needing more memory than the check gives it"
+                                           : "beyond the parser's bounds (" + message + ")"};
     return result;
   }
   const auto [line, parserMessage] = LineAndMessage(message);

@@ -24,8 +24,9 @@ struct SyntaxFailure {
 };
 
 // A script the check cannot judge: larger than kScriptParseLimit, nested deeper than the
-// parser's bound, or needing more memory than its heap may take. It is left unchecked rather
-// than named as broken.
+// parser's bound, with more constants in one function than it holds (a data script of tens
+// of thousands of strings), or needing more memory than its heap may take. It is left
+// unchecked rather than named as broken.
 struct SyntaxUnchecked {
   std::string reason;
 };
