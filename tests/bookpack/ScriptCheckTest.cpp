@@ -281,6 +281,9 @@ TEST(ScriptBuiltinsTest, NamesAreNotUsesWhereTheyAreProperties) {
       "x = list.find; y = list.includes.length;",
   };
   for (const std::string& script : cases) EXPECT_TRUE(BuiltinsUsed(script).empty()) << script;
+  // a chain longer than any form is still a method call
+  EXPECT_EQ(BuiltinsUsed("x = a.b.c.d.e.f.startsWith('a');"),
+            std::vector<std::string>{"String.prototype.startsWith"});
   EXPECT_EQ(BuiltinsUsed("a = Promise.resolve(1); b = Object.assign({}, a); c = [].includes(1);"),
             (std::vector<std::string>{"Promise", "Object.assign",
                                       "Array.prototype.includes or String.prototype.includes"}));

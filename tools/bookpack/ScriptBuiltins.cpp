@@ -169,9 +169,14 @@ class FactsReader {
       if (value == "function" || value == "{" || IsName(i + 2)) provides_.insert(name);
       return;
     }
-    // The chain of names this one ends: window.Promise, Array.prototype.find.
+    // The chain of names this one ends: window.Promise, Array.prototype.find. No form needs
+    // more than four names, and a longer walk back would make a chain of a million names cost
+    // a million steps for each of them.
     size_t start = i;
-    while (start >= 2 && TextBefore(start, 1) == "." && IsName(start - 2)) start -= 2;
+    for (int names = 1; names < 4 && start >= 2 && TextBefore(start, 1) == "." && IsName(start - 2);
+         ++names) {
+      start -= 2;
+    }
     std::vector<std::string_view> chain;
     for (size_t k = start; k <= i; k += 2) chain.push_back(Text(k));
     const bool afterDot = before == ".";
