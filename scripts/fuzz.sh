@@ -33,7 +33,8 @@ if [ ! -x "$fuzzer" ] || [ ! -d "$seeds" ]; then
 fi
 
 # The working corpus grows across runs on the same tree; the seeds are only read.
-corpus=$tree/fuzz/corpus-run-$name
+corpus=$tree/fuzz/corpus-run
+[ "$name" = package ] || corpus=$tree/fuzz/corpus-run-$name
 mkdir -p "$corpus" "$tree/fuzz/artifacts"
 artifacts=$(mktemp -d "$tree/fuzz/artifacts/run-XXXXXX")
 log=$artifacts/fuzzer.log
