@@ -437,6 +437,13 @@ TEST(PageScriptsTest, NamesTheBlankPageBooksByTheirCause) {
          "</head>\n<body>\n<p>Hi</p><script>var "
          "a = 1;\nvar f = a => a;</script></body></html>"}},
        {{PageProblem::ScriptSyntax, "index.html", 4, 11}}},
+      {"a page whose lines end in a lone CR, as the browser and the parser count them",
+       {{"index.html"},
+        {"<html><head>" + std::string(kCompatibleMetaTag) +
+         "</head>\r<body>\r<script>var a = 1;\rvar f = a => a;</script><img "
+         "src=\"gone.png\"></body></html>"}},
+       {{PageProblem::Missing, "gone.png", 4, 25},
+        {PageProblem::ScriptSyntax, "index.html", 4, 11}}},
       {"a book that works: ES5, let and const, a polyfill before its use",
        {{"index.html", "js\\promise.js", "js\\app.js"},
         {PageRunning("<script src=\"js/promise.js\"></script><script src=\"js/app.js\"></script>"

@@ -14,6 +14,7 @@
 
 #include "tools/bookpack/CssReferences.h"
 #include "tools/bookpack/HtmlTokenizer.h"
+#include "tools/bookpack/LineCounter.h"
 #include "tools/bookpack/NameRules.h"
 #include "tools/bookpack/ScriptCheck.h"
 
@@ -426,25 +427,6 @@ PageReading ReadPage(std::string_view page) {
   }
   return found;
 }
-
-// Line and column of offsets that mostly come in the order of the text: counted on from the
-// last one asked, so that a page's findings cost one pass over it.
-class LineCounter {
- public:
-  explicit LineCounter(std::string_view text) : text_(text) {}
-  std::pair<size_t, size_t> At(size_t offset) {
-    offset = std::min(offset, text_.size());
-    if (offset < at_) at_ = 0, line_ = 1, lineStart_ = 0;
-    for (; at_ < offset; ++at_) {
-      if (text_[at_] == '\n') ++line_, lineStart_ = at_ + 1;
-    }
-    return {line_, offset - lineStart_ + 1};
-  }
-
- private:
-  std::string_view text_;
-  size_t at_ = 0, line_ = 1, lineStart_ = 0;
-};
 
 // Longer than any name Windows can extract, and a page named so is refused by the name rules:
 // its references are not resolved, so that each costs at most this much, not the name's size.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tools/bookpack/HtmlTokenizer.h"
+#include "tools/bookpack/LineCounter.h"
 
 namespace bookpack {
 namespace {
@@ -37,28 +38,6 @@ bool IsJavaScriptLanguage(const std::string& language) {
   }
   return lower.empty();
 }
-
-// Counts lines and columns forward through the page, as the scripts come in its order.
-class PagePosition {
- public:
-  explicit PagePosition(std::string_view page) : page_(page) {}
-  std::pair<size_t, size_t> At(size_t offset) {
-    for (; pos_ < offset && pos_ < page_.size(); ++pos_) {
-      const char c = page_[pos_];
-      if (c == '\n' || (c == '\r' && (pos_ + 1 >= page_.size() || page_[pos_ + 1] != '\n'))) {
-        ++line_;
-        lineStart_ = pos_ + 1;
-      }
-    }
-    return {line_, offset - lineStart_ + 1};
-  }
-
- private:
-  std::string_view page_;
-  size_t pos_ = 0;
-  size_t line_ = 1;
-  size_t lineStart_ = 0;
-};
 
 std::string Where(size_t line, size_t column) {
   std::string out = "line " + std::to_string(line);
@@ -99,7 +78,7 @@ std::vector<PageScript> FindPageScripts(std::string_view page) {
   std::vector<PageScript> out;
   HtmlTokenizer tokenizer(page);
   HtmlToken token;
-  PagePosition position(page);
+  LineCounter position(page);
   bool awaitingText = false;  // an inline classic or module script's text comes next
   while (tokenizer.Next(token)) {
     if (awaitingText) {
