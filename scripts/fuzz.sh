@@ -2,17 +2,20 @@
 # Runs a fuzzer for SECONDS and prints its executions, coverage and crashes.
 #   scripts/fuzz.sh [--keep] [--fuzzer NAME] SECONDS [HOST_TREE]
 # NAME is package (the package reader, the default), book-audit (list and verify on a whole
-# book) or pages (the page and style-sheet checks). HOST_TREE defaults to build/host and is
-# built if needed (configured, if it is not, from the host preset).
+# book), pages (the page and style-sheet checks) or scripts (the script checks: a page and the
+# script it runs). HOST_TREE defaults to build/host and is built if needed (configured, if it
+# is not, from the host preset).
 # Exits non-zero when the fuzzer crashed. A crashing input is left under HOST_TREE/fuzz/artifacts/;
 # once the fault is fixed, keep it in the fuzzer's kept corpus (fuzz/corpus/ for the package
 # fuzzer, so that the host tests replay it; fuzz/audit/corpus/ for the book audit;
-# fuzz/page-corpus/ for the page checks). The kept corpus is read, not written; `scripts/fuzz.sh --keep SECONDS` merges what a run found into it,
+# fuzz/page-corpus/ for the page checks; fuzz/script-corpus/ for the script checks). The kept
+# corpus is read, not written; `scripts/fuzz.sh --keep SECONDS` merges what a run found into it,
 # minimised (only inputs that reach code the kept ones do not).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 keep=0
 name=package
+extra=()
 while [ $# -gt 0 ]; do
   case $1 in
     --keep) keep=1; shift ;;
@@ -46,7 +49,17 @@ case $name in
     dict=$root/fuzz/page.dict
     max_len=65536
     ;;
-  *) echo "fuzz: no fuzzer named $name (package, book-audit, pages)" >&2; exit 2 ;;
+  scripts)
+    # The seeds are the kept inputs: a page and a script each, written by hand. A script may
+    # take the parser's heap of up to 768 MiB, which the address checks make larger.
+    fuzzer=$tree/fuzz/libfuzzer/script_fuzzer
+    kept=$root/fuzz/script-corpus
+    seeds=$root/fuzz/script-corpus
+    dict=
+    max_len=65536
+    extra=(-rss_limit_mb=3072)
+    ;;
+  *) echo "fuzz: no fuzzer named $name (package, book-audit, pages, scripts)" >&2; exit 2 ;;
 esac
 
 if [ ! -x "$fuzzer" ] || [ ! -d "$tree/fuzz/seeds" ]; then
@@ -86,7 +99,7 @@ log=$artifacts/fuzzer.log
 status=0
 "$fuzzer" "$corpus" "$kept" "$seeds" \
   -max_total_time="$seconds" -timeout=10 -max_len="$max_len" -print_final_stats=1 \
-  -dict="$dict" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+  ${dict:+-dict="$dict"} "${extra[@]}" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
 # libFuzzer's status lines look like "#12345 DONE cov: 87 ft: 240 corp: 31/12Kb ...";
 # the final stats are "stat::number_of_executed_units: 12345".

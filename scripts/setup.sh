@@ -10,6 +10,7 @@ packages=(
   clang clang-tidy clang-format libclang-rt-14-dev
   hyperfine zip unzip time
   osslsigncode openssl locales-all
+  duktape-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/HostileStubs.h"
+#include "tests/bookpack/ScriptBooks.h"
 #include "platform/base/Handles.h"
 
 namespace bookpack::testing {
@@ -335,6 +336,67 @@ TEST_F(WindowsBookpackTest, HostileStubsAreRefusedAsOnLinux) {
         << build.err;
     EXPECT_FALSE(fs::exists(dressed));
   }
+}
+
+// The script checks (Duktape's compiler built for Windows) draw the Linux tool's lines, the
+// closing line's sentence of a main page that breaks, and --strict's refusal.
+TEST_F(WindowsBookpackTest, ScriptWarningsAsOnLinux) {
+  for (const ScriptBook& b : BlankPageScriptBooks()) {
+    fs::remove_all(scratch_ / "book");
+    WriteBook(scratch_ / "book", b.files);
+    fs::remove(Output());
+    const ToolResult result = Build(kTool, scratch_ / "book");
+    ASSERT_EQ(result.exitCode, 0) << b.what << ": " << result.err;
+    EXPECT_NE(result.err.find("bookpack: breaks: " + b.warning), std::string::npos)
+        << b.what << ": " << result.err;
+    EXPECT_NE(result.out.find("(breaks: 1, degrades: 0)" + b.ClosingSentence()), std::string::npos)
+        << b.what << ": " << result.out;
+    const ToolResult verify = RunTool(kTool, {"verify", Output().string()}, scratch_);
+    EXPECT_NE(verify.out.find("breaks: " + b.warning), std::string::npos)
+        << b.what << ": " << verify.out;
+
+    fs::remove(Output());
+    const ToolResult strict =
+        RunTool(kTool,
+                {"build", (scratch_ / "book").string(), "--main", "index.html", "--launcher",
+                 (scratch_ / "stub.exe").string(), "-o", Output().string(), "--strict"},
+                scratch_);
+    EXPECT_EQ(strict.exitCode, 1) << b.what << ": " << strict.err;
+    EXPECT_NE(strict.err.find("--strict: 1 finding breaks a page in the reader's window; nothing "
+                              "was written"),
+              std::string::npos)
+        << b.what << ": " << strict.err;
+    EXPECT_TRUE(Listing(scratch_ / "out").empty()) << b.what;
+  }
+}
+
+// The parser's nesting bound keeps it within the stack of a Windows thread: scripts nested just
+// within the bound are read, deeper ones are left unchecked, and the tool ends normally.
+TEST_F(WindowsBookpackTest, DeeplyNestedScriptsStayWithinTheStack) {
+  const auto nested = [](const std::string& open, const std::string& close, size_t depth) {
+    std::string out;
+    for (size_t i = 0; i < depth; ++i) out += open;
+    out += "1";
+    for (size_t i = 0; i < depth; ++i) out += close;
+    return out;
+  };
+  const std::string within = "x = " + nested("(", ")", 390) +
+                             ";\nx = " + nested("[{a:", "}]", 190) + ";\n" +
+                             nested("function f(){", "}", 190);
+  const std::string beyond = "x = " + nested("(", ")", 200000) + ";";
+  const std::string page =
+      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\"><script src=\"within.js\">"
+      "</script><script src=\"beyond.js\"></script>";
+  WriteBook(scratch_ / "book", {{"index.html", Bytes(page.begin(), page.end())},
+                                {"within.js", Bytes(within.begin(), within.end() - 3)},
+                                {"beyond.js", Bytes(beyond.begin(), beyond.end())}});
+  const ToolResult result = Build(kTool, scratch_ / "book");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // the script within the bound is read: its cut-off end is a syntax error
+  EXPECT_NE(result.err.find("runs within.js, which the reader's engine cannot parse"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("beyond.js"), std::string::npos) << result.err;
 }
 
 }  // namespace

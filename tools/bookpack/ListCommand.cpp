@@ -99,10 +99,8 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
                                       {"severity", ImpactName(f.impact)},
                                       {"reference", f.reference},
                                       {"message", f.message}};
-    if (f.line > 0) {
-      warning["line"] = f.line;
-      warning["column"] = f.column;
-    }
+    if (f.line > 0) warning["line"] = f.line;
+    if (f.column > 0) warning["column"] = f.column;  // a parser may know only the line
     if (f.more > 0) warning["more"] = f.more;
     pageWarnings.push_back(std::move(warning));
   }

@@ -14,7 +14,9 @@
 
 #include "tools/bookpack/CssReferences.h"
 #include "tools/bookpack/HtmlTokenizer.h"
+#include "tools/bookpack/LineCounter.h"
 #include "tools/bookpack/NameRules.h"
+#include "tools/bookpack/ScriptCheck.h"
 
 namespace bookpack {
 namespace {
@@ -222,12 +224,17 @@ class BookNames {
  public:
   BookNames(std::span<const std::string> names, std::span<const std::string> leftOut)
       : leftOut_(leftOut.begin(), leftOut.end()) {
-    for (const std::string& name : names) {
-      exact_.insert(name);
-      lowered_.emplace(AsciiLowercase(name), name);
+    for (size_t i = 0; i < names.size(); ++i) {
+      exact_.emplace(names[i], i);
+      lowered_.emplace(AsciiLowercase(names[i]), names[i]);
     }
   }
   bool Holds(const std::string& name) const { return exact_.contains(name); }
+  std::optional<size_t> IndexOf(const std::string& name) const {
+    const auto it = exact_.find(name);
+    if (it == exact_.end()) return std::nullopt;
+    return it->second;
+  }
   bool LeftOut(const std::string& name) const { return leftOut_.contains(name); }
   // The book's name for a file that differs only in letter case, or nothing.
   std::optional<std::string> InOtherCase(const std::string& name) const {
@@ -237,7 +244,7 @@ class BookNames {
   }
 
  private:
-  std::unordered_set<std::string> exact_;
+  std::unordered_map<std::string, size_t> exact_;
   std::unordered_map<std::string, std::string> lowered_;
   std::unordered_set<std::string> leftOut_;
 };
@@ -421,25 +428,6 @@ PageReading ReadPage(std::string_view page) {
   return found;
 }
 
-// Line and column of offsets that mostly come in the order of the text: counted on from the
-// last one asked, so that a page's findings cost one pass over it.
-class LineCounter {
- public:
-  explicit LineCounter(std::string_view text) : text_(text) {}
-  std::pair<size_t, size_t> At(size_t offset) {
-    offset = std::min(offset, text_.size());
-    if (offset < at_) at_ = 0, line_ = 1, lineStart_ = 0;
-    for (; at_ < offset; ++at_) {
-      if (text_[at_] == '\n') ++line_, lineStart_ = at_ + 1;
-    }
-    return {line_, offset - lineStart_ + 1};
-  }
-
- private:
-  std::string_view text_;
-  size_t at_ = 0, line_ = 1, lineStart_ = 0;
-};
-
 // Longer than any name Windows can extract, and a page named so is refused by the name rules:
 // its references are not resolved, so that each costs at most this much, not the name's size.
 constexpr size_t kLongestResolvedName = 1024;
@@ -505,8 +493,9 @@ class PageChecker {
     return false;
   }
 
-  void Report(PageFinding finding, std::optional<size_t> offset) {
-    if (!Keep(finding.reference, finding.problem)) return;
+  // key: what makes the finding one of its own, if more than its reference.
+  void Report(PageFinding finding, std::optional<size_t> offset, std::string_view key = {}) {
+    if (!Keep(key.empty() ? finding.reference : std::string(key), finding.problem)) return;
     kept_[finding.problem].index = out_.size();
     if (offset) std::tie(finding.line, finding.column) = lines_.At(*offset);
     out_.push_back(std::move(finding));
@@ -659,6 +648,35 @@ class PageChecker {
            std::nullopt);
   }
 
+  // The findings of the scripts the page runs, placed in their scripts already. Each fault of
+  // a script is its own finding, so its place is part of its key: two inline scripts of the
+  // page that fail are two findings, one script that fails on many pages is one.
+  void ReportScripts(ScriptChecks& scripts, std::string_view text, const BaseFolder& base) {
+    // A missing or outside script is a reference finding already; a script from the web is not
+    // the book's to check.
+    const auto locate = [&](std::string_view src) -> std::optional<BookScript> {
+      if (!base.usable) return std::nullopt;
+      const Target target = Resolve(src, base);
+      if (target.kind != TargetKind::Local) return std::nullopt;
+      std::string name = Joined(target.components);
+      const std::optional<size_t> index = book_.IndexOf(name);
+      if (!index) return std::nullopt;
+      return BookScript{*index, std::move(name)};
+    };
+    for (ScriptFinding& f : scripts.CheckPage(page_, text, locate)) {
+      const PageProblem problem = f.problem == ScriptProblem::Syntax ? PageProblem::ScriptSyntax
+                                  : f.problem == ScriptProblem::Module
+                                      ? PageProblem::ModuleScript
+                                      : PageProblem::BuiltinMissing;
+      const std::string key =
+          f.script + ":" + std::to_string(f.line) + ":" + std::to_string(f.column);
+      PageFinding finding{page_, std::move(f.script), problem, std::move(f.message)};
+      finding.line = f.line;
+      finding.column = f.column;
+      Report(std::move(finding), std::nullopt, key);
+    }
+  }
+
   void ReportStyleFeature(const CssFeatureUse& use) {
     Report(PageFinding{page_, std::string(FeatureName(use.feature)), PageProblem::StyleFeature,
                        "uses " + std::string(FeatureInWords(use.feature)) +
@@ -690,6 +708,9 @@ struct ProblemRow {
   PageProblem problem;
   std::string_view name;
   Impact impact;
+  // The message names the place itself ("runs js\app.js, whose line 1, column 33 has ..."):
+  // a script's place is in the script, which the page's line and column would not say.
+  bool placedInWords = false;
 };
 
 // Every kind's JSON name and usual impact; kept in the order of the enumeration.
@@ -702,9 +723,9 @@ constexpr ProblemRow kProblemTable[] = {
     {PageProblem::LetterCase, "letter-case", Impact::Degrades},
     {PageProblem::Outside, "outside", Impact::Degrades},   // a script or style sheet: breaks
     {PageProblem::FromWeb, "from-web", Impact::Degrades},  // a script or style sheet: breaks
-    {PageProblem::ScriptSyntax, "script-syntax", Impact::Breaks},
+    {PageProblem::ScriptSyntax, "script-syntax", Impact::Breaks, true},
     {PageProblem::ModuleScript, "module-script", Impact::Breaks},
-    {PageProblem::BuiltinMissing, "builtin-missing", Impact::Breaks},
+    {PageProblem::BuiltinMissing, "builtin-missing", Impact::Breaks, true},
     {PageProblem::Plugin, "plugin", Impact::Breaks},
     {PageProblem::ZoneComment, "zone-comment", Impact::Degrades},
     {PageProblem::StyleFeature, "style-feature", Impact::Degrades},
@@ -787,6 +808,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names, const Bo
   // Made with the first page: a book of images and media needs no table of its names.
   std::optional<BookNames> book;
   std::unordered_set<std::string> framed;  // pages of the book shown in a frame
+  ScriptChecks scripts(read);
   for (size_t i = 0; i < names.size(); ++i) {
     const bool page = IsPage(names[i]);
     if (LowerExtension(names[i]) == ".swf") {
@@ -816,6 +838,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names, const Bo
           framed.insert(Joined(target.components));
       }
       for (const CssFeatureUse& use : found.styleFeatures) checker.ReportStyleFeature(use);
+      checker.ReportScripts(scripts, text, base);
     } else {
       std::vector<Reference> references;
       AddCssReferences(text, std::nullopt, references);
@@ -835,7 +858,7 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names, const Bo
 
 Finding AsWarning(const PageFinding& finding) {
   std::string message = finding.message;
-  if (finding.line > 0) {
+  if (finding.line > 0 && !RowOf(finding.problem).placedInWords) {
     message += " (line " + std::to_string(finding.line) + ", column " +
                std::to_string(finding.column) + ")";
   }
