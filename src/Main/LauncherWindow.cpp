@@ -1,5 +1,5 @@
 // The launcher window: the browser route, the viewer route and the watch over the viewer.
-#include "Main/Launcher.h"
+#include "Main/LauncherWindow.h"
 
 #include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
