@@ -4,7 +4,7 @@
 #include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
 #include "platform/files/FileSystem.h"
-#include "platform/files/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
