@@ -24,6 +24,10 @@ LAYERS = {
     "BookFormat": [],
     "platform/base": [],
     "platform/files": ["platform/base"],
+    "platform/registry": ["platform/base"],
+    "platform/strings": ["platform/base"],
+    # The user lock is made private to the user with the folder security of the files.
+    "platform/lock": ["platform/files"],
     "platform/controls": ["platform/base"],
     "platform/forms": ["platform/controls"],
     # The navigation rule takes its device names from the package format, the one portable
@@ -31,7 +35,8 @@ LAYERS = {
     "platform/browser": ["platform/controls", "BookFormat"],
     "InfoDef": [],
     "ProgressDlg": ["platform/forms"],
-    "ExtractBook": ["BookFormat", "platform/files", "ProgressDlg", "InfoDef"],
+    "ExtractBook": ["BookFormat", "platform/lock", "platform/registry", "platform/strings",
+                    "ProgressDlg", "InfoDef"],
     "Main": ["ExtractBook", "platform/browser"],
 }
 

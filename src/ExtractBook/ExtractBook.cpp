@@ -12,7 +12,7 @@
 #include "InfoDef/InfoDef.h"
 #include "ProgressDlg/ProgressDlg.h"
 #include "platform/files/Shell.h"
-#include "platform/files/StringTable.h"
+#include "platform/strings/StringTable.h"
 
 namespace {
 

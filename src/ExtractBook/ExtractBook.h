@@ -15,7 +15,7 @@
 #include "platform/files/FileSystem.h"
 #include "ExtractBook/HeldBookFolder.h"
 #include "BookFormat/PackageReader.h"
-#include "platform/files/UserLock.h"
+#include "platform/lock/UserLock.h"
 
 class TFileStream;
 class TProgress;

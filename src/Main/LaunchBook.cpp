@@ -15,7 +15,7 @@
 #include "platform/forms/Application.h"
 #include "ExtractBook/ExtractBook.h"
 #include "platform/files/FileSystem.h"
-#include "Main/Launcher.h"
+#include "Main/LauncherWindow.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/WideText.h"
 #include "InfoDef/InfoDef.h"
-#include "platform/files/StringTable.h"
+#include "platform/strings/StringTable.h"
 
 namespace {
 

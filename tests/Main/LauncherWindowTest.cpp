@@ -18,7 +18,7 @@
 #include "platform/base/Exceptions.h"
 #include "tests/support/viewer/FakeViewer.h"
 #include "platform/base/Handles.h"
-#include "Main/Launcher.h"
+#include "Main/LauncherWindow.h"
 #include "tests/support/RaisesError.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/win/TestFiles.h"

@@ -203,12 +203,7 @@ TEST_P(AtDensity, DialogAndWindowAreLaidOutForTheDisplay) {
     EXPECT_TRUE(Inside(PlaceOf(child), client)) << Show(PlaceOf(child));
 
   // The launcher window: the work area, the browser filling it, the label beneath it.
-  const auto window = WaitForWindow(
-      process,
-      [](const WindowInfo& w) {
-        return w.Shown() && w.caption == "Pagorin Quivo" && w.className != "#32770";
-      },
-      kBound);
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
   RECT area{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);

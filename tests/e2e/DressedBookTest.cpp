@@ -43,7 +43,7 @@ uint32_t Seed(uint32_t size) { return size * 7 + 1; }
 
 // The launcher window carries the publisher's title, read whole (the ANSI caption would lose
 // the characters outside the code page).
-bool IsLauncherWindow(const WindowInfo& w) {
+bool IsDressedLauncherWindow(const WindowInfo& w) {
   return w.Shown() && w.className != kDialogClass && WideTextOf(w.handle) == kTitleWide;
 }
 
@@ -207,7 +207,7 @@ TEST_F(DressedBook, NoPackageSaysTheBookIsDamagedUnderItsTitle) {
 TEST_F(DressedBook, BrowserRouteShowsTheWindowAndRemovesTheFolder) {
   WriteWholeFile(ExePath(), book_.Build());
   const Process process = Process::Start(ExePath());
-  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+  const auto window = WaitForWindow(process, IsDressedLauncherWindow, kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
   EXPECT_EQ(ApplicationTitleOf(process), std::wstring(kTitleWide));
 
@@ -232,7 +232,7 @@ TEST_F(DressedBook, TheProgressDialogAppearsWithItsBarAndAbortEndsTheRun) {
   const RunWatch run = WatchUntilExit(process, kBound);
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(FolderExists(BookFolder(book_.id)));
-  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsDressedLauncherWindow(window));
 }
 
 TEST_F(DressedBook, RunDirectOpensThroughTheShell) {
@@ -282,7 +282,7 @@ TEST_F(DressedBook, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(ProcessEnded(starts[0].ProcessId)) << "the launcher ended before the viewer";
   EXPECT_FALSE(FolderExists(folder));
-  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
+  for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsDressedLauncherWindow(window));
 }
 
 }  // namespace

@@ -57,10 +57,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-bool IsLauncherWindow(const WindowInfo& w) {
-  return w.Shown() && w.caption == "Pagorin Quivo" && w.className != kDialogClass;
-}
-
 class Hold : public ::testing::Test {
  protected:
   Hold() {

@@ -41,10 +41,6 @@ constexpr char kMarkedExtension[] = ".qvtest";
 // Arguments that a reader might type; the launcher must ignore them.
 constexpr char kStrayArguments[] = "extra \"two words\" /x -y C:\\book.qvtest";
 
-bool IsLauncherWindow(const WindowInfo& w) {
-  return w.Shown() && w.caption == "Pagorin Quivo" && w.className != kDialogClass;
-}
-
 // Every test gets its own book id, scratch folder and book executable, and leaves no book
 // folder behind.
 class LauncherRun : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/BookFiles.h"
 #include "platform/base/Handles.h"
+#include "tests/e2e/MessageBoxes.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TopWindows.h"
 
@@ -53,6 +54,12 @@ inline std::optional<ProgressDialogSeen> WaitForProgressDialog(const Process& pr
   const std::string abort = "Abort";
   return ProgressDialogSeen{*window, FindChild(window->handle, "msctls_progress32"),
                             FindChild(window->handle, "Button", &abort)};
+}
+
+// The launcher window of a book its publisher gave no title of its own: shown, with the
+// application title, and no message box (the launcher's reports carry the same caption).
+inline bool IsLauncherWindow(const WindowInfo& w) {
+  return w.Shown() && w.caption == kApplicationTitle && w.className != kDialogClass;
 }
 
 inline const Bytes& LauncherBytes() {

@@ -23,7 +23,7 @@ using book::testing::TestBook;
 
 constexpr DWORD kBound = 60000;
 
-bool IsLauncherWindow(const WindowInfo& w) {
+bool IsLauncherWindowOfItsClass(const WindowInfo& w) {
   return w.Shown() && w.caption == "Pagorin Quivo" && w.className == "TfmLauncher";
 }
 
@@ -81,7 +81,7 @@ TEST_P(OwnPathTest, TheBookOpensShowsAndRemovesItsFolder) {
 
   {
     const Process process = Process::Start(exe);
-    const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
+    const auto window = WaitForWindow(process, IsLauncherWindowOfItsClass, kBound);
     EXPECT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
     if (window) {
       EXPECT_TRUE(FileExists(BookFolder(book.id) + "\\" + book.mainFile));

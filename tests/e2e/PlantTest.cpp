@@ -78,12 +78,7 @@ TEST_F(PlantedDll, IsNotLoadedByTheLauncherShowingABook) {
 
   const Process process = Process::Start(exe);
   // The browser route: the window with the browser control is up once the control is loaded.
-  const auto window = WaitForWindow(
-      process,
-      [](const WindowInfo& w) {
-        return w.Shown() && w.caption == "Pagorin Quivo" && w.className != "#32770";
-      },
-      kBound);
+  const auto window = WaitForWindow(process, IsLauncherWindow, kBound);
   ASSERT_TRUE(window) << Summary(TopWindowsOf(process.Id()));
   PostClose(window->handle);
   EXPECT_EQ(process.Wait(kBound), 0u);

@@ -29,10 +29,6 @@ constexpr int kPages = 8000;
 // The name under which the launcher holds a book.
 std::string LockName(const std::string& bookId) { return testsupport::BookLockName(bookId); }
 
-bool IsLauncherWindow(const WindowInfo& w) {
-  return w.Shown() && w.caption == "Pagorin Quivo" && w.className != kDialogClass;
-}
-
 // A book executable in the scratch folder: the index page and many small pages, or whatever
 // entries a test gives it. Its book folder goes at the end.
 class BookOnDisk {

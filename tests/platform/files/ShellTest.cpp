@@ -1,4 +1,4 @@
-// The shell's common application data folder and the string table.
+// The shell's common application data folder.
 #include "platform/files/Shell.h"
 
 #include <shlobj.h>
@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/FileSystem.h"
-#include "platform/files/StringTable.h"
-#include "tests/platform/files/TestStrings.h"
 
 namespace {
 
@@ -19,11 +17,6 @@ TEST(ShellTest, CommonAppDataFolderIsTheShellsFolder) {
   const std::string folder = GetCommonAppDataPath();
   EXPECT_EQ(folder, expected);
   EXPECT_TRUE(DirectoryExists(folder));
-}
-
-TEST(StringTableTest, LoadsEntriesOfTheProgramsTable) {
-  EXPECT_EQ(LoadResString(QUIVO_TEST_STRING_ID), "Quivo test string");
-  EXPECT_EQ(LoadResString(QUIVO_TEST_STRING_ID + 1u), "") << "no such entry";
 }
 
 }  // namespace

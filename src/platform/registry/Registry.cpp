@@ -1,5 +1,5 @@
 // TRegistry over RegOpenKeyExA and RegQueryValueExA.
-#include "platform/files/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <algorithm>
 #include <cstring>

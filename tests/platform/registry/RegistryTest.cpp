@@ -1,5 +1,5 @@
 // TRegistry: key tests, read-only opening and the string value rules.
-#include "platform/files/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 

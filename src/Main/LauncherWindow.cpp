@@ -1,10 +1,10 @@
 // The launcher window: the browser route, the viewer route and the watch over the viewer.
-#include "Main/Launcher.h"
+#include "Main/LauncherWindow.h"
 
 #include "platform/base/WideText.h"
 #include "platform/forms/Application.h"
 #include "platform/files/FileSystem.h"
-#include "platform/files/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // String-table entries through LoadStringA on the program's own module.
-#include "platform/files/StringTable.h"
+#include "platform/strings/StringTable.h"
 
 #include <windows.h>
 

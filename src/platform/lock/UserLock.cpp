@@ -1,7 +1,7 @@
 // The user lock over a named mutex, and the window mark that leads to its holder. Built
 // without exception support (this folder's CMakeLists.txt): everything here must stay free
 // of anything that raises.
-#include "platform/files/UserLock.h"
+#include "platform/lock/UserLock.h"
 
 #include <aclapi.h>
 #include <sddl.h>

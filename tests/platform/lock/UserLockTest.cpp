@@ -3,7 +3,7 @@
 // out, and this system does not check access lists when a mutex is opened: the lock's calls to
 // the system's named mutexes are replaced to give the refusal, with real mutexes of the owner
 // each case names behind the handle that reads the owner.
-#include "platform/files/UserLock.h"
+#include "platform/lock/UserLock.h"
 
 #include <sddl.h>
 

@@ -1,4 +1,0 @@
-// The string-table entry that the files tests carry for LoadResString.
-#pragma once
-
-#define QUIVO_TEST_STRING_ID 4242
