@@ -11,10 +11,6 @@
 namespace bookpack {
 namespace {
 
-Finding Error(std::string subject, std::string message) {
-  return {Severity::Error, std::move(subject), std::move(message)};
-}
-
 // The installed stub that, dressed with this launcher's icon and version resources, gives
 // the launcher part byte for byte (but for the fields signing rewrites); none, with refused
 // set to the reason, when the launcher part's resources are refused (shared entries, more

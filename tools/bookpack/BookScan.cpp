@@ -38,10 +38,6 @@ struct Folder {
   bool backslash;       // whether a name on the way holds a "\"
 };
 
-Finding Problem(std::string subject, std::string message) {
-  return {Severity::Error, std::move(subject), std::move(message)};
-}
-
 [[noreturn]] void CannotRead(const std::string& what, const fs::path& path,
                              const std::error_code& error) {
   throw Refusal("cannot " + what + " " + Shown(path) + ": " + error.message() +
@@ -227,9 +223,9 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       scan.findings.push_back({Severity::Warning, name, "is not a regular file and is left out"});
     } else {
       if (backslash) {
-        scan.findings.push_back(Problem(name,
-                                        "has a \"\\\" inside a file or folder name, which "
-                                        "Windows would read as a folder separator"));
+        scan.findings.push_back(Error(name,
+                                      "has a \"\\\" inside a file or folder name, which "
+                                      "Windows would read as a folder separator"));
       }
       // Its size from one look at the file; whether the tool may read it shows when it is
       // packed, and a file it may not read then fails the build, whose unfinished output is

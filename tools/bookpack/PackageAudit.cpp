@@ -11,10 +11,6 @@
 namespace bookpack {
 namespace {
 
-Finding Error(std::string subject, std::string message) {
-  return {Severity::Error, std::move(subject), std::move(message)};
-}
-
 bool IsLowerHex32(const std::string& id) {
   return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
