@@ -55,8 +55,7 @@ void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
                                                     why));
     return;
   }
-  const std::string kind = MachineName(image->machine) + " launcher" +
-                           (image->version ? " " + *image->version : std::string());
+  const std::string kind = LauncherDescription(*image);
   std::vector<std::filesystem::path> lookedAt;
   const std::vector<InstalledLauncher> installed = FindInstalledLaunchers(&lookedAt);
   const std::string fingerprint = LauncherFingerprint(source, *image, end);

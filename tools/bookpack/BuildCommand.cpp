@@ -64,7 +64,7 @@ std::string CheckStub(const fs::path& stub) {
   if (!problem.empty()) {
     throw Refusal(Shown(stub) + " cannot serve as the launcher: it " + problem);
   }
-  return MachineName(image->machine) + " launcher" + (image->version ? " " + *image->version : "");
+  return LauncherDescription(*image);
 }
 
 fs::path Absolute(const fs::path& path) {

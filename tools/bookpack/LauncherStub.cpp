@@ -58,6 +58,10 @@ std::string MachineName(uint16_t machine) {
   return std::string("machine ") + text;
 }
 
+std::string LauncherDescription(const PeImage& image) {
+  return MachineName(image.machine) + " launcher" + (image.version ? " " + *image.version : "");
+}
+
 std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why,
                                    int64_t imageEnd) {
   const int64_t size = source.Size();
@@ -184,9 +188,7 @@ std::vector<InstalledLauncher> FindInstalledLaunchers(
       std::string why;
       const auto image = ReadPeImage(source, why, source.Size());
       if (!image) continue;
-      found.push_back({candidate,
-                       MachineName(image->machine) + " launcher" +
-                           (image->version ? " " + *image->version : std::string()),
+      found.push_back({candidate, LauncherDescription(*image),
                        LauncherFingerprint(source, *image, source.Size()), source.Size()});
     } catch (const Refusal&) {
       // An installed stub that cannot be read is simply not one to compare with.

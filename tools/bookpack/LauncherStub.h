@@ -36,6 +36,10 @@ std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& wh
 // "32-bit" for i386, "64-bit" for x64, the number otherwise.
 std::string MachineName(uint16_t machine);
 
+// How the publisher is told which launcher this is: "32-bit launcher 1.0.0.0", without the
+// version when the image carries none.
+std::string LauncherDescription(const PeImage& image);
+
 // Why this file cannot serve as the launcher stub, or empty when it can: a Windows GUI
 // executable for i386 or x64, not a DLL, and without a book appended.
 std::string LauncherProblem(book::TPackageSource& source, const PeImage* image,
