@@ -19,19 +19,17 @@ const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end,
                                      const std::string& fingerprint,
                                      const std::vector<InstalledLauncher>& installed,
                                      std::string& refused) {
-  constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
-  if (end > kMaxLauncherPart) return nullptr;
-  std::vector<unsigned char> part(static_cast<size_t>(end));
-  if (source.ReadAt(0, part.data(), part.size()) != part.size()) return nullptr;
+  const auto part = ReadLauncherPart(source, end);
+  if (!part) return nullptr;
   std::string why;
-  const auto dressing = DressingResources(part, why);
+  const auto dressing = DressingResources(*part, why);
   if (!dressing) {
     refused = why;
     return nullptr;
   }
   for (const InstalledLauncher& l : installed) {
     try {
-      const auto redressed = RedressStub(ReadWholeFile(l.path, kMaxLauncherPart), *dressing);
+      const auto redressed = RedressStub(ReadWholeFile(l.path, kMaxLauncherSize), *dressing);
       if (!redressed || static_cast<int64_t>(redressed->size()) != end) continue;
       BytesSource candidate(*redressed);
       std::string why;

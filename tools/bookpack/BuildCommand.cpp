@@ -32,9 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A launcher stub is a few hundred KiB; anything near this is no stub to dress.
-constexpr int64_t kMaxStubSize = int64_t{64} << 20;
-
 fs::path FindStub(const BuildOptions& options) {
   std::error_code error;
   if (options.launcher) {
@@ -274,7 +271,8 @@ int RunBuild(const BuildOptions& options) {
   // A dressed stub is made whole in memory (it is a few hundred KiB) before the output is
   // created, so a stub that cannot be dressed leaves no file either.
   std::optional<Bytes> dressedStub;
-  if (dressing) dressedStub = DressStub(ReadWholeFile(stub, kMaxStubSize), *dressing, Shown(stub));
+  if (dressing)
+    dressedStub = DressStub(ReadWholeFile(stub, kMaxLauncherSize), *dressing, Shown(stub));
   InputFile stubFile(stub);
   const int64_t stubSize =
       dressedStub ? static_cast<int64_t>(dressedStub->size()) : stubFile.Size();

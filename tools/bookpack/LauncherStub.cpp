@@ -58,6 +58,14 @@ std::string MachineName(uint16_t machine) {
   return std::string("machine ") + text;
 }
 
+std::optional<std::vector<unsigned char>> ReadLauncherPart(book::TPackageSource& source,
+                                                           int64_t end) {
+  if (end < 0 || end > kMaxLauncherSize) return std::nullopt;
+  std::vector<unsigned char> part(static_cast<size_t>(end));
+  if (source.ReadAt(0, part.data(), part.size()) != part.size()) return std::nullopt;
+  return part;
+}
+
 std::string LauncherDescription(const PeImage& image) {
   return MachineName(image.machine) + " launcher" + (image.version ? " " + *image.version : "");
 }
