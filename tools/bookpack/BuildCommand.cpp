@@ -343,15 +343,14 @@ int RunBuild(const BuildOptions& options) {
 
 namespace {
 
-std::string CheckBookId(const std::string& id) {
-  const bool hex =
-      std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-  return id.size() == 32 && hex ? std::string() : "the book id must be 32 hex digits";
-}
-
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The publisher may give the id in either case; it is written in lowercase.
+std::string CheckBookId(const std::string& id) {
+  return IsBookId(Lowered(id)) ? std::string() : "the book id must be 32 hex digits";
 }
 
 class BuildCommand final : public Command {
