@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tools/bookpack/AbsolutePath.h"
 #include "tools/bookpack/BookHash.h"
 #include "tools/bookpack/BookScan.h"
 #include "tools/bookpack/FilePrefetch.h"
@@ -62,17 +63,6 @@ std::string CheckStub(const fs::path& stub) {
     throw Refusal(Shown(stub) + " cannot serve as the launcher: it " + problem);
   }
   return LauncherDescription(*image);
-}
-
-fs::path Absolute(const fs::path& path) {
-  std::error_code error;
-  fs::path out = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? fs::absolute(path).lexically_normal() : out;
-}
-
-bool IsWithin(const fs::path& inner, fs::path outer) {
-  if (!outer.has_filename()) outer = outer.parent_path();  // "book/" names "book"
-  return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }
 
 // The output replaces whatever stands at its path: never one of the publisher's inputs.
