@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "tools/bookpack/FileDescriptor.h"
+#include "tools/bookpack/OpenNode.h"
 #endif
 
 #include "tools/bookpack/FileStreams.h"
@@ -132,7 +132,7 @@ class SizeLookup {
   }
 
   void Answer() {
-    Descriptor folder;
+    OpenNode folder;
     for (;;) {
       std::vector<Request> chunk;
       {
@@ -144,11 +144,11 @@ class SizeLookup {
       }
       for (const Request& request : chunk) {
         if (!request.folder.empty()) {
-          folder.Reset(open(request.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+          folder = OpenNode(open(request.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         }
         struct stat info {};
-        const bool regular = folder.Get() >= 0 &&
-                             fstatat(folder.Get(), request.file.c_str(), &info, 0) == 0 &&
+        const bool regular = folder.Valid() &&
+                             fstatat(Fd(folder), request.file.c_str(), &info, 0) == 0 &&
                              S_ISREG(info.st_mode);
         sizes_.push_back(regular ? static_cast<int64_t>(info.st_size) : -1);
       }
