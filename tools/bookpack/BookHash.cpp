@@ -115,6 +115,12 @@ void BookHasher::Grow() {
   }
 }
 
+bool IsBookId(std::string_view id) {
+  return id.size() == kBookIdLength && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 std::string BookHasher::BookId() const { return Hex(XXH3_128bits_digest(states_->book.get())); }
 
 }  // namespace bookpack

@@ -6,6 +6,7 @@
 //              earlier entry is hashed again until it is unique
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,6 +15,10 @@
 #include <vector>
 
 namespace bookpack {
+
+// A book id as packages carry it and BookId() writes it: 32 lowercase hex digits.
+inline constexpr size_t kBookIdLength = 32;
+bool IsBookId(std::string_view id);
 
 class BookHasher {
  public:

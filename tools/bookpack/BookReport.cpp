@@ -11,10 +11,6 @@
 namespace bookpack {
 namespace {
 
-Finding Error(std::string subject, std::string message) {
-  return {Severity::Error, std::move(subject), std::move(message)};
-}
-
 // The installed stub that, dressed with this launcher's icon and version resources, gives
 // the launcher part byte for byte (but for the fields signing rewrites); none, with refused
 // set to the reason, when the launcher part's resources are refused (shared entries, more
@@ -23,19 +19,17 @@ const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end,
                                      const std::string& fingerprint,
                                      const std::vector<InstalledLauncher>& installed,
                                      std::string& refused) {
-  constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
-  if (end > kMaxLauncherPart) return nullptr;
-  std::vector<unsigned char> part(static_cast<size_t>(end));
-  if (source.ReadAt(0, part.data(), part.size()) != part.size()) return nullptr;
+  const auto part = ReadLauncherPart(source, end);
+  if (!part) return nullptr;
   std::string why;
-  const auto dressing = DressingResources(part, why);
+  const auto dressing = DressingResources(*part, why);
   if (!dressing) {
     refused = why;
     return nullptr;
   }
   for (const InstalledLauncher& l : installed) {
     try {
-      const auto redressed = RedressStub(ReadWholeFile(l.path, kMaxLauncherPart), *dressing);
+      const auto redressed = RedressStub(ReadWholeFile(l.path, kMaxLauncherSize), *dressing);
       if (!redressed || static_cast<int64_t>(redressed->size()) != end) continue;
       BytesSource candidate(*redressed);
       std::string why;
@@ -59,8 +53,7 @@ void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
                                                     why));
     return;
   }
-  const std::string kind = MachineName(image->machine) + " launcher" +
-                           (image->version ? " " + *image->version : std::string());
+  const std::string kind = LauncherDescription(*image);
   std::vector<std::filesystem::path> lookedAt;
   const std::vector<InstalledLauncher> installed = FindInstalledLaunchers(&lookedAt);
   const std::string fingerprint = LauncherFingerprint(source, *image, end);

@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "tools/bookpack/FileDescriptor.h"
+#include "tools/bookpack/OpenNode.h"
 #endif
 
 #include "tools/bookpack/FileStreams.h"
@@ -37,10 +37,6 @@ struct Folder {
   std::string slashed;  // the same with "/"
   bool backslash;       // whether a name on the way holds a "\"
 };
-
-Finding Problem(std::string subject, std::string message) {
-  return {Severity::Error, std::move(subject), std::move(message)};
-}
 
 [[noreturn]] void CannotRead(const std::string& what, const fs::path& path,
                              const std::error_code& error) {
@@ -136,7 +132,7 @@ class SizeLookup {
   }
 
   void Answer() {
-    Descriptor folder;
+    OpenNode folder;
     for (;;) {
       std::vector<Request> chunk;
       {
@@ -148,11 +144,11 @@ class SizeLookup {
       }
       for (const Request& request : chunk) {
         if (!request.folder.empty()) {
-          folder.Reset(open(request.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+          folder = OpenNode(open(request.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         }
         struct stat info {};
-        const bool regular = folder.Get() >= 0 &&
-                             fstatat(folder.Get(), request.file.c_str(), &info, 0) == 0 &&
+        const bool regular = folder.Valid() &&
+                             fstatat(Fd(folder), request.file.c_str(), &info, 0) == 0 &&
                              S_ISREG(info.st_mode);
         sizes_.push_back(regular ? static_cast<int64_t>(info.st_size) : -1);
       }
@@ -227,9 +223,9 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
       scan.findings.push_back({Severity::Warning, name, "is not a regular file and is left out"});
     } else {
       if (backslash) {
-        scan.findings.push_back(Problem(name,
-                                        "has a \"\\\" inside a file or folder name, which "
-                                        "Windows would read as a folder separator"));
+        scan.findings.push_back(Error(name,
+                                      "has a \"\\\" inside a file or folder name, which "
+                                      "Windows would read as a folder separator"));
       }
       // Its size from one look at the file; whether the tool may read it shows when it is
       // packed, and a file it may not read then fails the build, whose unfinished output is

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tools/bookpack/AbsolutePath.h"
 #include "tools/bookpack/BookHash.h"
 #include "tools/bookpack/BookScan.h"
 #include "tools/bookpack/FilePrefetch.h"
@@ -31,9 +32,6 @@ namespace bookpack {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A launcher stub is a few hundred KiB; anything near this is no stub to dress.
-constexpr int64_t kMaxStubSize = int64_t{64} << 20;
 
 fs::path FindStub(const BuildOptions& options) {
   std::error_code error;
@@ -64,18 +62,7 @@ std::string CheckStub(const fs::path& stub) {
   if (!problem.empty()) {
     throw Refusal(Shown(stub) + " cannot serve as the launcher: it " + problem);
   }
-  return MachineName(image->machine) + " launcher" + (image->version ? " " + *image->version : "");
-}
-
-fs::path Absolute(const fs::path& path) {
-  std::error_code error;
-  fs::path out = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? fs::absolute(path).lexically_normal() : out;
-}
-
-bool IsWithin(const fs::path& inner, fs::path outer) {
-  if (!outer.has_filename()) outer = outer.parent_path();  // "book/" names "book"
-  return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+  return LauncherDescription(*image);
 }
 
 // The output replaces whatever stands at its path: never one of the publisher's inputs.
@@ -274,7 +261,8 @@ int RunBuild(const BuildOptions& options) {
   // A dressed stub is made whole in memory (it is a few hundred KiB) before the output is
   // created, so a stub that cannot be dressed leaves no file either.
   std::optional<Bytes> dressedStub;
-  if (dressing) dressedStub = DressStub(ReadWholeFile(stub, kMaxStubSize), *dressing, Shown(stub));
+  if (dressing)
+    dressedStub = DressStub(ReadWholeFile(stub, kMaxLauncherSize), *dressing, Shown(stub));
   InputFile stubFile(stub);
   const int64_t stubSize =
       dressedStub ? static_cast<int64_t>(dressedStub->size()) : stubFile.Size();
@@ -345,15 +333,14 @@ int RunBuild(const BuildOptions& options) {
 
 namespace {
 
-std::string CheckBookId(const std::string& id) {
-  const bool hex =
-      std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-  return id.size() == 32 && hex ? std::string() : "the book id must be 32 hex digits";
-}
-
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The publisher may give the id in either case; it is written in lowercase.
+std::string CheckBookId(const std::string& id) {
+  return IsBookId(Lowered(id)) ? std::string() : "the book id must be 32 hex digits";
 }
 
 class BuildCommand final : public Command {

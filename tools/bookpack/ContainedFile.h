@@ -11,27 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/bookpack/OpenNode.h"
+
 namespace bookpack {
-
-// What the platform hands out for an open folder or file (a descriptor, a handle), closed when
-// its owner goes.
-class OpenNode {
- public:
-  OpenNode() = default;
-  explicit OpenNode(intptr_t native) : native_(native) {}
-  ~OpenNode();
-  OpenNode(OpenNode&& other) noexcept : native_(other.native_) { other.native_ = kNone; }
-  OpenNode& operator=(OpenNode&& other) noexcept {
-    std::swap(native_, other.native_);
-    return *this;
-  }
-  intptr_t Native() const { return native_; }
-  bool Valid() const { return native_ != kNone; }
-
- private:
-  static constexpr intptr_t kNone = -1;
-  intptr_t native_ = kNone;
-};
 
 // What one file system object is, wherever it is named: the volume and its number there.
 struct NodeId {

@@ -20,8 +20,6 @@ OpenNode::~OpenNode() {
 namespace contained {
 namespace {
 
-int Fd(const OpenNode& node) { return static_cast<int>(node.Native()); }
-
 NodeId IdOf(const struct stat& info) {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "tools/bookpack/AbsolutePath.h"
 #include "tools/bookpack/ContainedFile.h"
 #include "tools/bookpack/FileStreams.h"
 #include "tools/bookpack/NameRules.h"
@@ -57,21 +58,11 @@ Findings ExtractionProblems(const PackageAudit& inspection) {
   return problems;
 }
 
-fs::path Absolute(const fs::path& path) {
-  std::error_code error;
-  fs::path out = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? fs::absolute(path).lexically_normal() : out;
-}
-
 // Writing into the folder that holds the package could replace the package with one of its
 // own entries halfway through reading it.
 void RefuseTargetHoldingPackage(const fs::path& file, const fs::path& folder,
                                 const std::vector<book::TEntryHead>& entries) {
-  fs::path outer = Absolute(folder);
-  if (!outer.has_filename()) outer = outer.parent_path();
-  const fs::path package = Absolute(file);
-  if (std::mismatch(outer.begin(), outer.end(), package.begin(), package.end()).first ==
-      outer.end()) {
+  if (IsWithin(Absolute(file), Absolute(folder))) {
     throw Refusal(Shown(folder) + " holds the package " + Shown(file) +
                   " itself; extract into another folder; nothing was extracted");
   }

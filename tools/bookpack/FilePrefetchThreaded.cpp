@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/bookpack/FileDescriptor.h"
 #include "tools/bookpack/FilePrefetch.h"
 #include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/OpenNode.h"
 #include "tools/bookpack/Refusal.h"
 
 namespace bookpack {
@@ -66,11 +66,11 @@ class FolderOpener {
     const std::string_view folder(path.data(), slash);
     if (folder != folderPath_) {
       folderPath_.assign(folder);
-      folder_.Reset(open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      folder_ = OpenNode(open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     // A folder that cannot be opened is left to the whole path, whose failure names the file.
-    if (folder_.Get() < 0) return OpenWhole(file);
-    const int fd = openat(folder_.Get(), path.c_str() + slash + 1, O_RDONLY | O_CLOEXEC);
+    if (!folder_.Valid()) return OpenWhole(file);
+    const int fd = openat(Fd(folder_), path.c_str() + slash + 1, O_RDONLY | O_CLOEXEC);
     if (fd < 0) CannotRead(file, errno);
     return fd;
   }
@@ -83,7 +83,7 @@ class FolderOpener {
   }
 
   std::string folderPath_;
-  Descriptor folder_;
+  OpenNode folder_;
 };
 
 // Fills want bytes; returns how many came. A regular file that gives fewer bytes than asked
@@ -136,7 +136,7 @@ struct FilePrefetch::State {
   // False when the run is stopping.
   bool ReadFile(const BookFile& file, FolderOpener& opener, Batch& batch) {
     if (file.size == 0) return true;
-    const Descriptor fd(opener.Open(file));
+    const OpenNode opened(opener.Open(file));
     for (int64_t left = file.size; left > 0;) {
       const auto size = static_cast<size_t>(std::min(left, kPieceSize));
       const bool last = static_cast<int64_t>(size) == left;
@@ -152,7 +152,7 @@ struct FilePrefetch::State {
         batch.bytes[batch.used + named - 1] = 0;
         batch.used += named;
       }
-      const size_t got = ReadUpTo(file, fd.Get(), batch.bytes.get() + batch.used, want, size);
+      const size_t got = ReadUpTo(file, Fd(opened), batch.bytes.get() + batch.used, want, size);
       if (got < size)
         throw Refusal(Shown(file.path) + " shrank while it was being packed; nothing was written");
       if (got > size)

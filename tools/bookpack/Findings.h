@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bookpack {
@@ -32,6 +33,14 @@ struct Finding {
 };
 
 using Findings = std::vector<Finding>;
+
+// An error or a warning on one subject, of no particular kind: what most checks report.
+inline Finding Error(std::string_view subject, std::string message) {
+  return {Severity::Error, std::string(subject), std::move(message)};
+}
+inline Finding Warning(std::string_view subject, std::string message) {
+  return {Severity::Warning, std::string(subject), std::move(message)};
+}
 
 inline bool HasErrors(const Findings& findings) {
   for (const Finding& f : findings) {

@@ -58,6 +58,18 @@ std::string MachineName(uint16_t machine) {
   return std::string("machine ") + text;
 }
 
+std::optional<std::vector<unsigned char>> ReadLauncherPart(book::TPackageSource& source,
+                                                           int64_t end) {
+  if (end < 0 || end > kMaxLauncherSize) return std::nullopt;
+  std::vector<unsigned char> part(static_cast<size_t>(end));
+  if (source.ReadAt(0, part.data(), part.size()) != part.size()) return std::nullopt;
+  return part;
+}
+
+std::string LauncherDescription(const PeImage& image) {
+  return MachineName(image.machine) + " launcher" + (image.version ? " " + *image.version : "");
+}
+
 std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& why,
                                    int64_t imageEnd) {
   const int64_t size = source.Size();
@@ -184,9 +196,7 @@ std::vector<InstalledLauncher> FindInstalledLaunchers(
       std::string why;
       const auto image = ReadPeImage(source, why, source.Size());
       if (!image) continue;
-      found.push_back({candidate,
-                       MachineName(image->machine) + " launcher" +
-                           (image->version ? " " + *image->version : std::string()),
+      found.push_back({candidate, LauncherDescription(*image),
                        LauncherFingerprint(source, *image, source.Size()), source.Size()});
     } catch (const Refusal&) {
       // An installed stub that cannot be read is simply not one to compare with.

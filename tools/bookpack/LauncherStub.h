@@ -36,6 +36,19 @@ std::optional<PeImage> ReadPeImage(book::TPackageSource& source, std::string& wh
 // "32-bit" for i386, "64-bit" for x64, the number otherwise.
 std::string MachineName(uint16_t machine);
 
+// A launcher is a few hundred KiB: a stub, or the launcher part of a book, anywhere near this
+// is no launcher to dress or to compare, and is not read into memory.
+inline constexpr int64_t kMaxLauncherSize = int64_t{64} << 20;
+
+// The first `end` bytes of source, the launcher part of a book whose package starts there;
+// nullopt when end is negative or over kMaxLauncherSize, or the source is shorter.
+std::optional<std::vector<unsigned char>> ReadLauncherPart(book::TPackageSource& source,
+                                                           int64_t end);
+
+// How the publisher is told which launcher this is: "32-bit launcher 1.0.0.0", without the
+// version when the image carries none.
+std::string LauncherDescription(const PeImage& image);
+
 // Why this file cannot serve as the launcher stub, or empty when it can: a Windows GUI
 // executable for i386 or x64, not a DLL, and without a book appended.
 std::string LauncherProblem(book::TPackageSource& source, const PeImage* image,

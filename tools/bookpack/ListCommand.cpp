@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/bookpack/FileStreams.h"
+#include "tools/bookpack/LauncherStub.h"
 #include "tools/bookpack/Refusal.h"
 #include "tools/bookpack/StubDressing.h"
 #include "tools/bookpack/TerminalText.h"
@@ -17,11 +18,9 @@ namespace {
 
 // The icon and version texts of the launcher part: a dressed book shows the publisher's.
 DressingSummary LauncherLook(book::TPackageSource& source, int64_t end) {
-  constexpr int64_t kMaxLauncherPart = int64_t{64} << 20;
-  if (end <= 0 || end > kMaxLauncherPart) return {};
-  std::vector<unsigned char> part(static_cast<size_t>(end));
-  if (source.ReadAt(0, part.data(), part.size()) != part.size()) return {};
-  return SummariseDressing(part);
+  if (end <= 0) return {};
+  const auto part = ReadLauncherPart(source, end);
+  return part ? SummariseDressing(*part) : DressingSummary{};
 }
 
 std::string Dotted(const std::array<uint16_t, 4>& v) {

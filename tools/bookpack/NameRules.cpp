@@ -21,14 +21,6 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-Finding Error(std::string_view name, std::string message) {
-  return {Severity::Error, std::string(name), std::move(message)};
-}
-
-Finding Warning(std::string_view name, std::string message) {
-  return {Severity::Warning, std::string(name), std::move(message)};
-}
-
 // The launcher's own rule, told apart by cause so the publisher knows what to rename.
 void CheckLauncherRule(std::string_view name, Findings& out) {
   const char* leaving = ", so the launcher refuses it as leaving the book folder";

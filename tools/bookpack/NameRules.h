@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/bookpack/BookHash.h"
 #include "tools/bookpack/Findings.h"
 
 namespace bookpack {
@@ -16,7 +17,6 @@ namespace bookpack {
 // folder a second reader of a shared machine gets beside it. Extracted paths are measured
 // below it.
 inline constexpr std::string_view kTypicalBookRoot = "C:\\ProgramData\\Lumbrix\\SE\\";
-inline constexpr size_t kBookIdLength = 32;
 inline constexpr size_t kReaderSuffixLength = 2;
 inline constexpr size_t kMaxWindowsPath = 259;
 inline constexpr size_t kMaxNameLength =

@@ -11,16 +11,6 @@
 namespace bookpack {
 namespace {
 
-Finding Error(std::string subject, std::string message) {
-  return {Severity::Error, std::move(subject), std::move(message)};
-}
-
-bool IsLowerHex32(const std::string& id) {
-  return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 std::string EntrySubject(size_t index, const book::TEntryHead& head) {
   return "entry " + std::to_string(index + 1) + " at offset " + std::to_string(head.Offset) +
          (head.Name.empty() ? "" : " (" + head.Name + ")");
@@ -37,7 +27,7 @@ void InspectHeader(book::TPackageReader& reader, PackageAudit& result) {
   if (!book::IsPlainFolderName(h.BookId)) {
     result.findings.push_back(
         Error("header", "the book id \"" + h.BookId + "\" is not a plain, non-empty folder name"));
-  } else if (!IsLowerHex32(h.BookId)) {
+  } else if (!IsBookId(h.BookId)) {
     result.findings.push_back(
         {Severity::Warning, "header",
          "the book id \"" + h.BookId + "\" is not 32 lowercase hex digits as packages carry"});
