@@ -2,13 +2,16 @@
 # Runs a fuzzer for SECONDS and prints its executions, coverage and crashes.
 #   scripts/fuzz.sh [--keep] [--fuzzer NAME] SECONDS [HOST_TREE]
 # NAME is package (the package reader, the default), book-audit (list and verify on a whole
-# book), pages (the page and style-sheet checks) or scripts (the script checks: a page and the
-# script it runs). HOST_TREE defaults to build/host and is built if needed (configured, if it
-# is not, from the host preset).
+# book), pages (the page and style-sheet checks), scripts (the script checks: a page and the
+# script it runs), or one of bookpack's readers of a launcher stub: resource (its resource
+# section), icon (an icon file), version (a version resource) or pe (a whole executable);
+# scripts/fuzz-stub.sh runs those four. HOST_TREE defaults to build/host and is built if needed
+# (configured, if it is not, from the host preset).
 # Exits non-zero when the fuzzer crashed. A crashing input is left under HOST_TREE/fuzz/artifacts/;
 # once the fault is fixed, keep it in the fuzzer's kept corpus (fuzz/corpus/ for the package
 # fuzzer, so that the host tests replay it; fuzz/audit/corpus/ for the book audit;
-# fuzz/page-corpus/ for the page checks; fuzz/script-corpus/ for the script checks). The kept
+# fuzz/page-corpus/ for the page checks; fuzz/script-corpus/ for the script checks;
+# fuzz/stub/corpus/NAME/ for the stub readers). The kept
 # corpus is read, not written; `scripts/fuzz.sh --keep SECONDS` merges what a run found into it,
 # minimised (only inputs that reach code the kept ones do not).
 set -euo pipefail
@@ -59,13 +62,47 @@ case $name in
     max_len=65536
     extra=(-rss_limit_mb=3072)
     ;;
-  *) echo "fuzz: no fuzzer named $name (package, book-audit, pages, scripts)" >&2; exit 2 ;;
+  resource | icon | version | pe)
+    fuzzer=$tree/fuzz/libfuzzer/${name}_fuzzer
+    kept=$root/fuzz/stub/corpus/$name
+    seeds=$tree/fuzz/stub-seeds/$name
+    dict=$root/fuzz/stub/$name.dict
+    # Inputs up to 256 KiB: a real stub is about 200 KiB, its resource section 19 KiB.
+    max_len=262144
+    extra=(-rss_limit_mb=4096)
+    ;;
+  *)
+    echo "fuzz: no fuzzer named $name (package, book-audit, pages, scripts, resource, icon," \
+         "version, pe)" >&2
+    exit 2
+    ;;
 esac
 
-if [ ! -x "$fuzzer" ] || [ ! -d "$tree/fuzz/seeds" ]; then
+if [ ! -x "$fuzzer" ] || [ ! -d "$tree/fuzz/seeds" ] || [ ! -x "$tree/fuzz/make_stub_seeds" ]; then
   [ -f "$tree/CMakeCache.txt" ] || (cd "$root" && cmake --preset host -B "$tree" >/dev/null)
-  cmake --build "$tree" -j 2 --target package_fuzzer_build fuzz_seeds bookpack
+  cmake --build "$tree" -j 2 --target package_fuzzer_build fuzz_seeds make_stub_seeds bookpack
 fi
+
+# The stub readers start from seeds written anew for each run, from bookpack's own writers and
+# from the real stubs and icon of the Windows trees that the host tree names
+# (QUIVO_STUB_TREES), when those are built.
+case $name in
+  resource | icon | version | pe)
+    real=()
+    stub_trees=$(sed -n 's/^QUIVO_STUB_TREES:[A-Z]*=//p' "$tree/CMakeCache.txt")
+    for stub in "$tree/tools/bookpack/launcher.exe" "$tree/tools/bookpack/launcher-x64.exe"; do
+      [ -f "$stub" ] && real+=(--stub "$stub")
+    done
+    if [ -n "$stub_trees" ]; then
+      for icon in "$stub_trees"/win32/resources/appres/launcher.ico \
+                  "$stub_trees"/win64/resources/appres/launcher.ico; do
+        [ -f "$icon" ] && real+=(--icon "$icon")
+      done
+    fi
+    "$tree/fuzz/make_stub_seeds" "$(dirname "$seeds")" "${real[@]}"
+    echo "fuzz: $name: seeds from bookpack's writers and $((${#real[@]} / 2)) real stubs and icons"
+    ;;
+esac
 
 # The book audit starts from books that bookpack builds now: the sample book on the smallest
 # launcher it accepts, and on each product stub whose tree is built (the build tree's tool
@@ -104,9 +141,10 @@ status=0
 # libFuzzer's status lines look like "#12345 DONE cov: 87 ft: 240 corp: 31/12Kb ...";
 # the final stats are "stat::number_of_executed_units: 12345".
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-[ -n "$executions" ] || executions=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
-edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | tr -dc '0-9')
-features=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | tr -dc '0-9')
+[ -n "$executions" ] || executions=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#' || true)
+# A crash on the first inputs leaves no status line: the report must still be printed.
+edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | tr -dc '0-9' || true)
+features=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | tr -dc '0-9' || true)
 crashes=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
   -o -name 'oom-*' \) | wc -l)
 
