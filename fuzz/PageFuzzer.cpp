@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/bookpack/CssReferences.h"
-#include "tools/bookpack/NameRules.h"
-#include "tools/bookpack/PageChecks.h"
+#include "tools/bookpack/pages/CssReferences.h"
+#include "tools/bookpack/book/NameRules.h"
+#include "tools/bookpack/pages/PageChecks.h"
 
 namespace {
 

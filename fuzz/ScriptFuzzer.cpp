@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/bookpack/ScriptCheck.h"
+#include "tools/bookpack/pages/ScriptCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

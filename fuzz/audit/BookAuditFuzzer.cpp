@@ -12,9 +12,9 @@
 #include <iostream>
 #include <streambuf>
 
-#include "tools/bookpack/ListCommand.h"
-#include "tools/bookpack/Refusal.h"
-#include "tools/bookpack/VerifyCommand.h"
+#include "tools/bookpack/cli/ListCommand.h"
+#include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/cli/VerifyCommand.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <tuple>
 
 #include "tests/support/StubImages.h"
-#include "tools/bookpack/IconFile.h"
-#include "tools/bookpack/LauncherStub.h"
-#include "tools/bookpack/PeResources.h"
-#include "tools/bookpack/StubDressing.h"
-#include "tools/bookpack/VersionResource.h"
+#include "tools/bookpack/pe/IconFile.h"
+#include "tools/bookpack/stub/LauncherStub.h"
+#include "tools/bookpack/pe/PeResources.h"
+#include "tools/bookpack/stub/StubDressing.h"
+#include "tools/bookpack/pe/VersionResource.h"
 
 namespace bookpack::fuzzing {
 namespace {

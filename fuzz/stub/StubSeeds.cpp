@@ -4,11 +4,11 @@
 
 #include "tests/support/IconFiles.h"
 #include "tests/support/StubImages.h"
-#include "tools/bookpack/FileStreams.h"
-#include "tools/bookpack/IconFile.h"
-#include "tools/bookpack/LittleEndian.h"
-#include "tools/bookpack/PeResources.h"
-#include "tools/bookpack/VersionResource.h"
+#include "tools/bookpack/io/FileStreams.h"
+#include "tools/bookpack/pe/IconFile.h"
+#include "tools/bookpack/pe/LittleEndian.h"
+#include "tools/bookpack/pe/PeResources.h"
+#include "tools/bookpack/pe/VersionResource.h"
 
 namespace bookpack::fuzzing {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "tests/bookpack/ExpectedPackage.h"
-#include "tools/bookpack/NameRules.h"
+#include "tools/bookpack/book/NameRules.h"
 
 namespace bookpack::testing {
 namespace {

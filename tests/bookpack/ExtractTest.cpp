@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "tests/bookpack/ExpectedPackage.h"
-#include "tools/bookpack/ContainedFile.h"
+#include "tools/bookpack/io/ContainedFile.h"
 
 namespace bookpack::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
-#include "tests/bookpack/HostileStubs.h"
-#include "tests/bookpack/ScriptBooks.h"
+#include "tests/bookpack/pe/HostileStubs.h"
+#include "tests/bookpack/pages/ScriptBooks.h"
 #include "platform/base/Handles.h"
 
 namespace bookpack::testing {

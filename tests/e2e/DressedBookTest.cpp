@@ -19,7 +19,7 @@
 #include "tests/e2e/LauncherUnderTest.h"
 #include "tests/e2e/MessageBoxes.h"
 #include "tests/e2e/Process.h"
-#include "tools/bookpack/StubDressing.h"
+#include "tools/bookpack/stub/StubDressing.h"
 #include "tests/e2e/TopWindows.h"
 #include "tests/support/viewer/FakeViewer.h"
 #include "tests/support/viewer/ViewerRegistry.h"

@@ -1,0 +1,873 @@
+// The engine resolves a page's addresses from the page's own folder (or the folder its <base>
+// names) on the reader's disk, where the book lies alone in a folder of its own; these checks
+// resolve them the same way against the book's file names, so a page that only works on the
+// publisher's machine is found before it ships.
+#include "tools/bookpack/pages/PageChecks.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tools/bookpack/pages/CssReferences.h"
+#include "tools/bookpack/pages/HtmlTokenizer.h"
+#include "tools/bookpack/pages/LineCounter.h"
+#include "tools/bookpack/book/NameRules.h"
+#include "tools/bookpack/pages/ScriptCheck.h"
+
+namespace bookpack {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsBlank(std::string_view text) { return Trimmed(text).empty(); }
+
+// The page as the tokenizer reads it: without a UTF-8 byte order mark, which the browser
+// drops (an editor on Windows often writes one), and a UTF-16 page narrowed to its ASCII
+// characters, which are all that tags, attributes and file names use.
+std::string Narrowed(std::string_view raw) {
+  const bool little = raw.starts_with("\xFF\xFE");
+  if (!little && !raw.starts_with("\xFE\xFF")) {
+    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+    return std::string(raw);
+  }
+  std::string out;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(raw[little ? i : i + 1]);
+    const auto high = static_cast<unsigned char>(raw[little ? i + 1 : i]);
+    out += (high == 0 && low < 0x80) ? static_cast<char>(low) : '?';
+  }
+  return out;
+}
+
+// ---- document mode ----
+
+constexpr std::string_view kOldModeEffect =
+    ", so the embedded browser shows it in an old document mode; ";
+
+// "IE=edge", or a version of 9 or more; a content may list several ("IE=9; IE=8", "IE=edge,
+// chrome=1") and the engine takes the newest it knows.
+bool AsksForNewestMode(std::string_view content) {
+  size_t start = 0;
+  while (start <= content.size()) {
+    size_t end = content.find_first_of(",;", start);
+    if (end == std::string_view::npos) end = content.size();
+    const std::string_view part = Trimmed(content.substr(start, end - start));
+    const size_t equals = part.find('=');
+    if (equals != std::string_view::npos &&
+        AsciiLowercase(Trimmed(part.substr(0, equals))) == "ie") {
+      const std::string value = AsciiLowercase(Trimmed(part.substr(equals + 1)));
+      if (value == "edge") return true;
+      size_t digits = 0;
+      while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
+      if (digits > 0 && (digits > 1 || value[0] >= '9')) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+bool IsModeTag(const HtmlToken& token) {
+  if (token.kind != HtmlToken::Kind::StartTag || token.name != "meta") return false;
+  const std::string* equiv = token.Attribute("http-equiv");
+  return equiv && AsciiLowercase(Trimmed(*equiv)) == "x-ua-compatible";
+}
+
+// What ends the part of the head where the engine still reads the tag: any element but
+// html, head, title and meta, the end of the head, or the text of the body.
+std::optional<std::string> ModeTagBlocker(const HtmlToken& token) {
+  switch (token.kind) {
+    case HtmlToken::Kind::StartTag:
+      if (token.name == "html" || token.name == "head" || token.name == "title" ||
+          token.name == "meta") {
+        return std::nullopt;
+      }
+      return "<" + token.name + ">";
+    case HtmlToken::Kind::EndTag:
+      if (token.name == "head" || token.name == "body" || token.name == "html")
+        return "</" + token.name + ">";
+      return std::nullopt;
+    case HtmlToken::Kind::Text:
+      if (IsBlank(token.text)) return std::nullopt;
+      return std::string("the page's text");
+    default:
+      return std::nullopt;
+  }
+}
+
+// ---- references ----
+
+// Where relative addresses of a page or style sheet are resolved: a folder of the book.
+struct BaseFolder {
+  std::vector<std::string> components;
+  bool usable = true;  // false when a <base> sends them out of the book (reported once)
+};
+
+struct Reference {
+  std::string address;
+  std::string shown;  // how the report names it: <script src="...">, url(...)
+  bool fetched;       // loaded with the page; a link the reader clicks is not
+  // Breaks for what the page cannot work without (a script, a style sheet, a frame);
+  // degrades for an image, a font, a link.
+  Impact impact = Impact::Degrades;
+  std::optional<size_t> offset;  // of the tag or the style text in a page
+};
+
+enum class TargetKind { None, Web, NetworkShare, Absolute, Outside, Local };
+
+struct Target {
+  TargetKind kind = TargetKind::None;
+  std::vector<std::string> components;  // Local: below the book folder
+  bool endsWithSlash = false;
+};
+
+std::string PercentDecoded(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The scheme of an absolute address, lowercase; empty for a relative one.
+std::string SchemeOf(std::string_view address) {
+  size_t i = 0;
+  while (i < address.size() &&
+         ((address[i] >= 'a' && address[i] <= 'z') || (address[i] >= 'A' && address[i] <= 'Z') ||
+          (i > 0 && ((address[i] >= '0' && address[i] <= '9') || address[i] == '+' ||
+                     address[i] == '-' || address[i] == '.')))) {
+    ++i;
+  }
+  if (i == 0 || i >= address.size() || address[i] != ':') return {};
+  return AsciiLowercase(address.substr(0, i));
+}
+
+Target Resolve(std::string_view written, const BaseFolder& base) {
+  std::string address;
+  for (char c : Trimmed(written)) {
+    if (c != '\t' && c != '\n' && c != '\r') address += c;  // browsers drop these
+  }
+  if (address.empty() || address[0] == '#') return {};  // this very page
+  // A template's placeholder ("{{page}}.jpg", "${n}.png"): a script writes the real address.
+  for (std::string_view marker : {"{{", "${", "<%", "{%"}) {
+    if (address.find(marker) != std::string::npos) return {};
+  }
+  if (address.starts_with("\\\\")) return {TargetKind::NetworkShare, {}, false};
+  if (address.starts_with("//")) return {TargetKind::Web, {}, false};
+  if (const std::string scheme = SchemeOf(address); !scheme.empty()) {
+    if (scheme.size() == 1) return {TargetKind::Absolute, {}, false};  // a drive letter
+    if (scheme == "http" || scheme == "https" || scheme == "ftp")
+      return {TargetKind::Web, {}, false};
+    if (scheme == "file") return {TargetKind::Absolute, {}, false};
+    return {};  // data:, javascript:, mailto:, about: ... name no file
+  }
+  if (const size_t cut = address.find_first_of("?#"); cut != std::string::npos) address.resize(cut);
+  const std::string path = PercentDecoded(address);
+  if (path.empty()) return {};
+  if (path[0] == '/' || path[0] == '\\') return {TargetKind::Absolute, {}, false};
+  Target target{TargetKind::Local, base.components, false};
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (target.components.empty()) return {TargetKind::Outside, {}, false};
+      target.components.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      target.components.push_back(segment);
+    }
+    start = end + 1;
+  }
+  const std::string last = path.substr(path.find_last_of("/\\") + 1);  // npos + 1: the whole
+  target.endsWithSlash = last.empty() || last == "." || last == "..";
+  return target;
+}
+
+std::string Joined(const std::vector<std::string>& components) {
+  std::string out;
+  for (const std::string& c : components) out += (out.empty() ? "" : "\\") + c;
+  return out;
+}
+
+std::vector<std::string> FolderOf(std::string_view name) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t cut = name.find('\\'); cut != std::string_view::npos; cut = name.find('\\', start)) {
+    out.emplace_back(name.substr(start, cut - start));
+    start = cut + 1;
+  }
+  return out;
+}
+
+class BookNames {
+ public:
+  BookNames(std::span<const std::string> names, std::span<const std::string> leftOut)
+      : leftOut_(leftOut.begin(), leftOut.end()) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      exact_.emplace(names[i], i);
+      lowered_.emplace(AsciiLowercase(names[i]), names[i]);
+    }
+  }
+  bool Holds(const std::string& name) const { return exact_.contains(name); }
+  std::optional<size_t> IndexOf(const std::string& name) const {
+    const auto it = exact_.find(name);
+    if (it == exact_.end()) return std::nullopt;
+    return it->second;
+  }
+  bool LeftOut(const std::string& name) const { return leftOut_.contains(name); }
+  // The book's name for a file that differs only in letter case, or nothing.
+  std::optional<std::string> InOtherCase(const std::string& name) const {
+    const auto it = lowered_.find(AsciiLowercase(name));
+    if (it == lowered_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, size_t> exact_;
+  std::unordered_map<std::string, std::string> lowered_;
+  std::unordered_set<std::string> leftOut_;
+};
+
+constexpr std::string_view kCopyIntoBook = "; copy the file into the book and refer to it there";
+
+// Elements whose href the engine loads with the page; any other rel is a link to follow.
+bool LinkIsFetched(const HtmlToken& tag) {
+  const std::string* rel = tag.Attribute("rel");
+  if (!rel) return false;
+  const std::string lower = AsciiLowercase(*rel);
+  for (std::string_view word : {"stylesheet", "icon", "preload", "prefetch", "import"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string ShownAttribute(const HtmlToken& tag, std::string_view attribute,
+                           const std::string& value) {
+  return "<" + tag.name + " " + std::string(attribute) + "=\"" + value + "\">";
+}
+
+void AddCssReferences(std::string_view css, std::optional<size_t> offset,
+                      std::vector<Reference>& out) {
+  for (CssReference& r : FindCssReferences(css)) {
+    std::string shown = r.import ? "@import \"" + r.address + "\"" : "url(" + r.address + ")";
+    const Impact impact = r.import ? Impact::Breaks : Impact::Degrades;
+    out.push_back({std::move(r.address), std::move(shown), true, impact, offset});
+  }
+}
+
+// Content the engine has no player for, named once per page and kind.
+enum class DeadContent { Flash, Applet, VbScript };
+
+struct DeadContentUse {
+  DeadContent kind;
+  std::string shown;  // the tag, as the report names it
+  std::string reference;
+  size_t offset;
+};
+
+struct PageReading {
+  std::vector<Reference> references;
+  std::optional<Reference> base;  // the first <base href>, which the engine uses
+  std::vector<Reference> frames;  // <frame src>, <iframe src>: pages shown in this one
+  std::vector<DeadContentUse> deadContent;
+  std::optional<std::string> zoneComment;    // the URL of a "saved from url" comment
+  std::vector<CssFeatureUse> styleFeatures;  // the first use of each, in the page
+  bool wholePage = false;                    // not a fragment: a doctype, <html>, <head> ...
+};
+
+bool EndsWithSwf(std::string_view address) {
+  const size_t cut = address.find_first_of("?#");
+  return AsciiLowercase(Trimmed(address.substr(0, cut))).ends_with(".swf");
+}
+
+constexpr std::string_view kFlashClassId = "d27cdb6e-ae6d-11cf-96b8-444553540000";
+
+// Flash or a Java applet by the element, its type, class id or file.
+std::optional<DeadContentUse> PluginOf(const HtmlToken& tag) {
+  auto lowered = [&](std::string_view name) {
+    const std::string* value = tag.Attribute(name);
+    return value ? AsciiLowercase(*value) : std::string();
+  };
+  if (tag.name == "applet") return DeadContentUse{DeadContent::Applet, "<applet>", {}, tag.offset};
+  if (tag.name == "object" || tag.name == "embed") {
+    const std::string type = lowered("type");
+    const std::string classId = lowered("classid");
+    const std::string* file = tag.Attribute(tag.name == "object" ? "data" : "src");
+    const std::string shown = "<" + tag.name + ">";
+    if (type.find("shockwave-flash") != std::string::npos ||
+        classId.find(kFlashClassId) != std::string::npos || (file && EndsWithSwf(*file))) {
+      return DeadContentUse{DeadContent::Flash, shown, file ? *file : std::string(), tag.offset};
+    }
+    if (type.find("java") != std::string::npos || classId.starts_with("java:") ||
+        classId.find("8ad9c840-044e-11d1-b3e9-00805f499d93") != std::string::npos) {
+      return DeadContentUse{DeadContent::Applet, shown, {}, tag.offset};
+    }
+  }
+  if (tag.name == "param" && lowered("name") == "movie") {
+    const std::string* value = tag.Attribute("value");
+    if (value && EndsWithSwf(*value))
+      return DeadContentUse{DeadContent::Flash, "<param name=\"movie\">", *value, tag.offset};
+  }
+  if (tag.name == "script") {
+    const std::string type = lowered("type");
+    const std::string language = lowered("language");
+    if (type.find("vbscript") != std::string::npos ||
+        language.find("vbscript") != std::string::npos) {
+      return DeadContentUse{
+          DeadContent::VbScript, "<script type=\"text/vbscript\">", {}, tag.offset};
+    }
+  }
+  return std::nullopt;
+}
+
+// "saved from url=(0014)about:internet": the URL, unless it is a file on this machine,
+// whose zone the page keeps.
+std::optional<std::string> ZoneOfComment(std::string_view comment) {
+  comment = Trimmed(comment);
+  constexpr std::string_view kMark = "saved from url=";
+  if (!AsciiLowercase(comment.substr(0, kMark.size())).starts_with(kMark)) return std::nullopt;
+  std::string_view url = comment.substr(kMark.size());
+  if (url.starts_with("(")) url.remove_prefix(std::min(url.find(')') + 1, url.size()));
+  url = Trimmed(url.substr(0, url.find_first_of(" \t\r\n")));
+  if (url.empty() || SchemeOf(url) == "file") return std::nullopt;
+  return std::string(url);
+}
+
+// The elements that make a document a whole page rather than a fragment a script loads.
+bool MarksWholePage(const HtmlToken& token) {
+  if (token.kind == HtmlToken::Kind::Doctype) return true;
+  if (token.kind != HtmlToken::Kind::StartTag) return false;
+  for (std::string_view name : {"html", "head", "body", "frameset", "title", "meta"}) {
+    if (token.name == name) return true;
+  }
+  return false;
+}
+
+Impact ImpactOfSource(const HtmlToken& tag) {
+  return tag.name == "script" || tag.name == "frame" || tag.name == "iframe" ? Impact::Breaks
+                                                                             : Impact::Degrades;
+}
+
+// The features of one style text, at their place in the page, each kept once per page.
+void AddCssFeatures(std::string_view css, size_t offset, bool isAttribute,
+                    std::vector<CssFeatureUse>& out) {
+  for (const CssFeatureUse& use : FindCssFeatures(css)) {
+    const bool seen = std::any_of(out.begin(), out.end(),
+                                  [&](const CssFeatureUse& u) { return u.feature == use.feature; });
+    if (!seen) out.push_back({use.feature, offset + (isAttribute ? 0 : use.offset)});
+  }
+}
+
+PageReading ReadPage(std::string_view page) {
+  PageReading found;
+  HtmlTokenizer tokenizer(page);
+  HtmlToken token;
+  bool inStyle = false;
+  while (tokenizer.Next(token)) {
+    found.wholePage = found.wholePage || MarksWholePage(token);
+    if (token.kind == HtmlToken::Kind::Text && inStyle) {
+      AddCssReferences(token.text, token.offset, found.references);
+      AddCssFeatures(token.text, token.offset, false, found.styleFeatures);
+    }
+    if (token.kind == HtmlToken::Kind::Comment && !found.zoneComment)
+      found.zoneComment = ZoneOfComment(token.text);
+    inStyle = token.kind == HtmlToken::Kind::StartTag && token.name == "style";
+    if (token.kind != HtmlToken::Kind::StartTag) continue;
+    if (auto plugin = PluginOf(token)) found.deadContent.push_back(std::move(*plugin));
+    for (const HtmlAttribute& a : token.attributes) {
+      if (a.name == "style") {
+        AddCssReferences(a.value, token.offset, found.references);
+        AddCssFeatures(a.value, token.offset, true, found.styleFeatures);
+      } else if (a.name == "src" || a.name == "background" || a.name == "poster" ||
+                 (a.name == "data" && token.name == "object")) {
+        Reference r{a.value, ShownAttribute(token, a.name, a.value), true, ImpactOfSource(token),
+                    token.offset};
+        if (a.name == "src" && (token.name == "frame" || token.name == "iframe"))
+          found.frames.push_back(r);
+        found.references.push_back(std::move(r));
+      } else if (a.name == "href") {
+        Reference r{a.value, ShownAttribute(token, a.name, a.value), false, Impact::Degrades,
+                    token.offset};
+        if (token.name == "base") {
+          r.impact = Impact::Breaks;
+          if (!found.base) found.base = std::move(r);
+        } else if (token.name == "a" || token.name == "area") {
+          found.references.push_back(std::move(r));
+        } else if (token.name == "link") {
+          r.fetched = LinkIsFetched(token);
+          if (r.fetched && token.Attribute("rel") &&
+              AsciiLowercase(*token.Attribute("rel")).find("stylesheet") != std::string::npos) {
+            r.impact = Impact::Breaks;
+          }
+          found.references.push_back(std::move(r));
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// Longer than any name Windows can extract, and a page named so is refused by the name rules:
+// its references are not resolved, so that each costs at most this much, not the name's size.
+constexpr size_t kLongestResolvedName = 1024;
+
+// The reference of a style feature's finding: one per page and feature.
+std::string_view FeatureName(CssFeature feature) {
+  switch (feature) {
+    case CssFeature::CustomProperty:
+      return "var()";
+    case CssFeature::Supports:
+      return "@supports";
+    case CssFeature::Grid:
+      return "grid";
+  }
+  return "";
+}
+
+std::string_view FeatureInWords(CssFeature feature) {
+  switch (feature) {
+    case CssFeature::CustomProperty:
+      return "a custom property (var(--...))";
+    case CssFeature::Supports:
+      return "an @supports rule";
+    case CssFeature::Grid:
+      return "the grid layout (display: grid, grid-template-..., grid-area)";
+  }
+  return "";
+}
+
+std::string_view WhatTheReaderSees(DeadContent kind) {
+  switch (kind) {
+    case DeadContent::Flash:
+      return "plays a Flash movie, which no reader's Windows has played since 2021: the reader "
+             "sees an empty box or nothing in its place; export the book as HTML pages";
+    case DeadContent::Applet:
+      return "runs a Java applet, which the reader's window has no player for: the reader sees an "
+             "empty box or nothing in its place";
+    case DeadContent::VbScript:
+      return "is VBScript, which the engine does not run in its newest document mode: whatever "
+             "it does never happens; write it in JavaScript";
+  }
+  return "";
+}
+
+class PageChecker {
+ public:
+  PageChecker(const BookNames& book, std::string page, std::string_view text,
+              std::vector<PageFinding>& out)
+      : book_(book), page_(std::move(page)), lines_(text), out_(out) {}
+
+  // Room for one key per reference, made at once rather than by rehashing as they come.
+  void Expect(size_t references) { reported_.reserve(references); }
+
+  // Whether a finding is kept: once per address and kind; of more than kShownOfOneKind of one
+  // kind on this page the first ones are kept and the rest counted in the last one kept.
+  bool Keep(const std::string& reference, PageProblem problem) {
+    std::string key = reference;
+    key += static_cast<char>('A' + static_cast<int>(problem));
+    if (!reported_.insert(std::move(key)).second) return false;
+    const auto [last, fresh] = kept_.try_emplace(problem, Kept{out_.size(), 0});
+    if (++last->second.count <= kShownOfOneKind) return true;
+    ++out_[last->second.index].more;
+    return false;
+  }
+
+  // key: what makes the finding one of its own, if more than its reference.
+  void Report(PageFinding finding, std::optional<size_t> offset, std::string_view key = {}) {
+    if (!Keep(key.empty() ? finding.reference : std::string(key), finding.problem)) return;
+    kept_[finding.problem].index = out_.size();
+    if (offset) std::tie(finding.line, finding.column) = lines_.At(*offset);
+    out_.push_back(std::move(finding));
+  }
+
+  // The message is made only for a finding that is kept: a hostile page of a million missing
+  // images costs a lookup each, not a line each.
+  template <typename MakeMessage>
+  void Report(const Reference& r, PageProblem problem, const MakeMessage& message,
+              Impact impact = Impact::Degrades) {
+    if (!Keep(r.address, problem)) return;
+    kept_[problem].index = out_.size();
+    PageFinding finding{page_, r.address, problem, r.shown + " " + message(), impact};
+    if (r.offset) std::tie(finding.line, finding.column) = lines_.At(*r.offset);
+    out_.push_back(std::move(finding));
+  }
+
+  // Resolves <base>; false when it leads out of the book, and every relative address with it.
+  BaseFolder BaseFor(const std::optional<Reference>& base) {
+    if (page_.size() > kLongestResolvedName) return {{}, false};
+    BaseFolder folder{FolderOf(page_), true};
+    if (!base) return folder;
+    const Target target = Resolve(base->address, folder);
+    switch (target.kind) {
+      case TargetKind::None:
+        return folder;
+      case TargetKind::Local:
+        folder.components = target.components;
+        if (!target.endsWithSlash && !folder.components.empty()) folder.components.pop_back();
+        return folder;
+      case TargetKind::Web:
+        Report(
+            *base, PageProblem::FromWeb,
+            [&] {
+              return std::string(
+                  "has the page fetch every relative address from the web, so a reader without "
+                  "internet gets a broken page; remove it");
+            },
+            Impact::Breaks);
+        break;
+      default:
+        Report(
+            *base, PageProblem::Outside,
+            [&] {
+              return std::string(
+                  "sends every relative address of the page out of the book folder, where the "
+                  "reader "
+                  "has none of its files; remove it");
+            },
+            Impact::Breaks);
+        break;
+    }
+    folder.usable = false;
+    return folder;
+  }
+
+  void Check(const Reference& r, const BaseFolder& base, bool fragment) {
+    const Target target = Resolve(r.address, base);
+    const Impact impact = r.fetched ? r.impact : Impact::Degrades;
+    switch (target.kind) {
+      case TargetKind::None:
+        return;
+      case TargetKind::Web:
+        if (r.fetched) {
+          Report(
+              r, PageProblem::FromWeb,
+              [&] {
+                return std::string(
+                    std::string(
+                        Trimmed(r.address).starts_with("//")
+                            ? "is fetched from another machine (from a page on disk, \"//\" "
+                              "names a network share), so a reader without that network gets "
+                              "a broken page"
+                            : "is fetched from the web, so a reader without internet gets a "
+                              "broken page") +
+                    std::string(kCopyIntoBook));
+              },
+              impact);
+        }
+        return;
+      case TargetKind::NetworkShare:
+      case TargetKind::Absolute:
+        Report(
+            r, PageProblem::Outside,
+            [&] {
+              return std::string(
+                  "points to an absolute path outside the book folder, where the reader has no "
+                  "such "
+                  "file" +
+                  std::string(kCopyIntoBook));
+            },
+            impact);
+        return;
+      case TargetKind::Outside:
+        Report(
+            r, PageProblem::Outside,
+            [&] {
+              return std::string("leads out of the book folder, where the reader has no such file" +
+                                 std::string(kCopyIntoBook));
+            },
+            impact);
+        return;
+      case TargetKind::Local:
+        break;
+    }
+    if (!base.usable) return;  // reported once with the <base>, or a name refused as too long
+    const std::string name = Joined(target.components);
+    if (book_.Holds(name)) return;
+    // A fragment's script may rewrite what it names before it is shown: not known here.
+    if (fragment) return;
+    if (const auto other = book_.InOtherCase(name)) {
+      Report(r, PageProblem::LetterCase, [&] {
+        return std::string(
+            "names \"" + name + "\", which differs only in letter case from the book's \"" +
+            *other +
+            "\": it works on Windows, but not where letter case counts (a copy "
+            "that bookpack extract writes on Linux); write the name as the file has it");
+      });
+      return;
+    }
+    Report(
+        r, PageProblem::Missing,
+        [&] {
+          return std::string(
+              "names \"" + name + "\", which is not a file of the book" +
+              (target.endsWithSlash ? " (a folder opens no index page from disk)"
+               : book_.LeftOut(name)
+                   ? " (it is empty, and a package cannot carry an empty file: give it its content)"
+                   : ""));
+        },
+        impact);
+  }
+
+  // Once per page and kind, however many movies or applets it holds.
+  void ReportDeadContent(const DeadContentUse& use) {
+    if (!deadContent_.insert(use.kind).second) return;
+    Report(PageFinding{page_, use.reference, PageProblem::Plugin,
+                       use.shown + (use.reference.empty() ? "" : " of \"" + use.reference + "\"") +
+                           " " + std::string(WhatTheReaderSees(use.kind))},
+           use.offset);
+  }
+
+  void ReportZoneComment(const std::string& url) {
+    Report(PageFinding{page_, url, PageProblem::ZoneComment,
+                       "has a \"saved from url=" + url +
+                           "\" comment, which moves it out of the reader's own computer into "
+                           "the zone of that address: there it may not open the book's other "
+                           "files (links, frames and its scripts' loads of pages without that "
+                           "comment); remove the comment"},
+           std::nullopt);
+  }
+
+  // The findings of the scripts the page runs, placed in their scripts already. Each fault of
+  // a script is its own finding, so its place is part of its key: two inline scripts of the
+  // page that fail are two findings, one script that fails on many pages is one.
+  void ReportScripts(ScriptChecks& scripts, std::string_view text, const BaseFolder& base) {
+    // A missing or outside script is a reference finding already; a script from the web is not
+    // the book's to check.
+    const auto locate = [&](std::string_view src) -> std::optional<BookScript> {
+      if (!base.usable) return std::nullopt;
+      const Target target = Resolve(src, base);
+      if (target.kind != TargetKind::Local) return std::nullopt;
+      std::string name = Joined(target.components);
+      const std::optional<size_t> index = book_.IndexOf(name);
+      if (!index) return std::nullopt;
+      return BookScript{*index, std::move(name)};
+    };
+    for (ScriptFinding& f : scripts.CheckPage(page_, text, locate)) {
+      const PageProblem problem = f.problem == ScriptProblem::Syntax ? PageProblem::ScriptSyntax
+                                  : f.problem == ScriptProblem::Module
+                                      ? PageProblem::ModuleScript
+                                      : PageProblem::BuiltinMissing;
+      const std::string key =
+          f.script + ":" + std::to_string(f.line) + ":" + std::to_string(f.column);
+      PageFinding finding{page_, std::move(f.script), problem, std::move(f.message)};
+      finding.line = f.line;
+      finding.column = f.column;
+      Report(std::move(finding), std::nullopt, key);
+    }
+  }
+
+  void ReportStyleFeature(const CssFeatureUse& use) {
+    Report(PageFinding{page_, std::string(FeatureName(use.feature)), PageProblem::StyleFeature,
+                       "uses " + std::string(FeatureInWords(use.feature)) +
+                           ", which the engine does not know: the page looks different in the "
+                           "reader's window (what the rule sets is left out)"},
+           use.offset);
+  }
+
+ private:
+  struct Kept {
+    size_t index;  // in out_, of the last one kept
+    size_t count;
+  };
+  const BookNames& book_;
+  std::string page_;
+  LineCounter lines_;
+  std::vector<PageFinding>& out_;
+  std::unordered_set<std::string> reported_;  // address and kind
+  std::map<PageProblem, Kept> kept_;
+  std::set<DeadContent> deadContent_;
+};
+
+bool IsModeProblem(PageProblem problem) {
+  return problem == PageProblem::NoModeTag || problem == PageProblem::ModeTagInComment ||
+         problem == PageProblem::ModeTagTooLate || problem == PageProblem::OldMode;
+}
+
+struct ProblemRow {
+  PageProblem problem;
+  std::string_view name;
+  Impact impact;
+  // The message names the place itself ("runs js\app.js, whose line 1, column 33 has ..."):
+  // a script's place is in the script, which the page's line and column would not say.
+  bool placedInWords = false;
+};
+
+// Every kind's JSON name and usual impact; kept in the order of the enumeration.
+constexpr ProblemRow kProblemTable[] = {
+    {PageProblem::NoModeTag, "no-mode-tag", Impact::Degrades},
+    {PageProblem::ModeTagInComment, "mode-tag-in-comment", Impact::Degrades},
+    {PageProblem::ModeTagTooLate, "mode-tag-too-late", Impact::Degrades},
+    {PageProblem::OldMode, "old-mode", Impact::Degrades},
+    {PageProblem::Missing, "missing", Impact::Degrades},  // a script or style sheet: breaks
+    {PageProblem::LetterCase, "letter-case", Impact::Degrades},
+    {PageProblem::Outside, "outside", Impact::Degrades},   // a script or style sheet: breaks
+    {PageProblem::FromWeb, "from-web", Impact::Degrades},  // a script or style sheet: breaks
+    {PageProblem::ScriptSyntax, "script-syntax", Impact::Breaks, true},
+    {PageProblem::ModuleScript, "module-script", Impact::Breaks},
+    {PageProblem::BuiltinMissing, "builtin-missing", Impact::Breaks, true},
+    {PageProblem::Plugin, "plugin", Impact::Breaks},
+    {PageProblem::ZoneComment, "zone-comment", Impact::Degrades},
+    {PageProblem::StyleFeature, "style-feature", Impact::Degrades},
+};
+
+const ProblemRow& RowOf(PageProblem problem) { return kProblemTable[static_cast<size_t>(problem)]; }
+
+}  // namespace
+
+std::string_view ProblemName(PageProblem problem) { return RowOf(problem).name; }
+
+Impact UsualImpact(PageProblem problem) { return RowOf(problem).impact; }
+
+bool IsPage(std::string_view name) {
+  const std::string extension = LowerExtension(name);
+  return extension == ".htm" || extension == ".html" || extension == ".xhtml";
+}
+
+bool IsStyleSheet(std::string_view name) { return LowerExtension(name) == ".css"; }
+
+std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::string_view raw) {
+  const std::string page = Narrowed(raw);
+  HtmlTokenizer tokenizer(page);
+  HtmlToken token;
+  std::optional<std::string> blocker;
+  bool inComment = false;
+  bool inTitle = false;  // the title's text is no text of the body
+  while (tokenizer.Next(token)) {
+    const bool titleText = inTitle && token.kind == HtmlToken::Kind::Text;
+    inTitle = token.kind == HtmlToken::Kind::StartTag && token.name == "title";
+    if (titleText) continue;
+    if (token.kind == HtmlToken::Kind::Comment &&
+        AsciiLowercase(token.text).find("x-ua-compatible") != std::string::npos) {
+      inComment = true;
+    }
+    if (IsModeTag(token)) {
+      const std::string* content = token.Attribute("content");
+      if (blocker) {
+        return PageFinding{std::string(pageName),
+                           {},
+                           PageProblem::ModeTagTooLate,
+                           "has its X-UA-Compatible meta tag after " + *blocker +
+                               ", where the engine ignores it" + std::string(kOldModeEffect) +
+                               "put this line first in its <head>, before every element but "
+                               "<title> and other <meta> tags: " +
+                               std::string(kCompatibleMetaTag)};
+      }
+      if (!content || !AsksForNewestMode(*content)) {
+        return PageFinding{std::string(pageName),
+                           {},
+                           PageProblem::OldMode,
+                           "has an X-UA-Compatible meta tag that asks for an old document mode "
+                           "(content=\"" +
+                               (content ? *content : std::string()) +
+                               "\"); ask for the newest with " + std::string(kCompatibleMetaTag)};
+      }
+      return std::nullopt;
+    }
+    if (!blocker) blocker = ModeTagBlocker(token);
+  }
+  if (inComment) {
+    return PageFinding{std::string(pageName),
+                       {},
+                       PageProblem::ModeTagInComment,
+                       "has its X-UA-Compatible meta tag only inside a comment, where the engine "
+                       "does not read it" +
+                           std::string(kOldModeEffect) +
+                           "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
+  }
+  return PageFinding{std::string(pageName),
+                     {},
+                     PageProblem::NoModeTag,
+                     "has no X-UA-Compatible meta tag" + std::string(kOldModeEffect) +
+                         "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
+}
+
+std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read,
+                                    std::span<const std::string> emptyFiles) {
+  std::vector<PageFinding> out;
+  // Made with the first page: a book of images and media needs no table of its names.
+  std::optional<BookNames> book;
+  std::unordered_set<std::string> framed;  // pages of the book shown in a frame
+  ScriptChecks scripts(read);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool page = IsPage(names[i]);
+    if (LowerExtension(names[i]) == ".swf") {
+      out.push_back({names[i], names[i], PageProblem::Plugin,
+                     "is a Flash movie, which no reader's Windows has played since 2021: a page "
+                     "that shows it shows an empty box or nothing; export the book as HTML "
+                     "pages"});
+      continue;
+    }
+    if (!page && !IsStyleSheet(names[i])) continue;
+    if (!book) book.emplace(names, emptyFiles);
+    const std::string text = Narrowed(read(i));
+    PageChecker checker(*book, names[i], text, out);
+    if (page) {
+      const PageReading found = ReadPage(text);
+      checker.Expect(found.references.size());
+      if (found.wholePage) {
+        if (auto mode = CheckDocumentMode(names[i], text)) out.push_back(std::move(*mode));
+      }
+      if (found.zoneComment) checker.ReportZoneComment(*found.zoneComment);
+      for (const DeadContentUse& use : found.deadContent) checker.ReportDeadContent(use);
+      const BaseFolder base = checker.BaseFor(found.base);
+      for (const Reference& r : found.references) checker.Check(r, base, !found.wholePage);
+      for (const Reference& f : found.frames) {
+        if (!base.usable) break;
+        if (const auto target = Resolve(f.address, base); target.kind == TargetKind::Local)
+          framed.insert(Joined(target.components));
+      }
+      for (const CssFeatureUse& use : found.styleFeatures) checker.ReportStyleFeature(use);
+      checker.ReportScripts(scripts, text, base);
+    } else {
+      std::vector<Reference> references;
+      AddCssReferences(text, std::nullopt, references);
+      const bool resolvable = names[i].size() <= kLongestResolvedName;
+      const BaseFolder base{resolvable ? FolderOf(names[i]) : std::vector<std::string>{},
+                            resolvable};
+      for (const Reference& r : references) checker.Check(r, base, false);
+      for (const CssFeatureUse& use : FindCssFeatures(text)) checker.ReportStyleFeature(use);
+    }
+  }
+  // A page in a frame takes its top page's document mode: its own tag changes nothing.
+  std::erase_if(out, [&](const PageFinding& f) {
+    return IsModeProblem(f.problem) && framed.contains(f.page);
+  });
+  return out;
+}
+
+Finding AsWarning(const PageFinding& finding) {
+  std::string message = finding.message;
+  if (finding.line > 0 && !RowOf(finding.problem).placedInWords) {
+    message += " (line " + std::to_string(finding.line) + ", column " +
+               std::to_string(finding.column) + ")";
+  }
+  return {Severity::Warning,
+          finding.page,
+          std::move(message),
+          finding.impact,
+          ProblemName(finding.problem),
+          finding.more};
+}
+
+}  // namespace bookpack
