@@ -1,7 +1,7 @@
 // Notices a signal that would end the tool (on Linux SIGINT, SIGTERM, SIGHUP, SIGQUIT and the
 // other outside signals; on Windows Ctrl+C, Ctrl+Break and the console being closed) while
-// a package is written, so that the work loop can stop between two buffers and remove its
-// half-written file instead of being killed in the middle.
+// a package is written, so that the work can be asked to stop between two buffers and remove
+// its half-written file instead of being killed in the middle.
 #pragma once
 
 #include <memory>
@@ -15,12 +15,15 @@ class InterruptWatch {
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
 
-  // Throws Interrupted (with the exit code a shell expects) once an interruption came.
-  void ThrowIfInterrupted();
+  // True once an interruption came.
+  bool InterruptionCame();
+  // The exit code a shell expects of a program so ended; meaningful once one came.
+  int ExitCode() const { return exitCode_; }
 
  private:
   struct Saved;
   std::unique_ptr<Saved> saved_;
+  int exitCode_ = 0;
 };
 
 }  // namespace bookpack

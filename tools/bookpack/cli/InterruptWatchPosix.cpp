@@ -8,7 +8,6 @@
 #include <ctime>
 
 #include "tools/bookpack/cli/InterruptWatch.h"
-#include "tools/bookpack/io/Refusal.h"
 
 namespace bookpack {
 namespace {
@@ -44,10 +43,12 @@ InterruptWatch::~InterruptWatch() {
   sigprocmask(SIG_SETMASK, &saved_->previous, nullptr);
 }
 
-void InterruptWatch::ThrowIfInterrupted() {
+bool InterruptWatch::InterruptionCame() {
+  if (exitCode_ != 0) return true;
   const timespec noWait{0, 0};
   const int signal = sigtimedwait(&saved_->watched, nullptr, &noWait);
-  if (signal > 0) throw Interrupted(128 + signal);
+  if (signal > 0) exitCode_ = 128 + signal;
+  return exitCode_ != 0;
 }
 
 }  // namespace bookpack

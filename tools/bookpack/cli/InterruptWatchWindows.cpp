@@ -1,6 +1,6 @@
 // The console calls its control handler on a thread of its own and passes it no context, so
 // the one place the handler can leave its news is state at namespace scope: an atomic flag
-// written only by the handler and read only by ThrowIfInterrupted, and the event with which
+// written only by the handler and read only by InterruptionCame, and the event with which
 // the watch tells a waiting handler that the clean-up is done.
 #include <windows.h>
 
@@ -8,7 +8,6 @@
 
 #include "platform/base/Handles.h"
 #include "tools/bookpack/cli/InterruptWatch.h"
-#include "tools/bookpack/io/Refusal.h"
 
 namespace bookpack {
 namespace {
@@ -59,9 +58,10 @@ InterruptWatch::~InterruptWatch() {
   cleanedUp = nullptr;
 }
 
-void InterruptWatch::ThrowIfInterrupted() {
+bool InterruptWatch::InterruptionCame() {
   // 0xC000013A is the exit status Windows gives a console program ended by Ctrl+C.
-  if (interruptRequested) throw Interrupted(static_cast<int>(0xC000013AU));
+  if (interruptRequested) exitCode_ = static_cast<int>(0xC000013AU);
+  return interruptRequested;
 }
 
 }  // namespace bookpack

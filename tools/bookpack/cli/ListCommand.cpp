@@ -1,5 +1,5 @@
-// list reads with the launcher's own rules; what it cannot read it reports and exits 1,
-// after printing whatever it did read.
+// list prints what the library read with the launcher's own rules; what it could not read it
+// reports and exits 1, after printing whatever it did read.
 #include "tools/bookpack/cli/ListCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -8,20 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/bookpack/io/FileStreams.h"
-#include "tools/bookpack/stub/LauncherStub.h"
+#include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/io/Refusal.h"
-#include "tools/bookpack/stub/StubDressing.h"
 #include "tools/bookpack/io/TerminalText.h"
 
 namespace bookpack {
 namespace {
-
-// The icon and version texts of the launcher part: a dressed book shows the publisher's.
-DressingSummary LauncherLook(book::TPackageSource& source, int64_t end) {
-  if (end <= 0) return {};
-  const auto part = ReadLauncherPart(source, end);
-  return part ? SummariseDressing(*part) : DressingSummary{};
-}
 
 std::string Dotted(const std::array<uint16_t, 4>& v) {
   return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
@@ -69,8 +61,8 @@ void PrintText(const PackageAudit& p, const BookReport& report, const DressingSu
   (void)std::fflush(stdout);
 }
 
-}  // namespace
-
+// The JSON document that `list --json` prints (schema in README.md); look is what the
+// launcher part shows of itself, its icon and version texts.
 std::string ListJson(const std::filesystem::path& file, const BookReport& report,
                      const std::vector<PageFinding>& pages, const DressingSummary& look) {
   const PackageAudit& p = report.audit;
@@ -131,40 +123,26 @@ std::string ListJson(const std::filesystem::path& file, const BookReport& report
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// Findings go to standard error after the listing; a package the launcher would refuse ends
+// the run with a refusal once whatever could be read was printed.
 int RunList(const std::filesystem::path& file, bool json) {
-  FileSource source(file);
-  const BookReport report = ReportBook(source, false, false);
-  const PackageAudit& inspection = report.audit;
-  DressingSummary look;
-  if (inspection.header && inspection.trailerOffset) {
-    look = LauncherLook(source, inspection.header->TableOffset);
+  const BookListing listing = ListBook(file, json);
+  if (listing.Complete()) {
     if (json) {
-      book::TPackageSource& book = report.beforeSignature
-                                       ? static_cast<book::TPackageSource&>(*report.beforeSignature)
-                                       : source;
-      std::cout << ListJson(file, report, AuditPages(book, inspection), look) << '\n';
+      std::cout << ListJson(file, listing.report, listing.pages, listing.look) << '\n';
     } else {
-      PrintText(inspection, report, look);
+      PrintText(listing.report.audit, listing.report, listing.look);
     }
   }
   std::cout.flush();
-  Findings findings = inspection.findings;
-  findings.insert(findings.end(), report.findings.begin(), report.findings.end());
-  if (!look.problem.empty()) {
-    findings.push_back(
-        {Severity::Error, "launcher",
-         "the launcher part " + look.problem + "; its icon and texts are not shown"});
-  }
-  for (const std::string& line : FormatFindings(findings)) {
+  for (const std::string& line : FormatFindings(listing.findings)) {
     std::cerr << "bookpack: " << ForTerminal(line) << '\n';
   }
-  if (HasErrors(findings)) {
+  if (!listing.Accepted()) {
     throw Refusal(Shown(file) + " is not a package the launcher would accept");
   }
   return 0;
 }
-
-namespace {
 
 class ListCommand final : public Command {
  public:

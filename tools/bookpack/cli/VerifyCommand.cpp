@@ -4,47 +4,36 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "tools/bookpack/package/BookReport.h"
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/TerminalText.h"
+#include "tools/bookpack/cli/ToolFolder.h"
+#include "tools/bookpack/operations/VerifyBook.h"
 
 namespace bookpack {
+namespace {
 
+// quiet: print the problems only, for scripts.
 int RunVerify(const std::filesystem::path& file, bool quiet) {
-  FileSource source(file);
-  const BookReport report = ReportBook(source, true, true);
-  Findings findings = report.audit.findings;
-  book::TPackageSource& book =
-      report.beforeSignature ? static_cast<book::TPackageSource&>(*report.beforeSignature) : source;
-  for (Finding& f : AuditEntryData(book, report.audit)) findings.push_back(std::move(f));
-  for (const PageFinding& f : AuditPages(book, report.audit)) findings.push_back(AsWarning(f));
-  for (const Finding& f : report.findings) findings.push_back(f);
+  const Verification verification = VerifyBook(file, RunningToolStubFolders());
   Findings shown;
-  for (const Finding& f : findings) {
+  for (const Finding& f : verification.findings) {
     if (!quiet || f.severity == Severity::Error) shown.push_back(f);
   }
   for (const std::string& line : FormatFindings(shown)) std::cout << ForTerminal(line) << '\n';
-  size_t errors = 0;
-  for (const Finding& f : findings) {
-    if (f.severity == Severity::Error) errors += 1 + f.more;
-  }
   if (!quiet) {
-    for (const std::string& note : report.notes) std::cout << ForTerminal(note) << '\n';
-    const std::string mainFile = report.audit.header ? report.audit.header->MainFileName : "";
+    for (const std::string& note : verification.notes) std::cout << ForTerminal(note) << '\n';
     std::cout << ForTerminal(Shown(file)) << ": "
-              << Counted(report.audit.entries.size(), "entry", "entries") << ", "
-              << ForTerminal(FindingCounts(findings, mainFile)) << '\n';
+              << Counted(verification.entryCount, "entry", "entries") << ", "
+              << ForTerminal(FindingCounts(verification.findings, verification.mainFile)) << '\n';
   }
   std::cout.flush();
-  if (errors > 0) {
+  if (!verification.Clean()) {
     std::cerr << "bookpack: " << ForTerminal(Shown(file)) << " has "
-              << Counted(errors, "problem", "problems") << '\n';
+              << Counted(verification.problems, "problem", "problems") << '\n';
     return 1;
   }
   return 0;
 }
-
-namespace {
 
 class VerifyCommand final : public Command {
  public:

@@ -119,9 +119,6 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   } catch (const bookpack::Refusal& e) {
     std::cerr << "bookpack: " << bookpack::ForTerminal(e.what()) << '\n';
     return kRefused;
-  } catch (const bookpack::Interrupted& e) {
-    std::cerr << "bookpack: " << e.what() << '\n';
-    return e.ExitCode();
   } catch (const std::exception& e) {
     std::cerr << "bookpack: " << bookpack::ForTerminal(e.what()) << '\n';
     return kRefused;

@@ -1,5 +1,5 @@
-// The errors that end a bookpack run with a message: a refused input (exit code 1) and an
-// interruption by the user (the package being written is removed first).
+// The errors that end a bookpack run with a message: a refused input and an interruption
+// asked for by the caller (the package being written is removed first).
 #pragma once
 
 #include <stdexcept>
@@ -14,12 +14,7 @@ class Refusal : public std::runtime_error {
 
 class Interrupted : public std::runtime_error {
  public:
-  explicit Interrupted(int exitCode)
-      : std::runtime_error("interrupted; nothing was written"), exitCode_(exitCode) {}
-  int ExitCode() const { return exitCode_; }
-
- private:
-  int exitCode_;
+  Interrupted() : std::runtime_error("interrupted; nothing was written") {}
 };
 
 }  // namespace bookpack

@@ -42,7 +42,8 @@ const InstalledLauncher* DressedFrom(book::TPackageSource& source, int64_t end,
   return nullptr;
 }
 
-void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
+void IdentifyLauncher(book::TPackageSource& source,
+                      const std::vector<std::filesystem::path>& stubFolders, BookReport& report) {
   const int64_t end = report.audit.header->TableOffset;
   std::string why;
   const auto image = ReadPeImage(source, why, end);
@@ -55,7 +56,7 @@ void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
   }
   const std::string kind = LauncherDescription(*image);
   std::vector<std::filesystem::path> lookedAt;
-  const std::vector<InstalledLauncher> installed = FindInstalledLaunchers(&lookedAt);
+  const std::vector<InstalledLauncher> installed = FindInstalledLaunchers(stubFolders, &lookedAt);
   const std::string fingerprint = LauncherFingerprint(source, *image, end);
   for (const InstalledLauncher& l : installed) {
     if (l.size == end && l.fingerprint == fingerprint) {
@@ -93,7 +94,8 @@ void IdentifyLauncher(book::TPackageSource& source, BookReport& report) {
 
 }  // namespace
 
-BookReport ReportBook(book::TPackageSource& source, bool portability, bool identify) {
+BookReport ReportBook(book::TPackageSource& source, bool portability,
+                      const std::vector<std::filesystem::path>* stubFolders) {
   BookReport report;
   report.signature = FindSignature(source);
   report.audit = AuditPackage(source, portability);
@@ -144,11 +146,11 @@ BookReport ReportBook(book::TPackageSource& source, bool portability, bool ident
   }
   // The launcher part ends where the entry table begins; a TableOffset that puts that end
   // outside the part in front of the header was a finding of the audit already.
-  if (identify && report.audit.header && report.audit.trailerOffset &&
+  if (stubFolders && report.audit.header && report.audit.trailerOffset &&
       report.audit.header->TableOffset >= 0 &&
       report.audit.header->TableOffset <=
           *report.audit.trailerOffset - book::kHeaderSizeField - book::kHeaderSize) {
-    IdentifyLauncher(source, report);
+    IdentifyLauncher(source, *stubFolders, report);
   }
   return report;
 }

@@ -3,6 +3,7 @@
 // launcher can find it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,9 @@ struct BookReport {
   std::vector<std::string> notes;  // lines of information for verify
 };
 
-// portability: the checks of verify; identify: compare the launcher part with the stubs
-// installed beside the tool.
-BookReport ReportBook(book::TPackageSource& source, bool portability, bool identify);
+// portability: the checks of verify; stubFolders, when given: compare the launcher part with
+// the stubs installed there.
+BookReport ReportBook(book::TPackageSource& source, bool portability,
+                      const std::vector<std::filesystem::path>* stubFolders);
 
 }  // namespace bookpack

@@ -183,11 +183,10 @@ size_t BytesSource::ReadAt(int64_t pos, void* buffer, size_t count) {
 }
 
 std::vector<InstalledLauncher> FindInstalledLaunchers(
+    const std::vector<std::filesystem::path>& stubFolders,
     std::vector<std::filesystem::path>* lookedAt) {
   std::vector<InstalledLauncher> found;
-  const auto folder = RunningToolFolder();
-  if (!folder) return found;
-  for (const std::filesystem::path& candidate : AllStubCandidates(*folder)) {
+  for (const std::filesystem::path& candidate : AllStubCandidates(stubFolders)) {
     if (lookedAt) lookedAt->push_back(candidate);
     std::error_code error;
     if (!std::filesystem::is_regular_file(candidate, error)) continue;

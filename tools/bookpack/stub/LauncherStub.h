@@ -97,8 +97,9 @@ struct InstalledLauncher {
   int64_t size = 0;
 };
 
-// Every stub that the running tool would find: launcher.exe and launcher-x64.exe beside it
-// and in ../share/pagorin-quivo/.
-std::vector<InstalledLauncher> FindInstalledLaunchers(std::vector<std::filesystem::path>* lookedAt);
+// Every stub in the stub folders of an install: launcher.exe and launcher-x64.exe in each.
+std::vector<InstalledLauncher> FindInstalledLaunchers(
+    const std::vector<std::filesystem::path>& stubFolders,
+    std::vector<std::filesystem::path>* lookedAt);
 
 }  // namespace bookpack

@@ -1,9 +1,8 @@
-// Where an installed bookpack finds the launcher stub when --launcher is not given: beside
-// the tool itself, or in the install's share/pagorin-quivo/ folder.
+// Where an installed bookpack keeps the launcher stubs: beside the tool itself, or in the
+// install's share/pagorin-quivo/ folder. The caller says where the tool lies.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 namespace bookpack {
@@ -11,13 +10,15 @@ namespace bookpack {
 inline constexpr const char* kStubFileName = "launcher.exe";  // the 32-bit product stub
 inline constexpr const char* kStub64FileName = "launcher-x64.exe";
 
-// The places looked at, in order, for a tool whose executable lies in toolFolder.
-std::vector<std::filesystem::path> StubCandidates(const std::filesystem::path& toolFolder);
+// The folders of an install whose tool lies in toolFolder, in the order they are looked at.
+std::vector<std::filesystem::path> InstalledStubFolders(const std::filesystem::path& toolFolder);
 
-// Both stubs in each of those places: what verify compares a book's launcher part with.
-std::vector<std::filesystem::path> AllStubCandidates(const std::filesystem::path& toolFolder);
+// The product stub in each of the folders, in their order: where build finds its stub.
+std::vector<std::filesystem::path> StubCandidates(
+    const std::vector<std::filesystem::path>& folders);
 
-// The folder of the running executable, when the system can tell.
-std::optional<std::filesystem::path> RunningToolFolder();
+// Both stubs in each of the folders: what verify compares a book's launcher part with.
+std::vector<std::filesystem::path> AllStubCandidates(
+    const std::vector<std::filesystem::path>& folders);
 
 }  // namespace bookpack

@@ -1,0 +1,42 @@
+// An observer that keeps what the library tells it, and says stop when a test wants it to:
+// the tests of the library's work read the findings and the progress from here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/bookpack/operations/WorkObserver.h"
+
+namespace bookpack::testing {
+
+class RecordingObserver final : public WorkObserver {
+ public:
+  void Checked(const Findings& findings) override {
+    ++checkedCalls;
+    checked = findings;
+  }
+  void Progress(int64_t done, int64_t total) override { progress.emplace_back(done, total); }
+  // Stops once it was asked stopAtQuestion times (the first question is number 1).
+  bool ShouldStop() override {
+    ++questions;
+    return stopAtQuestion && questions >= *stopAtQuestion;
+  }
+
+  // The findings as the front end would print them, one line each.
+  std::string Lines() const {
+    std::string out;
+    for (const std::string& line : FormatFindings(checked)) out += line + "\n";
+    return out;
+  }
+
+  int checkedCalls = 0;
+  Findings checked;
+  std::vector<std::pair<int64_t, int64_t>> progress;
+  std::optional<int> stopAtQuestion;
+  int questions = 0;
+};
+
+}  // namespace bookpack::testing

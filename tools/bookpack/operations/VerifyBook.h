@@ -1,0 +1,28 @@
+// Verifying a book: every check the launcher makes, the portability checks, every entry's
+// data against its key, the launcher part and the signature.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/bookpack/book/Findings.h"
+
+namespace bookpack {
+
+struct Verification {
+  Findings findings;               // in the order they are reported
+  std::vector<std::string> notes;  // which launcher the book carries, where its signature lies
+  size_t entryCount = 0;
+  std::string mainFile;  // empty when the header could not be read
+  size_t problems = 0;   // the errors, each grouped finding counted with its more
+  bool Clean() const { return problems == 0; }
+};
+
+// stubFolders: where the launchers the book's launcher part is compared with are installed.
+// Throws Refusal only when the file cannot be read at all.
+Verification VerifyBook(const std::filesystem::path& file,
+                        const std::vector<std::filesystem::path>& stubFolders);
+
+}  // namespace bookpack
