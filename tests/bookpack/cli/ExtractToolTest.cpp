@@ -1,17 +1,9 @@
-// bookpack extract: a round trip, hostile packages that try to write outside DIR, and a folder
-// swapped for a link while extract runs.
+// The bookpack executable's extract command, for what only the executable shows: its exit
+// codes, the problems and the refusal on standard error, the count it prints and -q. The work
+// itself is tested through the library (tests/bookpack/operations/ExtractTest.cpp).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-
-#include <atomic>
-#include <functional>
-#include <thread>
-
 #include "tests/bookpack/ExpectedPackage.h"
-#include "tools/bookpack/io/ContainedFile.h"
 
 namespace bookpack::testing {
 namespace {
@@ -20,7 +12,7 @@ const fs::path kTool = BOOKPACK_EXE;
 using book::testing::TestBook;
 using book::testing::ToBytes;
 
-class ExtractTest : public ::testing::Test {
+class ExtractToolTest : public ::testing::Test {
  protected:
   ToolResult Extract(const TestBook& book, std::vector<std::string> extra = {}) {
     WriteBytes(scratch_ / "book.exe", book.Build());
@@ -32,260 +24,36 @@ class ExtractTest : public ::testing::Test {
   ScratchFolder scratch_;
 };
 
-TEST_F(ExtractTest, WritesEveryEntryBelowDir) {
+TEST_F(ExtractToolTest, SaysHowManyFilesItWroteUnlessQuiet) {
+  TestBook book;
+  book.entries = {{"index.html", ToBytes("cover")}, {"a\\b.txt", ToBytes("b")}};
+  ToolResult result = Extract(book);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "extracted 2 files into " + (scratch_ / "dir").string() + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadText(scratch_ / "dir" / "a" / "b.txt"), "b");
+  result = Extract(book, {"--force", "-q"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+// Each problem on a line of its own, then the refusal; exit 1 and nothing written.
+TEST_F(ExtractToolTest, ARefusedPackageExitsWithOneAndItsProblemsOnStandardError) {
   TestBook book;
   book.entries = {{"index.html", ToBytes("cover")},
-                  {"a\\b\\c.txt", ToBytes("deep")},
-                  {"a\\b\\c.txt", ToBytes("later wins")},
-                  {"x/y.txt", ToBytes("slash")}};
+                  {"..\\evil.txt", ToBytes("evil")},
+                  {"CON", ToBytes("device")}};
   const ToolResult result = Extract(book);
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(ReadText(scratch_ / "dir" / "index.html"), "cover");
-  EXPECT_EQ(ReadText(scratch_ / "dir" / "a" / "b" / "c.txt"), "later wins");
-  EXPECT_EQ(ReadText(scratch_ / "dir" / "x" / "y.txt"), "slash");
-}
-
-TEST_F(ExtractTest, RefusesNamesThatLeaveDirAndWritesNothing) {
-  std::string tooDeep;  // deeper than extract goes
-  for (size_t i = 0; i < kMaxExtractDepth; ++i) tooDeep += "a\\";
-  for (const std::string& name :
-       {std::string("..\\evil.txt"), std::string("a\\..\\..\\evil.txt"),
-        std::string("a/../../evil.txt"), std::string("\\evil.txt"), std::string("/tmp/evil.txt"),
-        std::string("C:evil.txt"), std::string("CON"), tooDeep + "x.txt",
-        // every device name Windows knows, as the verify finds them
-        std::string("COM\xB9.txt"), std::string("LPT\xC2\xB2"), std::string("CONIN$"),
-        std::string("a\\conout$.log"), std::string("nul ."), std::string("com0")}) {
-    SCOPED_TRACE(name.substr(0, 40));
-    TestBook book;
-    book.entries = {{"index.html", ToBytes("cover")}, {name, ToBytes("evil")}};
-    const ToolResult result = Extract(book);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("nothing was extracted"), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(scratch_ / "dir"));
-    EXPECT_EQ(Listing(scratch_.path()), std::vector<std::string>{"book.exe"});
-  }
-}
-
-TEST_F(ExtractTest, NeverFollowsALinkPlantedOnThePath) {
-  fs::create_directories(scratch_ / "outside");
-  WriteText(scratch_ / "outside" / "victim.txt", "untouched");
-  struct Case {
-    std::string label;
-    std::string entry;
-    std::function<void()> plant;
-  };
-  const std::vector<Case> cases = {
-      {"folder link", "pages\\victim.txt",
-       [&] { fs::create_directory_symlink(scratch_ / "outside", scratch_ / "dir" / "pages"); }},
-      {"file link", "victim.txt",
-       [&] {
-         fs::create_symlink(scratch_ / "outside" / "victim.txt", scratch_ / "dir" / "victim.txt");
-       }},
-      {"deeper folder link", "a\\pages\\victim.txt",
-       [&] {
-         fs::create_directories(scratch_ / "dir" / "a");
-         fs::create_directory_symlink(scratch_ / "outside", scratch_ / "dir" / "a" / "pages");
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove_all(scratch_ / "dir");
-    fs::create_directories(scratch_ / "dir");
-    c.plant();
-    TestBook book;
-    book.entries = {{"index.html", ToBytes("cover")}, {c.entry, ToBytes("overwritten")}};
-    const ToolResult result = Extract(book, {"--force"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("symbolic link"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadText(scratch_ / "outside" / "victim.txt"), "untouched");
-    EXPECT_EQ(Listing(scratch_ / "outside"), std::vector<std::string>{"victim.txt"});
-  }
-}
-
-TEST_F(ExtractTest, RefusesANonEmptyDirUnlessForced) {
-  WriteText(scratch_ / "dir" / "old.txt", "old");
-  TestBook book;
-  ToolResult result = Extract(book);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("is not empty; give --force"), std::string::npos) << result.err;
-  EXPECT_EQ(Listing(scratch_ / "dir"), std::vector<std::string>{"old.txt"});
-  result = Extract(book, {"--force"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(Listing(scratch_ / "dir"),
-            (std::vector<std::string>{"index.html", "old.txt", "pages", "pages/p1.html"}));
-}
-
-// Extracting into the folder that holds the package would overwrite the package with one of
-// its own entries while it is being read.
-TEST_F(ExtractTest, RefusesATargetThatHoldsThePackage) {
-  TestBook book;
-  book.entries = {{"index.html", ToBytes("cover")}, {"book.exe", ToBytes("replaces the package")}};
-  WriteBytes(scratch_ / "book.exe", book.Build());
-  const Bytes package = ReadBytes(scratch_ / "book.exe");
-  fs::create_directories(scratch_ / "dir");
-  fs::create_hard_link(scratch_ / "book.exe", scratch_ / "dir" / "index.html");
-  const std::vector<std::string> targets = {scratch_.path().string(), (scratch_ / "dir").string()};
-  for (const std::string& target : targets) {
-    SCOPED_TRACE(target);
-    const ToolResult result =
-        RunTool(kTool, {"extract", (scratch_ / "book.exe").string(), target, "--force"}, scratch_);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("book.exe itself; extract into another folder"), std::string::npos)
-        << result.err;
-    EXPECT_EQ(ReadBytes(scratch_ / "book.exe"), package);
-  }
-}
-
-// A failure halfway leaves the folder as it was: what the run created is taken away again,
-// the folders it made for DIR included.
-TEST_F(ExtractTest, AFailedExtractionLeavesNothingItCreated) {
-  struct Case {
-    std::string label;
-    std::vector<book::testing::TestEntry> entries;  // the last one cannot be written
-    std::string target;
-    std::vector<std::string> extra;
-    std::vector<std::string> after;  // below scratch
-  };
-  const std::vector<Case> cases = {
-      {"a file in the way in DIR",
-       {{"index.html", ToBytes("cover")},
-        {"new\\deep\\x.txt", ToBytes("x")},
-        {"a\\b.txt", ToBytes("b")}},
-       "dir",
-       {"--force"},
-       {"book.exe", "dir", "dir/a"}},
-      {"a file in the way from the package itself, into new folders",
-       {{"index.html", ToBytes("cover")},
-        {"new\\deep\\x.txt", ToBytes("x")},
-        {"a", ToBytes("a")},
-        {"a\\b.txt", ToBytes("b")}},
-       "fresh/deeper",
-       {},
-       {"book.exe", "dir", "dir/a"}},
-  };
-  WriteText(scratch_ / "dir" / "a", "in the way");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TestBook book;
-    book.entries = c.entries;
-    WriteBytes(scratch_ / "book.exe", book.Build());
-    std::vector<std::string> args = {"extract", (scratch_ / "book.exe").string(),
-                                     (scratch_ / c.target).string()};
-    args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const ToolResult result = RunTool(kTool, args, scratch_);
-    EXPECT_EQ(result.exitCode, 1) << result.out;
-    EXPECT_NE(result.err.find("a symbolic link or not a folder"), std::string::npos) << result.err;
-    EXPECT_EQ(Listing(scratch_.path()), c.after);
-    EXPECT_EQ(ReadText(scratch_ / "dir" / "a"), "in the way");
-  }
-}
-
-// Something other than a regular file standing where a file goes is refused without being
-// opened for writing: a named pipe would wait for a reader for ever.
-TEST_F(ExtractTest, RefusesWhatIsNoRegularFileWhereAFileGoes) {
-  struct Case {
-    std::string label;
-    std::function<void(const fs::path&)> plant;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); },
-       "not a regular file but a named pipe"},
-      {"folder", [](const fs::path& p) { fs::create_directory(p); },
-       "not a regular file but a folder"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove_all(scratch_ / "dir");
-    fs::create_directories(scratch_ / "dir" / "pages");
-    c.plant(scratch_ / "dir" / "pages" / "p1.html");
-    const ToolResult result = Extract(TestBook{}, {"--force"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("refused to write " +
-                              (scratch_ / "dir" / "pages" / "p1.html").string() + ": " + c.message),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(Listing(scratch_ / "dir"), (std::vector<std::string>{"pages", "pages/p1.html"}));
-  }
-}
-
-// While extract runs, a helper swaps DIR with a link to another folder as fast as it can
-// (renameat2 with RENAME_EXCHANGE, which anyone who may write DIR's parent can do). Every file
-// must still land in the folder that extract opened, none in the other folder, a file of the
-// same name there is not overwritten, and after a failing last entry the undo removes nothing
-// there.
-TEST_F(ExtractTest, ASwapOfTheFolderDuringTheRunMovesNoWriteOrRemoval) {
-  constexpr int kFiles = 3000;
-  const fs::path outside = scratch_ / "outside";
-  fs::create_directories(outside);
-  // Files of the book's names (f0000.txt goes into sub, f0001.txt into DIR) and one other.
-  WriteText(outside / "f0000.txt", "theirs");
-  WriteText(outside / "f0001.txt", "theirs");
-  WriteText(outside / "victim.txt", "untouched");
-  const std::vector<std::string> outsideBefore = {"f0000.txt", "f0001.txt", "victim.txt"};
-  struct Case {
-    std::string label;
-    bool failsAtTheEnd;
-    std::string swapped;  // below scratch, exchanged with the link "link" to the other folder
-  };
-  const std::vector<Case> cases = {{"DIR swapped, a whole run", false, "dir"},
-                                   {"DIR swapped, a run undone", true, "dir"},
-                                   {"a folder in DIR swapped", true, "dir/sub"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TestBook book;
-    book.entries = {{"index.html", ToBytes("cover")}};
-    for (int i = 0; i < kFiles; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, i % 2 ? "f%04d.txt" : "sub\\f%04d.txt", i);
-      book.entries.push_back({name, ToBytes("ours")});
-    }
-    // The book's own file stands where its last entry needs a folder.
-    if (c.failsAtTheEnd) book.entries.push_back({"f0001.txt\\x.txt", ToBytes("x")});
-    WriteBytes(scratch_ / "book.exe", book.Build());
-    fs::remove_all(scratch_ / "dir");
-    fs::remove_all(scratch_ / "link");  // a link, or the folder the last swap left there
-    fs::create_directory_symlink(outside, scratch_ / "link");
-
-    std::atomic<bool> stop = false;
-    std::atomic<int> swaps = 0;
-    // The swaps begin once extract has started: DIR was opened when its first file is there.
-    // (Before that, DIR is only a name that the user gave, and whatever it names is opened.)
-    std::thread swapper([&] {
-      const std::string from = (scratch_ / c.swapped).string(), to = (scratch_ / "link").string();
-      std::error_code ignored;
-      while (!stop && !fs::exists(scratch_ / "dir" / "index.html", ignored)) {
-      }
-      while (!stop) {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
-      }
-    });
-    const ToolResult result =
-        RunTool(kTool, {"extract", (scratch_ / "book.exe").string(), (scratch_ / "dir").string()},
-                scratch_);
-    stop = true;
-    swapper.join();
-    EXPECT_GT(swaps.load(), 0) << "the folder was never swapped during the run";
-
-    EXPECT_EQ(Listing(outside), outsideBefore);
-    EXPECT_EQ(ReadText(outside / "f0000.txt"), "theirs");
-    EXPECT_EQ(ReadText(outside / "f0001.txt"), "theirs");
-    EXPECT_EQ(ReadText(outside / "victim.txt"), "untouched");
-    if (c.swapped != "dir") {
-      // Entering sub while it is the link is refused; the run fails, whenever that happened.
-      EXPECT_EQ(result.exitCode, 1) << result.err;
-      continue;
-    }
-    EXPECT_EQ(result.exitCode, c.failsAtTheEnd ? 1 : 0) << result.err;
-    // The folder extract made is under one of the two names, whichever the last swap left.
-    const fs::path made = fs::is_symlink(scratch_ / "dir") ? scratch_ / "link" : scratch_ / "dir";
-    if (c.failsAtTheEnd) {
-      EXPECT_TRUE(!fs::exists(made) || Listing(made).empty()) << Listing(made).size();
-    } else {
-      EXPECT_EQ(Listing(made).size(), static_cast<size_t>(kFiles + 2));  // index.html, sub
-      EXPECT_EQ(ReadText(made / "f0001.txt"), "ours");
-    }
-  }
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "bookpack: error: entry 2 at offset 46 (..\\evil.txt): has a \"..\" component, so the "
+            "launcher refuses it as leaving the book folder\n"
+            "bookpack: error: CON: uses the reserved device name \"CON\"\n"
+            "bookpack: " +
+                (scratch_ / "book.exe").string() + ": refused; nothing was extracted\n");
+  EXPECT_FALSE(fs::exists(scratch_ / "dir"));
 }
 
 }  // namespace
