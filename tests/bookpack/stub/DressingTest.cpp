@@ -1,12 +1,19 @@
 // Giving a book its own icon and version texts: the icon file's checks, the version resource,
-// the rewritten resource section and headers, and build, list and verify with the options.
+// the rewritten resource section and headers, and the library's build, list and verify of a
+// dressed book.
 // The stub here is a small PE image laid out by hand with its resources last, as the
 // launcher is linked; the Windows end-to-end test runs dressed copies of the real launcher.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <map>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/RecordingObserver.h"
+#include "tests/bookpack/stub/DressableStub.h"
+#include "tools/bookpack/operations/BuildBook.h"
+#include "tools/bookpack/operations/ListBook.h"
+#include "tools/bookpack/operations/VerifyBook.h"
 #include "tools/bookpack/pe/IconFile.h"
 #include "tests/support/IconFiles.h"
 #include "tests/support/StubImages.h"
@@ -18,7 +25,6 @@
 namespace bookpack::testing {
 namespace {
 
-const fs::path kTool = BOOKPACK_EXE;
 using book::testing::ToBytes;
 
 constexpr size_t kOptional = testsupport::kStubOptional;
@@ -31,7 +37,6 @@ uint32_t Get32(const Bytes& b, size_t at) {
 }
 using testsupport::StorePe16;
 using testsupport::StorePe32;
-std::u16string U16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 Bytes BareImage(bool resourcesFirst = false) { return testsupport::BareStubImage(resourcesFirst); }
 
@@ -41,65 +46,11 @@ Bytes IconFileOf(const std::vector<testsupport::IconFileImage>& images) {
   return testsupport::IconFileOf(images);
 }
 
-Bytes PublisherIcon() {
-  return IconFileOf(
-      {{16, BitmapImage(16, 0xFF2040C0)}, {32, BitmapImage(32, 0xFF10A050)}, {256, PngImage(256)}});
-}
-
-Resource Numbered(uint32_t type, uint32_t id, Bytes data) {
-  Resource r;
-  r.type.id = type;
-  r.name.id = id;
-  r.language = 0x0409;
-  r.data = std::move(data);
-  return r;
-}
-
-// The launcher's kinds of resources: icon, group, manifest, a named form layout, a string
-// table and the version.
-std::vector<Resource> StubResources() {
-  std::string why;
-  const auto icon = ParseIconFile(IconFileOf({{16, BitmapImage(16, 0xFF000000)}}), why);
-  std::vector<Resource> out = {Numbered(kResourceIcon, 1, icon->front().data),
-                               Numbered(kResourceGroupIcon, 1, GroupIconResource(*icon, 1)),
-                               Numbered(24, 1, ToBytes("<assembly>manifest</assembly>")),
-                               Numbered(6, 1, Bytes{3, 0, 'E', 0, 'x', 0, 't', 0})};
-  Resource layout = Numbered(10, 0, ToBytes("TPF0 a form layout"));
-  layout.name.text = U16("TFMLAUNCHER");
-  out.push_back(layout);
-  VersionInfo info;
-  info.fileVersion = info.productVersion = {1, 0, 0, 0};
-  info.texts = {{U16("CompanyName"), U16("Lumbrix")},
-                {U16("FileDescription"), U16("Pagorin Quivo book launcher")},
-                {U16("FileVersion"), U16("1.0.0.0")}};
-  out.push_back(Numbered(kResourceVersion, 1, *BuildVersionResource(info)));
-  return out;
-}
-
-Bytes DressableStub() {
-  std::string why;
-  auto stub = ReplaceResources(BareImage(), StubResources(), why);
-  EXPECT_TRUE(stub) << why;
-  return stub ? *stub : Bytes{};
-}
-
 const Resource* Find(const std::vector<Resource>& list, uint32_t type) {
   for (const Resource& r : list) {
     if (r.type.text.empty() && r.type.id == type) return &r;
   }
   return nullptr;
-}
-
-DressingOptions AllOptions(const fs::path& icon) {
-  DressingOptions o;
-  o.icon = icon;
-  o.title =
-      "The Lighthouse Cat \xE2\x80\x94 \xC3\x89"
-      "dition \xF0\x9F\x90\x88";  // em dash, É, a cat
-  o.publisher = "Harbour Press";
-  o.version = "2.1.7";
-  o.copyright = "\xC2\xA9 2026 Harbour Press";
-  return o;
 }
 
 class DressingTest : public ::testing::Test {
@@ -419,7 +370,7 @@ TEST(VersionResourceTest, ReadsBackWhatItWrites) {
   }
 }
 
-// ---- the tool ---------------------------------------------------------------------------
+// ---- building a dressed book -----------------------------------------------------------
 
 class DressedBuildTest : public DressingTest {
  protected:
@@ -427,87 +378,80 @@ class DressedBuildTest : public DressingTest {
     DressingTest::SetUp();
     WriteBook(scratch_ / "book", FixtureBook());
     fs::create_directories(scratch_ / "out");
-    tool_ = scratch_ / "prefix" / "bin" / "bookpack";
-    fs::create_directories(tool_.parent_path());
-    fs::copy_file(kTool, tool_);
-    WriteBytes(scratch_ / "prefix" / "share" / "pagorin-quivo" / "launcher.exe", stub_);
+    WriteBytes(Share() / "launcher.exe", stub_);
   }
-  ToolResult Build(std::vector<std::string> extra, const std::string& out = "book.exe") {
-    std::vector<std::string> args = {"build",  (scratch_ / "book").string(),
-                                     "--main", "index.html",
-                                     "-o",     (scratch_ / "out" / out).string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return RunTool(tool_, args, scratch_);
+  fs::path Share() const { return scratch_ / "share"; }
+  // The stub comes from the stub folder, as an installed tool finds it.
+  BuildOptions Options(const DressingOptions& dressing, const std::string& out = "book.exe") const {
+    BuildOptions options;
+    options.bookFolder = scratch_ / "book";
+    options.mainFile = "index.html";
+    options.stubFolders = {Share()};
+    options.output = scratch_ / "out" / out;
+    options.dressing = dressing;
+    return options;
   }
-  std::vector<std::string> All() const {
-    return {"--icon",         (scratch_ / "book.ico").string(),
-            "--title",        *AllOptions("").title,
-            "--publisher",    "Harbour Press",
-            "--book-version", "2.1.7",
-            "--copyright",    *AllOptions("").copyright};
+  BuiltBook Build(const BuildOptions& options) {
+    RecordingObserver observer;
+    return BuildBook(options, observer);
   }
-  fs::path tool_;
+  std::string Report(const Verification& v) const {
+    std::string out;
+    for (const std::string& line : FormatFindings(v.findings)) out += line + "\n";
+    for (const std::string& note : v.notes) out += note + "\n";
+    return out;
+  }
 };
 
 TEST_F(DressedBuildTest, ListShowsTheIconAndTextsAndVerifySaysTheBookIsDressed) {
-  const ToolResult build = Build(All());
-  ASSERT_EQ(build.exitCode, 0) << build.err;
-  EXPECT_NE(build.out.find("dressed with the book's own icon and texts"), std::string::npos)
-      << build.out;
-  const ToolResult list =
-      RunTool(tool_, {"list", (scratch_ / "out" / "book.exe").string(), "--json"}, scratch_);
-  ASSERT_EQ(list.exitCode, 0) << list.err;
-  const auto json = nlohmann::json::parse(list.out);
-  const auto& launcher = json["launcher"];
-  ASSERT_EQ(launcher["icon"].size(), 3u);
-  EXPECT_EQ(launcher["icon"][0], (nlohmann::json{{"width", 16}, {"height", 16}, {"bitDepth", 32}}));
-  EXPECT_EQ(launcher["icon"][2]["width"], 256);
-  EXPECT_EQ(launcher["fileVersion"], "2.1.7.0");
-  EXPECT_EQ(launcher["versionTexts"]["FileDescription"], *AllOptions("").title);
-  EXPECT_EQ(launcher["versionTexts"]["CompanyName"], "Harbour Press");
-  EXPECT_EQ(launcher["versionTexts"]["LegalCopyright"], *AllOptions("").copyright);
-  const ToolResult text =
-      RunTool(tool_, {"list", (scratch_ / "out" / "book.exe").string()}, scratch_);
-  EXPECT_NE(text.out.find("icon          16x16 32-bit, 32x32 32-bit, 256x256 32-bit"),
-            std::string::npos)
-      << text.out;
-  EXPECT_NE(text.out.find("version text  CompanyName: Harbour Press"), std::string::npos)
-      << text.out;
+  const BuiltBook built = Build(Options(AllOptions(scratch_ / "book.ico")));
+  EXPECT_TRUE(built.dressed);
+  const BookListing listing = ListBook(scratch_ / "out" / "book.exe", false);
+  ASSERT_TRUE(listing.Accepted());
+  const DressingSummary& look = listing.look;
+  ASSERT_EQ(look.images.size(), 3u);
+  EXPECT_EQ(look.images[0].width, 16);
+  EXPECT_EQ(look.images[0].height, 16);
+  EXPECT_EQ(look.images[0].bitCount, 32);
+  EXPECT_EQ(look.images[2].width, 256);
+  ASSERT_TRUE(look.version);
+  EXPECT_EQ(look.version->fileVersion, (std::array<uint16_t, 4>{2, 1, 7, 0}));
+  std::map<std::string, std::string> texts;
+  for (const auto& [key, value] : look.version->texts)
+    texts[Utf8FromUtf16(key)] = Utf8FromUtf16(value);
+  EXPECT_EQ(texts["FileDescription"], *AllOptions("").title);
+  EXPECT_EQ(texts["CompanyName"], "Harbour Press");
+  EXPECT_EQ(texts["LegalCopyright"], *AllOptions("").copyright);
 
-  const ToolResult verify =
-      RunTool(tool_, {"verify", (scratch_ / "out" / "book.exe").string()}, scratch_);
-  EXPECT_EQ(verify.exitCode, 0) << verify.out;
-  EXPECT_NE(
-      verify.out.find("installed at " +
-                      (scratch_ / "prefix" / "share" / "pagorin-quivo" / "launcher.exe").string() +
-                      ", dressed with the book's own icon and version texts"),
-      std::string::npos)
-      << verify.out;
+  const Verification verified = VerifyBook(scratch_ / "out" / "book.exe", {Share()});
+  EXPECT_TRUE(verified.Clean()) << Report(verified);
+  EXPECT_NE(Report(verified).find("installed at " + (Share() / "launcher.exe").string() +
+                                  ", dressed with the book's own icon and version texts"),
+            std::string::npos)
+      << Report(verified);
   // One changed byte of code: no longer the installed launcher, dressed or not.
   Bytes changed = ReadBytes(scratch_ / "out" / "book.exe");
   changed[0x250] ^= 0xFF;
   WriteBytes(scratch_ / "out" / "changed.exe", changed);
-  const ToolResult bad =
-      RunTool(tool_, {"verify", (scratch_ / "out" / "changed.exe").string()}, scratch_);
-  EXPECT_EQ(bad.exitCode, 1) << bad.out;
-  EXPECT_NE(bad.out.find("error: launcher: an unknown 32-bit launcher 2.1.7.0"), std::string::npos)
-      << bad.out;
+  const Verification bad = VerifyBook(scratch_ / "out" / "changed.exe", {Share()});
+  EXPECT_FALSE(bad.Clean());
+  EXPECT_NE(Report(bad).find("error: launcher: an unknown 32-bit launcher 2.1.7.0"),
+            std::string::npos)
+      << Report(bad);
 }
 
 TEST_F(DressedBuildTest, WithoutOptionsTheStubIsCopiedAsItIsAndWithThemTheBytesRepeat) {
-  ASSERT_EQ(Build({}, "plain.exe").exitCode, 0);
+  EXPECT_FALSE(Build(Options({}, "plain.exe")).dressed);
   const Bytes plain = ReadBytes(scratch_ / "out" / "plain.exe");
   EXPECT_EQ(Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(stub_.size())), stub_);
-  ASSERT_EQ(Build(All(), "one.exe").exitCode, 0);
-  ASSERT_EQ(Build(All(), "two.exe").exitCode, 0);
+  Build(Options(AllOptions(scratch_ / "book.ico"), "one.exe"));
+  Build(Options(AllOptions(scratch_ / "book.ico"), "two.exe"));
   const Bytes one = ReadBytes(scratch_ / "out" / "one.exe");
   EXPECT_EQ(one, ReadBytes(scratch_ / "out" / "two.exe"));
   // The package behind the dressed stub is the plain book's, moved by the stub's new length.
-  const size_t dressedSize =
-      DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "x").size();
-  EXPECT_EQ(Bytes(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(dressedSize)),
-            DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "x"));
-  EXPECT_EQ(one.size() - dressedSize, plain.size() - stub_.size());
+  const Bytes dressed = DressStub(stub_, PrepareDressing(AllOptions(scratch_ / "book.ico")), "x");
+  EXPECT_EQ(Bytes(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(dressed.size())), dressed);
+  EXPECT_EQ(one.size() - dressed.size(), plain.size() - stub_.size());
 }
 
 TEST_F(DressedBuildTest, RefusalsNameThePathAndWriteNothing) {
@@ -516,29 +460,36 @@ TEST_F(DressedBuildTest, RefusalsNameThePathAndWriteNothing) {
   WriteBytes(scratch_ / "other-stub.exe", BareImage(true));
   struct Case {
     std::string label;
-    std::vector<std::string> extra;
+    std::function<void(BuildOptions&)> change;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"damaged icon",
-       {"--icon", (scratch_ / "cut.ico").string()},
+      {"damaged icon", [&](BuildOptions& o) { o.dressing.icon = scratch_ / "cut.ico"; },
        (scratch_ / "cut.ico").string() + ": the icon file is cut short"},
-      {"missing icon",
-       {"--icon", (scratch_ / "none.ico").string()},
+      {"missing icon", [&](BuildOptions& o) { o.dressing.icon = scratch_ / "none.ico"; },
        "cannot read " + (scratch_ / "none.ico").string() + ": No such file or directory"},
-      {"control character",
-       {"--title", "Tab\there"},
+      {"control character", [](BuildOptions& o) { o.dressing.title = "Tab\there"; },
        "--title: the text holds the control character U+0009"},
-      {"bad version", {"--book-version", "2.1"}, "--book-version: \"2.1\" is not a version"},
+      {"bad version", [](BuildOptions& o) { o.dressing.version = "2.1"; },
+       "--book-version: \"2.1\" is not a version"},
       {"stub that cannot be dressed",
-       {"--title", "A", "--launcher", (scratch_ / "other-stub.exe").string()},
+       [&](BuildOptions& o) {
+         o.dressing.title = "A";
+         o.launcher = scratch_ / "other-stub.exe";
+       },
        "other-stub.exe cannot be given the book's icon and texts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const ToolResult result = Build(c.extra);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    BuildOptions options = Options({});
+    c.change(options);
+    RecordingObserver observer;
+    try {
+      BuildBook(options, observer);
+      ADD_FAILURE() << "built";
+    } catch (const Refusal& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
     EXPECT_TRUE(Listing(scratch_ / "out").empty());
   }
 }
