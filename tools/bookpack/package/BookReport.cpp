@@ -6,6 +6,8 @@
 #include "BookFormat/CertificateTable.h"
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/stub/InstalledLaunchers.h"
+#include "tools/bookpack/stub/LauncherStub.h"
 #include "tools/bookpack/stub/StubDressing.h"
 
 namespace bookpack {

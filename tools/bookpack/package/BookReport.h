@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "tools/bookpack/book/Findings.h"
-#include "tools/bookpack/stub/LauncherStub.h"
+#include "tools/bookpack/io/ByteSources.h"
+#include "tools/bookpack/package/Signature.h"
 #include "tools/bookpack/package/PackageAudit.h"
 
 namespace bookpack {
