@@ -118,6 +118,19 @@ inline std::vector<std::string> EntryKeys(const std::vector<FixtureFile>& files)
   return out;
 }
 
+// A package of the kind bookpack writes, with the entry table at the stub's end.
+inline book::testing::TestBook GoodBook() {
+  book::testing::TestBook book;
+  book.entries = {
+      {"index.html",
+       book::testing::ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">")},
+      {"pages\\p1.html",
+       book::testing::ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+                              "<p>one</p><a href=\"../index.html\">back</a>")}};
+  book.prefix = MinimalLauncher();
+  return book;
+}
+
 // A test package as bookpack would write it: the entries' keys are their content hashes
 // (TestBook's own keys are counters), and the prefix a launcher that bookpack accepts.
 inline Bytes KeyedPackage(const book::testing::TestBook& t) {

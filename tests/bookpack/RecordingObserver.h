@@ -1,5 +1,5 @@
-// An observer that keeps what the library tells it, and says stop when a test wants it to:
-// the tests of the library's work read the findings and the progress from here.
+// What the tests of the library's work read its results through: an observer that keeps what
+// the library tells it and says stop when a test wants it to, and a verification's report.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/bookpack/operations/VerifyBook.h"
 #include "tools/bookpack/operations/WorkObserver.h"
 
 namespace bookpack::testing {
@@ -38,5 +39,13 @@ class RecordingObserver final : public WorkObserver {
   std::optional<int> stopAtQuestion;
   int questions = 0;
 };
+
+// The findings and notes of a verification as verify's report shows them, one line each.
+inline std::string Report(const Verification& verification) {
+  std::string out;
+  for (const std::string& line : FormatFindings(verification.findings)) out += line + "\n";
+  for (const std::string& note : verification.notes) out += note + "\n";
+  return out;
+}
 
 }  // namespace bookpack::testing

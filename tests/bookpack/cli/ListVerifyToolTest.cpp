@@ -18,17 +18,6 @@ using book::testing::PackageLayout;
 using book::testing::TestBook;
 using book::testing::ToBytes;
 
-// A package of the kind bookpack writes, with the entry table at the stub's end.
-TestBook GoodBook() {
-  TestBook book;
-  book.entries = {
-      {"index.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">")},
-      {"pages\\p1.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
-                                 "<p>one</p><a href=\"../index.html\">back</a>")}};
-  book.prefix = MinimalLauncher();
-  return book;
-}
-
 TEST(VerifyToolTest, CleanPackageExitsZeroAndWarningsKeepZero) {
   ScratchFolder scratch;
   TestBook clean = GoodBook();

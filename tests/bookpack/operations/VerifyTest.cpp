@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/RecordingObserver.h"
 #include "tests/support/PackageLayout.h"
 #include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/operations/VerifyBook.h"
@@ -16,25 +17,6 @@ namespace {
 using book::testing::PackageLayout;
 using book::testing::TestBook;
 using book::testing::ToBytes;
-
-// The findings and notes as verify's report shows them, one line each.
-std::string Report(const Verification& verification) {
-  std::string out;
-  for (const std::string& line : FormatFindings(verification.findings)) out += line + "\n";
-  for (const std::string& note : verification.notes) out += note + "\n";
-  return out;
-}
-
-// A package of the kind bookpack writes, with the entry table at the stub's end.
-TestBook GoodBook() {
-  TestBook book;
-  book.entries = {
-      {"index.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">")},
-      {"pages\\p1.html", ToBytes("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
-                                 "<p>one</p><a href=\"../index.html\">back</a>")}};
-  book.prefix = MinimalLauncher();
-  return book;
-}
 
 // Each damage is named, and the report is still whole, down to its summary line: a
 // TableOffset no launcher part can end at as much as bytes hidden between the entries, the

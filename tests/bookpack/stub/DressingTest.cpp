@@ -395,12 +395,6 @@ class DressedBuildTest : public DressingTest {
     RecordingObserver observer;
     return BuildBook(options, observer);
   }
-  std::string Report(const Verification& v) const {
-    std::string out;
-    for (const std::string& line : FormatFindings(v.findings)) out += line + "\n";
-    for (const std::string& note : v.notes) out += note + "\n";
-    return out;
-  }
 };
 
 TEST_F(DressedBuildTest, ListShowsTheIconAndTextsAndVerifySaysTheBookIsDressed) {
