@@ -13,7 +13,7 @@ class Command {
   virtual ~Command() = default;
   // Adds the command to the tool's command line and returns the command's own part of it.
   virtual CLI::App& Register(CLI::App& tool) = 0;
-  // Returns the exit code; refusals are thrown as Refusal, interruptions as Interrupted.
+  // Returns the exit code; refusals are thrown as Refusal.
   virtual int Run() = 0;
 };
 

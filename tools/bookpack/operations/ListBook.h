@@ -14,7 +14,7 @@ namespace bookpack {
 
 struct BookListing {
   // The header and entries are there to be shown only when header and trailerOffset were
-  // read (complete() below); what could not be read is among the findings.
+  // read (Complete() below); what could not be read is among the findings.
   BookReport report;
   DressingSummary look;            // the launcher part's icon and version texts
   std::vector<PageFinding> pages;  // when asked for: the pages' findings
