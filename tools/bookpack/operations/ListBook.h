@@ -14,7 +14,9 @@ namespace bookpack {
 
 struct BookListing {
   // The header and entries are there to be shown only when header and trailerOffset were
-  // read (Complete() below); what could not be read is among the findings.
+  // read (Complete() below); what could not be read is among the findings. The part in front
+  // of a signature (report.beforeSignature) is not kept: it read through the file, which is
+  // closed once the listing is made.
   BookReport report;
   DressingSummary look;            // the launcher part's icon and version texts
   std::vector<PageFinding> pages;  // when asked for: the pages' findings
