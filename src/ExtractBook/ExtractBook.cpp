@@ -154,7 +154,7 @@ bool TExtractBook::ExtractAll() {
     FProgress->pbTotalProgress->SetPosition(i);
     // The only moment a click on Abort gets through.
     Application().ProcessMessages();
-    if (FProgress->FAborted) {
+    if (FProgress->Aborted()) {
       RemoveBookFolder();
       return false;
     }

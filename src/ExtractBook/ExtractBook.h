@@ -52,9 +52,8 @@ class TExtractBook : public TObject {
   const std::string& BookFolder() const { return FBookFolder; }
   // Deletes the book folder tree when the folder is known and exists.
   void RemoveBookFolder();
-
   // True exactly when the header's run-direct byte is 1.
-  bool FRunDirect = false;
+  bool RunDirect() const { return FRunDirect; }
 
  private:
   void ReadHeader();
@@ -76,6 +75,7 @@ class TExtractBook : public TObject {
   std::string FBookFolder;
   std::string FBookId;
   std::string FMainFileName;
+  bool FRunDirect = false;
   // The header block as read; FHeaderRec is the view the reader fills.
   std::unique_ptr<book::TBookHeader> FHeader;
   book::TBookHeader* FHeaderRec;

@@ -1,5 +1,5 @@
 // The extraction progress dialog: a bar, a "Processing:" line and the Abort button, whose
-// click only raises FAborted for the extractor to poll.
+// click only raises a flag for the extractor to poll.
 #pragma once
 
 #include "platform/controls/Button.h"
@@ -15,8 +15,12 @@ class TProgress : public TForm {
   TLabel* lab_Current = nullptr;
   TButton* btnClose = nullptr;
   TProgressBar* pbTotalProgress = nullptr;
-  bool FAborted = false;
 
   void FormCreate(TObject* Sender);
   void btnCloseClick(TObject* Sender);
+  // Whether Abort was clicked since the dialog was created.
+  bool Aborted() const { return FAborted; }
+
+ private:
+  bool FAborted = false;
 };
