@@ -154,7 +154,7 @@ bool TExtractBook::ExtractAll() {
     FProgress->pbTotalProgress->SetPosition(i);
     // The only moment a click on Abort gets through.
     Application().ProcessMessages();
-    if (FProgress->Aborted()) {
+    if (FProgress->FAborted) {
       RemoveBookFolder();
       return false;
     }

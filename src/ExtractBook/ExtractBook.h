@@ -52,8 +52,9 @@ class TExtractBook : public TObject {
   const std::string& BookFolder() const { return FBookFolder; }
   // Deletes the book folder tree when the folder is known and exists.
   void RemoveBookFolder();
-  // True exactly when the header's run-direct byte is 1.
-  bool RunDirect() const { return FRunDirect; }
+
+  // True exactly when the header's run-direct byte is 1; read by the caller after ExtractFrom.
+  bool FRunDirect = false;
 
  private:
   void ReadHeader();
@@ -75,7 +76,6 @@ class TExtractBook : public TObject {
   std::string FBookFolder;
   std::string FBookId;
   std::string FMainFileName;
-  bool FRunDirect = false;
   // The header block as read; FHeaderRec is the view the reader fills.
   std::unique_ptr<book::TBookHeader> FHeader;
   book::TBookHeader* FHeaderRec;

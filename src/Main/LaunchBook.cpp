@@ -49,7 +49,7 @@ void OpenBook(TExtractBook& extractor, bool& keepFiles) {
   const std::string mainFile = extractor.GetMainFilePath();
   if (!FileExists(mainFile)) return;
 
-  const bool shellRoute = extractor.RunDirect() && !SameText(ExtractFileExt(mainFile), ".opf");
+  const bool shellRoute = extractor.FRunDirect && !SameText(ExtractFileExt(mainFile), ".opf");
   keepFiles = shellRoute;
   if (shellRoute) {
     // The extractor still holds the book folder, so the program starts from this launcher's

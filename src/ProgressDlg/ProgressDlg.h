@@ -1,5 +1,5 @@
 // The extraction progress dialog: a bar, a "Processing:" line and the Abort button, whose
-// click only raises a flag for the extractor to poll.
+// click only raises FAborted for the extractor to poll.
 #pragma once
 
 #include "platform/controls/Button.h"
@@ -18,9 +18,7 @@ class TProgress : public TForm {
 
   void FormCreate(TObject* Sender);
   void btnCloseClick(TObject* Sender);
-  // Whether Abort was clicked since the dialog was created.
-  bool Aborted() const { return FAborted; }
-
- private:
+  // Raised by Abort, read by the extractor after each entry: the dialog's one public flag, so
+  // that no callback runs from the dialog into the extractor.
   bool FAborted = false;
 };

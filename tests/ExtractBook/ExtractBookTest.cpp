@@ -25,7 +25,7 @@ TEST_F(ExtractTest, WritesEveryEntryAndAnswersTheLaunchQuestions) {
     EXPECT_EQ(testsupport::ReadFileText(Target(entry.name)), Text(entry.data)) << entry.name;
   }
   EXPECT_EQ(extractor.GetMainFilePath(), BookFolder() + "\\index.html");
-  EXPECT_FALSE(extractor.RunDirect());
+  EXPECT_FALSE(extractor.FRunDirect);
 }
 
 TEST_F(ExtractTest, RunDirectOnlyForTheByteOne) {
@@ -39,7 +39,7 @@ TEST_F(ExtractTest, RunDirectOnlyForTheByteOne) {
     WritePackage();
     TExtractBook extractor;
     ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
-    EXPECT_EQ(extractor.RunDirect(), c.runDirect);
+    EXPECT_EQ(extractor.FRunDirect, c.runDirect);
   }
 }
 

@@ -33,7 +33,7 @@ using ProgressDialog = ApplicationTest;
 TEST_F(ProgressDialog, IsBuiltFromItsStoredLayout) {
   auto dlg = std::make_unique<TProgress>(&Application());
   ASSERT_TRUE(dlg->lbProcess && dlg->lab_Current && dlg->btnClose && dlg->pbTotalProgress);
-  EXPECT_FALSE(dlg->Aborted());
+  EXPECT_FALSE(dlg->FAborted);
   EXPECT_FALSE(IsWindowVisible(dlg->Handle()));
   EXPECT_EQ(WindowText(dlg->Handle()), "Processing Files...");
   EXPECT_EQ(WindowText(dlg->lbProcess->Handle()), "Processing:");
@@ -87,7 +87,7 @@ TEST_F(ProgressDialog, ShowsAsTheExtractorSetsItUp) {
     Application().ProcessMessages();
     EXPECT_EQ(SendMessageA(dlg->pbTotalProgress->Handle(), PBM_GETPOS, 0, 0), i);
   }
-  EXPECT_FALSE(dlg->Aborted());
+  EXPECT_FALSE(dlg->FAborted);
   const HWND window = dlg->Handle();
   dlg.reset();
   EXPECT_FALSE(IsWindow(window));
@@ -200,15 +200,15 @@ TEST_F(ProgressDialog, AbortSetsTheFlagAndCancelAndLeavesItOnScreen) {
   auto dlg = std::make_unique<TProgress>(&Application());
   dlg->Show();
   PostMessageA(dlg->btnClose->Handle(), BM_CLICK, 0, 0);
-  EXPECT_FALSE(dlg->Aborted());  // nothing happens until messages are let through
+  EXPECT_FALSE(dlg->FAborted);  // nothing happens until messages are let through
   Application().ProcessMessages();
-  EXPECT_TRUE(dlg->Aborted());
+  EXPECT_TRUE(dlg->FAborted);
   EXPECT_EQ(dlg->ModalResult(), mrCancel);
   EXPECT_TRUE(IsWindowVisible(dlg->Handle()));
   // Further clicks act as the first did.
   PostMessageA(dlg->btnClose->Handle(), BM_CLICK, 0, 0);
   Application().ProcessMessages();
-  EXPECT_TRUE(dlg->Aborted());
+  EXPECT_TRUE(dlg->FAborted);
   EXPECT_TRUE(IsWindowVisible(dlg->Handle()));
 }
 
