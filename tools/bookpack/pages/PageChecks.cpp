@@ -555,9 +555,15 @@ class PageChecker {
   void Check(const Reference& r, const BaseFolder& base, bool fragment) {
     const Target target = Resolve(r.address, base);
     const Impact impact = r.fetched ? r.impact : Impact::Degrades;
+    if (!ReportAwayFromBook(r, target, impact)) CheckInBook(r, target, base, fragment, impact);
+  }
+
+  // True when the reference is done with here: it names nothing, or leads away from the book
+  // (reported, unless it is only a link to follow to the web).
+  bool ReportAwayFromBook(const Reference& r, const Target& target, Impact impact) {
     switch (target.kind) {
       case TargetKind::None:
-        return;
+        return true;
       case TargetKind::Web:
         if (r.fetched) {
           Report(
@@ -575,7 +581,7 @@ class PageChecker {
               },
               impact);
         }
-        return;
+        return true;
       case TargetKind::NetworkShare:
       case TargetKind::Absolute:
         Report(
@@ -588,7 +594,7 @@ class PageChecker {
                   std::string(kCopyIntoBook));
             },
             impact);
-        return;
+        return true;
       case TargetKind::Outside:
         Report(
             r, PageProblem::Outside,
@@ -597,10 +603,16 @@ class PageChecker {
                                  std::string(kCopyIntoBook));
             },
             impact);
-        return;
+        return true;
       case TargetKind::Local:
         break;
     }
+    return false;
+  }
+
+  // A reference to a file of the book: missing, or named in another letter case.
+  void CheckInBook(const Reference& r, const Target& target, const BaseFolder& base, bool fragment,
+                   Impact impact) {
     if (!base.usable) return;  // reported once with the <base>, or a name refused as too long
     const std::string name = Joined(target.components);
     if (book_.Holds(name)) return;
