@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "tools/bookpack/pages/CssReferences.h"
+#include "tools/bookpack/pages/DocumentMode.h"
 #include "tools/bookpack/pages/HtmlTokenizer.h"
 #include "tools/bookpack/pages/LineCounter.h"
 #include "tools/bookpack/book/NameRules.h"
@@ -20,89 +21,6 @@
 
 namespace bookpack {
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool IsBlank(std::string_view text) { return Trimmed(text).empty(); }
-
-// The page as the tokenizer reads it: without a UTF-8 byte order mark, which the browser
-// drops (an editor on Windows often writes one), and a UTF-16 page narrowed to its ASCII
-// characters, which are all that tags, attributes and file names use.
-std::string Narrowed(std::string_view raw) {
-  const bool little = raw.starts_with("\xFF\xFE");
-  if (!little && !raw.starts_with("\xFE\xFF")) {
-    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-    return std::string(raw);
-  }
-  std::string out;
-  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-    const auto low = static_cast<unsigned char>(raw[little ? i : i + 1]);
-    const auto high = static_cast<unsigned char>(raw[little ? i + 1 : i]);
-    out += (high == 0 && low < 0x80) ? static_cast<char>(low) : '?';
-  }
-  return out;
-}
-
-// ---- document mode ----
-
-constexpr std::string_view kOldModeEffect =
-    ", so the embedded browser shows it in an old document mode; ";
-
-// "IE=edge", or a version of 9 or more; a content may list several ("IE=9; IE=8", "IE=edge,
-// chrome=1") and the engine takes the newest it knows.
-bool AsksForNewestMode(std::string_view content) {
-  size_t start = 0;
-  while (start <= content.size()) {
-    size_t end = content.find_first_of(",;", start);
-    if (end == std::string_view::npos) end = content.size();
-    const std::string_view part = Trimmed(content.substr(start, end - start));
-    const size_t equals = part.find('=');
-    if (equals != std::string_view::npos &&
-        AsciiLowercase(Trimmed(part.substr(0, equals))) == "ie") {
-      const std::string value = AsciiLowercase(Trimmed(part.substr(equals + 1)));
-      if (value == "edge") return true;
-      size_t digits = 0;
-      while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
-      if (digits > 0 && (digits > 1 || value[0] >= '9')) return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
-bool IsModeTag(const HtmlToken& token) {
-  if (token.kind != HtmlToken::Kind::StartTag || token.name != "meta") return false;
-  const std::string* equiv = token.Attribute("http-equiv");
-  return equiv && AsciiLowercase(Trimmed(*equiv)) == "x-ua-compatible";
-}
-
-// What ends the part of the head where the engine still reads the tag: any element but
-// html, head, title and meta, the end of the head, or the text of the body.
-std::optional<std::string> ModeTagBlocker(const HtmlToken& token) {
-  switch (token.kind) {
-    case HtmlToken::Kind::StartTag:
-      if (token.name == "html" || token.name == "head" || token.name == "title" ||
-          token.name == "meta") {
-        return std::nullopt;
-      }
-      return "<" + token.name + ">";
-    case HtmlToken::Kind::EndTag:
-      if (token.name == "head" || token.name == "body" || token.name == "html")
-        return "</" + token.name + ">";
-      return std::nullopt;
-    case HtmlToken::Kind::Text:
-      if (IsBlank(token.text)) return std::nullopt;
-      return std::string("the page's text");
-    default:
-      return std::nullopt;
-  }
-}
 
 // ---- references ----
 
@@ -711,45 +629,7 @@ class PageChecker {
   std::set<DeadContent> deadContent_;
 };
 
-bool IsModeProblem(PageProblem problem) {
-  return problem == PageProblem::NoModeTag || problem == PageProblem::ModeTagInComment ||
-         problem == PageProblem::ModeTagTooLate || problem == PageProblem::OldMode;
-}
-
-struct ProblemRow {
-  PageProblem problem;
-  std::string_view name;
-  Impact impact;
-  // The message names the place itself ("runs js\app.js, whose line 1, column 33 has ..."):
-  // a script's place is in the script, which the page's line and column would not say.
-  bool placedInWords = false;
-};
-
-// Every kind's JSON name and usual impact; kept in the order of the enumeration.
-constexpr ProblemRow kProblemTable[] = {
-    {PageProblem::NoModeTag, "no-mode-tag", Impact::Degrades},
-    {PageProblem::ModeTagInComment, "mode-tag-in-comment", Impact::Degrades},
-    {PageProblem::ModeTagTooLate, "mode-tag-too-late", Impact::Degrades},
-    {PageProblem::OldMode, "old-mode", Impact::Degrades},
-    {PageProblem::Missing, "missing", Impact::Degrades},  // a script or style sheet: breaks
-    {PageProblem::LetterCase, "letter-case", Impact::Degrades},
-    {PageProblem::Outside, "outside", Impact::Degrades},   // a script or style sheet: breaks
-    {PageProblem::FromWeb, "from-web", Impact::Degrades},  // a script or style sheet: breaks
-    {PageProblem::ScriptSyntax, "script-syntax", Impact::Breaks, true},
-    {PageProblem::ModuleScript, "module-script", Impact::Breaks},
-    {PageProblem::BuiltinMissing, "builtin-missing", Impact::Breaks, true},
-    {PageProblem::Plugin, "plugin", Impact::Breaks},
-    {PageProblem::ZoneComment, "zone-comment", Impact::Degrades},
-    {PageProblem::StyleFeature, "style-feature", Impact::Degrades},
-};
-
-const ProblemRow& RowOf(PageProblem problem) { return kProblemTable[static_cast<size_t>(problem)]; }
-
 }  // namespace
-
-std::string_view ProblemName(PageProblem problem) { return RowOf(problem).name; }
-
-Impact UsualImpact(PageProblem problem) { return RowOf(problem).impact; }
 
 bool IsPage(std::string_view name) {
   const std::string extension = LowerExtension(name);
@@ -757,62 +637,6 @@ bool IsPage(std::string_view name) {
 }
 
 bool IsStyleSheet(std::string_view name) { return LowerExtension(name) == ".css"; }
-
-std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::string_view raw) {
-  const std::string page = Narrowed(raw);
-  HtmlTokenizer tokenizer(page);
-  HtmlToken token;
-  std::optional<std::string> blocker;
-  bool inComment = false;
-  bool inTitle = false;  // the title's text is no text of the body
-  while (tokenizer.Next(token)) {
-    const bool titleText = inTitle && token.kind == HtmlToken::Kind::Text;
-    inTitle = token.kind == HtmlToken::Kind::StartTag && token.name == "title";
-    if (titleText) continue;
-    if (token.kind == HtmlToken::Kind::Comment &&
-        AsciiLowercase(token.text).find("x-ua-compatible") != std::string::npos) {
-      inComment = true;
-    }
-    if (IsModeTag(token)) {
-      const std::string* content = token.Attribute("content");
-      if (blocker) {
-        return PageFinding{std::string(pageName),
-                           {},
-                           PageProblem::ModeTagTooLate,
-                           "has its X-UA-Compatible meta tag after " + *blocker +
-                               ", where the engine ignores it" + std::string(kOldModeEffect) +
-                               "put this line first in its <head>, before every element but "
-                               "<title> and other <meta> tags: " +
-                               std::string(kCompatibleMetaTag)};
-      }
-      if (!content || !AsksForNewestMode(*content)) {
-        return PageFinding{std::string(pageName),
-                           {},
-                           PageProblem::OldMode,
-                           "has an X-UA-Compatible meta tag that asks for an old document mode "
-                           "(content=\"" +
-                               (content ? *content : std::string()) +
-                               "\"); ask for the newest with " + std::string(kCompatibleMetaTag)};
-      }
-      return std::nullopt;
-    }
-    if (!blocker) blocker = ModeTagBlocker(token);
-  }
-  if (inComment) {
-    return PageFinding{std::string(pageName),
-                       {},
-                       PageProblem::ModeTagInComment,
-                       "has its X-UA-Compatible meta tag only inside a comment, where the engine "
-                       "does not read it" +
-                           std::string(kOldModeEffect) +
-                           "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
-  }
-  return PageFinding{std::string(pageName),
-                     {},
-                     PageProblem::NoModeTag,
-                     "has no X-UA-Compatible meta tag" + std::string(kOldModeEffect) +
-                         "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
-}
 
 std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read,
                                     std::span<const std::string> emptyFiles) {
@@ -866,20 +690,6 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names, const Bo
     return IsModeProblem(f.problem) && framed.contains(f.page);
   });
   return out;
-}
-
-Finding AsWarning(const PageFinding& finding) {
-  std::string message = finding.message;
-  if (finding.line > 0 && !RowOf(finding.problem).placedInWords) {
-    message += " (line " + std::to_string(finding.line) + ", column " +
-               std::to_string(finding.column) + ")";
-  }
-  return {Severity::Warning,
-          finding.page,
-          std::move(message),
-          finding.impact,
-          ProblemName(finding.problem),
-          finding.more};
 }
 
 }  // namespace bookpack
