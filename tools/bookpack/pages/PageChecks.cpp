@@ -13,159 +13,16 @@
 #include <unordered_set>
 
 #include "tools/bookpack/pages/CssReferences.h"
+#include "tools/bookpack/pages/DeadContent.h"
 #include "tools/bookpack/pages/DocumentMode.h"
 #include "tools/bookpack/pages/HtmlTokenizer.h"
 #include "tools/bookpack/pages/LineCounter.h"
+#include "tools/bookpack/pages/PageReferences.h"
 #include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/ScriptCheck.h"
 
 namespace bookpack {
 namespace {
-
-// ---- references ----
-
-// Where relative addresses of a page or style sheet are resolved: a folder of the book.
-struct BaseFolder {
-  std::vector<std::string> components;
-  bool usable = true;  // false when a <base> sends them out of the book (reported once)
-};
-
-struct Reference {
-  std::string address;
-  std::string shown;  // how the report names it: <script src="...">, url(...)
-  bool fetched;       // loaded with the page; a link the reader clicks is not
-  // Breaks for what the page cannot work without (a script, a style sheet, a frame);
-  // degrades for an image, a font, a link.
-  Impact impact = Impact::Degrades;
-  std::optional<size_t> offset;  // of the tag or the style text in a page
-};
-
-enum class TargetKind { None, Web, NetworkShare, Absolute, Outside, Local };
-
-struct Target {
-  TargetKind kind = TargetKind::None;
-  std::vector<std::string> components;  // Local: below the book folder
-  bool endsWithSlash = false;
-};
-
-std::string PercentDecoded(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The scheme of an absolute address, lowercase; empty for a relative one.
-std::string SchemeOf(std::string_view address) {
-  size_t i = 0;
-  while (i < address.size() &&
-         ((address[i] >= 'a' && address[i] <= 'z') || (address[i] >= 'A' && address[i] <= 'Z') ||
-          (i > 0 && ((address[i] >= '0' && address[i] <= '9') || address[i] == '+' ||
-                     address[i] == '-' || address[i] == '.')))) {
-    ++i;
-  }
-  if (i == 0 || i >= address.size() || address[i] != ':') return {};
-  return AsciiLowercase(address.substr(0, i));
-}
-
-Target Resolve(std::string_view written, const BaseFolder& base) {
-  std::string address;
-  for (char c : Trimmed(written)) {
-    if (c != '\t' && c != '\n' && c != '\r') address += c;  // browsers drop these
-  }
-  if (address.empty() || address[0] == '#') return {};  // this very page
-  // A template's placeholder ("{{page}}.jpg", "${n}.png"): a script writes the real address.
-  for (std::string_view marker : {"{{", "${", "<%", "{%"}) {
-    if (address.find(marker) != std::string::npos) return {};
-  }
-  if (address.starts_with("\\\\")) return {TargetKind::NetworkShare, {}, false};
-  if (address.starts_with("//")) return {TargetKind::Web, {}, false};
-  if (const std::string scheme = SchemeOf(address); !scheme.empty()) {
-    if (scheme.size() == 1) return {TargetKind::Absolute, {}, false};  // a drive letter
-    if (scheme == "http" || scheme == "https" || scheme == "ftp")
-      return {TargetKind::Web, {}, false};
-    if (scheme == "file") return {TargetKind::Absolute, {}, false};
-    return {};  // data:, javascript:, mailto:, about: ... name no file
-  }
-  if (const size_t cut = address.find_first_of("?#"); cut != std::string::npos) address.resize(cut);
-  const std::string path = PercentDecoded(address);
-  if (path.empty()) return {};
-  if (path[0] == '/' || path[0] == '\\') return {TargetKind::Absolute, {}, false};
-  Target target{TargetKind::Local, base.components, false};
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    const std::string segment = path.substr(start, end - start);
-    if (segment == "..") {
-      if (target.components.empty()) return {TargetKind::Outside, {}, false};
-      target.components.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      target.components.push_back(segment);
-    }
-    start = end + 1;
-  }
-  const std::string last = path.substr(path.find_last_of("/\\") + 1);  // npos + 1: the whole
-  target.endsWithSlash = last.empty() || last == "." || last == "..";
-  return target;
-}
-
-std::string Joined(const std::vector<std::string>& components) {
-  std::string out;
-  for (const std::string& c : components) out += (out.empty() ? "" : "\\") + c;
-  return out;
-}
-
-std::vector<std::string> FolderOf(std::string_view name) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t cut = name.find('\\'); cut != std::string_view::npos; cut = name.find('\\', start)) {
-    out.emplace_back(name.substr(start, cut - start));
-    start = cut + 1;
-  }
-  return out;
-}
-
-class BookNames {
- public:
-  BookNames(std::span<const std::string> names, std::span<const std::string> leftOut)
-      : leftOut_(leftOut.begin(), leftOut.end()) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      exact_.emplace(names[i], i);
-      lowered_.emplace(AsciiLowercase(names[i]), names[i]);
-    }
-  }
-  bool Holds(const std::string& name) const { return exact_.contains(name); }
-  std::optional<size_t> IndexOf(const std::string& name) const {
-    const auto it = exact_.find(name);
-    if (it == exact_.end()) return std::nullopt;
-    return it->second;
-  }
-  bool LeftOut(const std::string& name) const { return leftOut_.contains(name); }
-  // The book's name for a file that differs only in letter case, or nothing.
-  std::optional<std::string> InOtherCase(const std::string& name) const {
-    const auto it = lowered_.find(AsciiLowercase(name));
-    if (it == lowered_.end()) return std::nullopt;
-    return it->second;
-  }
-
- private:
-  std::unordered_map<std::string, size_t> exact_;
-  std::unordered_map<std::string, std::string> lowered_;
-  std::unordered_set<std::string> leftOut_;
-};
 
 constexpr std::string_view kCopyIntoBook = "; copy the file into the book and refer to it there";
 
@@ -194,16 +51,6 @@ void AddCssReferences(std::string_view css, std::optional<size_t> offset,
   }
 }
 
-// Content the engine has no player for, named once per page and kind.
-enum class DeadContent { Flash, Applet, VbScript };
-
-struct DeadContentUse {
-  DeadContent kind;
-  std::string shown;  // the tag, as the report names it
-  std::string reference;
-  size_t offset;
-};
-
 struct PageReading {
   std::vector<Reference> references;
   std::optional<Reference> base;  // the first <base href>, which the engine uses
@@ -213,64 +60,6 @@ struct PageReading {
   std::vector<CssFeatureUse> styleFeatures;  // the first use of each, in the page
   bool wholePage = false;                    // not a fragment: a doctype, <html>, <head> ...
 };
-
-bool EndsWithSwf(std::string_view address) {
-  const size_t cut = address.find_first_of("?#");
-  return AsciiLowercase(Trimmed(address.substr(0, cut))).ends_with(".swf");
-}
-
-constexpr std::string_view kFlashClassId = "d27cdb6e-ae6d-11cf-96b8-444553540000";
-
-// Flash or a Java applet by the element, its type, class id or file.
-std::optional<DeadContentUse> PluginOf(const HtmlToken& tag) {
-  auto lowered = [&](std::string_view name) {
-    const std::string* value = tag.Attribute(name);
-    return value ? AsciiLowercase(*value) : std::string();
-  };
-  if (tag.name == "applet") return DeadContentUse{DeadContent::Applet, "<applet>", {}, tag.offset};
-  if (tag.name == "object" || tag.name == "embed") {
-    const std::string type = lowered("type");
-    const std::string classId = lowered("classid");
-    const std::string* file = tag.Attribute(tag.name == "object" ? "data" : "src");
-    const std::string shown = "<" + tag.name + ">";
-    if (type.find("shockwave-flash") != std::string::npos ||
-        classId.find(kFlashClassId) != std::string::npos || (file && EndsWithSwf(*file))) {
-      return DeadContentUse{DeadContent::Flash, shown, file ? *file : std::string(), tag.offset};
-    }
-    if (type.find("java") != std::string::npos || classId.starts_with("java:") ||
-        classId.find("8ad9c840-044e-11d1-b3e9-00805f499d93") != std::string::npos) {
-      return DeadContentUse{DeadContent::Applet, shown, {}, tag.offset};
-    }
-  }
-  if (tag.name == "param" && lowered("name") == "movie") {
-    const std::string* value = tag.Attribute("value");
-    if (value && EndsWithSwf(*value))
-      return DeadContentUse{DeadContent::Flash, "<param name=\"movie\">", *value, tag.offset};
-  }
-  if (tag.name == "script") {
-    const std::string type = lowered("type");
-    const std::string language = lowered("language");
-    if (type.find("vbscript") != std::string::npos ||
-        language.find("vbscript") != std::string::npos) {
-      return DeadContentUse{
-          DeadContent::VbScript, "<script type=\"text/vbscript\">", {}, tag.offset};
-    }
-  }
-  return std::nullopt;
-}
-
-// "saved from url=(0014)about:internet": the URL, unless it is a file on this machine,
-// whose zone the page keeps.
-std::optional<std::string> ZoneOfComment(std::string_view comment) {
-  comment = Trimmed(comment);
-  constexpr std::string_view kMark = "saved from url=";
-  if (!AsciiLowercase(comment.substr(0, kMark.size())).starts_with(kMark)) return std::nullopt;
-  std::string_view url = comment.substr(kMark.size());
-  if (url.starts_with("(")) url.remove_prefix(std::min(url.find(')') + 1, url.size()));
-  url = Trimmed(url.substr(0, url.find_first_of(" \t\r\n")));
-  if (url.empty() || SchemeOf(url) == "file") return std::nullopt;
-  return std::string(url);
-}
 
 // The elements that make a document a whole page rather than a fragment a script loads.
 bool MarksWholePage(const HtmlToken& token) {
@@ -371,21 +160,6 @@ std::string_view FeatureInWords(CssFeature feature) {
       return "an @supports rule";
     case CssFeature::Grid:
       return "the grid layout (display: grid, grid-template-..., grid-area)";
-  }
-  return "";
-}
-
-std::string_view WhatTheReaderSees(DeadContent kind) {
-  switch (kind) {
-    case DeadContent::Flash:
-      return "plays a Flash movie, which no reader's Windows has played since 2021: the reader "
-             "sees an empty box or nothing in its place; export the book as HTML pages";
-    case DeadContent::Applet:
-      return "runs a Java applet, which the reader's window has no player for: the reader sees an "
-             "empty box or nothing in its place";
-    case DeadContent::VbScript:
-      return "is VBScript, which the engine does not run in its newest document mode: whatever "
-             "it does never happens; write it in JavaScript";
   }
   return "";
 }
