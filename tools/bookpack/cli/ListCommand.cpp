@@ -12,6 +12,7 @@
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/stub/StubDressing.h"
 #include "tools/bookpack/io/TerminalText.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 namespace {
