@@ -181,8 +181,9 @@ TEST(ContainedFileTest, APlantedLinkOrOtherObjectIsNeverWrittenThrough) {
   EXPECT_EQ(ReadText(root / "file"), "a file");
 }
 
-// A folder the run made, moved away during the run and replaced by another: the undo takes
-// away neither, nor what is in them.
+// A file and a folder the run made, moved away during the run and replaced by others: the undo
+// takes away none of them, nor what is in them, not even a second name of the very file the run
+// made that now stands in another's folder.
 TEST(ContainedFileTest, TheUndoLeavesWhatWasMovedOrReplacedDuringTheRun) {
   ScratchFolder scratch("contained");
   const fs::path root = scratch / "target";
@@ -191,9 +192,16 @@ TEST(ContainedFileTest, TheUndoLeavesWhatWasMovedOrReplacedDuringTheRun) {
     Put(target, {"made", "f.html"}, "ours");
     fs::rename(root / "made", root / "moved");
     WriteText(root / "made" / "other.html", "someone else's");
+    fs::create_hard_link(root / "moved" / "f.html", root / "made" / "f.html");
+    Put(target, {"g.html"}, "ours");
+    fs::rename(root / "g.html", root / "moved-g.html");
+    WriteText(root / "g.html", "someone else's");
   }
-  EXPECT_EQ(ReadText(root / "moved" / "f.html"), "ours");
+  EXPECT_EQ(Listing(root),
+            (std::vector<std::string>{"g.html", "made", "made/f.html", "made/other.html", "moved",
+                                      "moved-g.html", "moved/f.html"}));
   EXPECT_EQ(ReadText(root / "made" / "other.html"), "someone else's");
+  EXPECT_EQ(ReadText(root / "g.html"), "someone else's");
 }
 
 }  // namespace
