@@ -1,7 +1,11 @@
 // Writing below a target folder: the files and folders made where they belong, nothing ever
 // written or taken away outside the target whatever a name or a planted link says, and the undo
-// taking away exactly what the run made and is still there.
+// taking away exactly what the run made and is still there. Built in the host tree and in the
+// Windows trees, where the same walk runs on the Windows steps; the planted links and pipes
+// are made on Linux only, as Wine makes neither.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -126,6 +130,7 @@ TEST(ContainedFileTest, NoComponentLeadsOutOfTheTarget) {
                                    "refused to write below " + root.string() + ": no name given"));
 }
 
+#ifndef _WIN32
 // Something already in the target where the run must make a folder or a file: a link is never
 // entered or written through, and only a regular file is written over, without waiting on a
 // pipe.
@@ -180,6 +185,7 @@ TEST(ContainedFileTest, APlantedLinkOrOtherObjectIsNeverWrittenThrough) {
   EXPECT_EQ(ReadText(outside / "victim.html"), "victim");
   EXPECT_EQ(ReadText(root / "file"), "a file");
 }
+#endif
 
 // A file and a folder the run made, moved away during the run and replaced by others: the undo
 // takes away none of them, nor what is in them, not even a second name of the very file the run
