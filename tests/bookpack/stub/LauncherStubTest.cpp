@@ -48,10 +48,10 @@ std::string Judged(const Bytes& bytes, int64_t imageEnd = INT64_MAX) {
 }
 
 TEST(LauncherStubTest, DescribesALauncherByItsMachineAndVersion) {
-  Bytes far = testsupport::BareStubImage();
+  Bytes distant = testsupport::BareStubImage();
   // a version's fixed part across the end of the first block the search reads
-  far.resize(kCopyBufferSize + 64, 0);
-  PutFixedFileInfo(far, kCopyBufferSize - 8, 0x00030001, 0x00040001);
+  distant.resize(kCopyBufferSize + 64, 0);
+  PutFixedFileInfo(distant, kCopyBufferSize - 8, 0x00030001, 0x00040001);
   struct Case {
     const char* label;
     Bytes bytes;
@@ -62,11 +62,11 @@ TEST(LauncherStubTest, DescribesALauncherByItsMachineAndVersion) {
       {"32-bit", MinimalLauncher(), INT64_MAX, "32-bit launcher 1.2.3.4"},
       {"64-bit", MinimalLauncher({.machine = kMachineAmd64}), INT64_MAX, "64-bit launcher 1.2.3.4"},
       {"no version resource", testsupport::BareStubImage(), INT64_MAX, "32-bit launcher"},
-      {"a version across a block's end", far, INT64_MAX, "32-bit launcher 3.1.4.1"},
+      {"a version across a block's end", distant, INT64_MAX, "32-bit launcher 3.1.4.1"},
       // the launcher part ends in front of the version's last byte: not the launcher's version
-      {"a version beyond the image's end", far, static_cast<int64_t>(kCopyBufferSize + 7),
+      {"a version beyond the image's end", distant, static_cast<int64_t>(kCopyBufferSize + 7),
        "32-bit launcher"},
-      {"a version ending at the image's end", far, static_cast<int64_t>(kCopyBufferSize + 8),
+      {"a version ending at the image's end", distant, static_cast<int64_t>(kCopyBufferSize + 8),
        "32-bit launcher 3.1.4.1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Judged(c.bytes, c.imageEnd), c.expected) << c.label;
