@@ -257,5 +257,32 @@ TEST(BookScanTest, RefusesAMissingFolderAndAFileItCannotLookAt) {
       "cannot read " + deep.Path().string() + ": File name too long; nothing was written"));
 }
 
+// A folder the tool may not list, met halfway through the walk: the book is refused, naming
+// the folder and the system's reason, instead of packing the files found so far. An
+// administrator may list anything, so the walk runs in a child process as an ordinary user
+// (forked, not started again, so that it walks this test's own folder).
+TEST(BookScanTest, AFolderThatCannotBeListedRefusesTheBook) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ScratchFolder scratch("scan");
+  const fs::path book = scratch / "book";
+  WriteText(book / "index.html", "x");
+  WriteText(book / "locked" / "page.html", "x");
+  fs::permissions(book / "locked", fs::perms::none);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(2);
+        try {
+          ScanBookFolder(book, kNone);
+        } catch (const Refusal& refusal) {
+          std::cerr << refusal.what() << std::flush;
+          std::_Exit(0);
+        }
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0),
+      "^cannot list the folder " + (book / "locked").string() +
+          ": Permission denied; nothing was written$");
+}
+
 }  // namespace
 }  // namespace bookpack::testing
