@@ -11,6 +11,7 @@
 #include "tools/bookpack/pages/CssReferences.h"
 #include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/PageChecks.h"
+#include "tools/bookpack/pages/DocumentMode.h"
 
 namespace {
 

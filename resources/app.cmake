@@ -45,5 +45,7 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/app.rc.in ${QUIVO_APPRES_DIR}/app.rc 
 
 # Listing the icon as a source makes the build draw it before windres reads it.
 add_library(quivo_appres OBJECT ${QUIVO_APPRES_DIR}/app.rc ${QUIVO_APP_ICON})
+# The script names its resources by the identifiers of resources/AppResourceIds.h.
+target_include_directories(quivo_appres PRIVATE ${QUIVO_PROJECT_INCLUDES})
 set_source_files_properties(${QUIVO_APPRES_DIR}/app.rc PROPERTIES
   OBJECT_DEPENDS "${QUIVO_APP_ICON};${QUIVO_APP_MANIFEST}")

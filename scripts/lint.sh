@@ -36,7 +36,9 @@ configure win64
 # "12-posix", which its toolchain search does not recognise) and would fall back to the host's
 # /usr/include. So take the search list from the cross g++ itself, minus g++'s own builtin
 # folders, whose intrinsics only g++ understands, and put clang's builtin headers in their place.
-cross=$(sed -n 's/^ *"command": "\([^ ]*g++[^ ]*\) .*/\1/p' "$work/win64/compile_commands.json" | head -n 1)
+# sed stops at the first compiler it finds: a pipe into head would end sed with SIGPIPE on a
+# large database, which pipefail turns into a failed run.
+cross=$(sed -n 's/^ *"command": "\([^ ]*g++[^ ]*\) .*/\1/p;T;q' "$work/win64/compile_commands.json")
 gcc_builtin=$("$cross" -print-file-name=include)
 clang_builtin=$(clang++ -print-resource-dir)/include
 win_args=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc)

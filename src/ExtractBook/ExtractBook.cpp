@@ -128,8 +128,9 @@ bool TExtractBook::ExtractAll() {
   // refused, the reader's own beside it serves, held and checked the same way.
   bool held = false;
   for (int choice = 0; !held && choice < kBookFolderChoices; ++choice) {
-    FBookFolder = root + "\\" + BookFolderName(FBookId, choice);
-    held = FHeld.Hold(common, BookFolderName(FBookId, choice), FSecurity);
+    const std::string name = BookFolderName(FBookId, choice);
+    FBookFolder = root + "\\" + name;
+    held = FHeld.Hold(common, name, FSecurity);
   }
   if (!held) {
     // The error names the file that would have been written first, as for any refused target.

@@ -53,7 +53,7 @@ class TExtractBook : public TObject {
   // Deletes the book folder tree when the folder is known and exists.
   void RemoveBookFolder();
 
-  // True exactly when the header's run-direct byte is 1.
+  // True exactly when the header's run-direct byte is 1; read by the caller after ExtractFrom.
   bool FRunDirect = false;
 
  private:

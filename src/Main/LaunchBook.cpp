@@ -42,15 +42,15 @@ std::wstring OwnPath() {
   }
 }
 
-// From the own path to the book's route. KeepFiles is assigned once, right after the main
+// From the own path to the book's route. keepFiles is assigned once, right after the main
 // file was found and before anything on the chosen route can fail.
-void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
+void OpenBook(TExtractBook& extractor, bool& keepFiles) {
   if (!extractor.ExtractFrom(OwnPath())) return;
   const std::string mainFile = extractor.GetMainFilePath();
   if (!FileExists(mainFile)) return;
 
   const bool shellRoute = extractor.FRunDirect && !SameText(ExtractFileExt(mainFile), ".opf");
-  KeepFiles = shellRoute;
+  keepFiles = shellRoute;
   if (shellRoute) {
     // The extractor still holds the book folder, so the program starts from this launcher's
     // own files.
@@ -88,16 +88,16 @@ void OpenBook(TExtractBook& extractor, bool& KeepFiles) {
 
 }  // namespace
 
-void ShellOpen(const std::string& FileName, const std::string& Params, const std::string& Dir,
-               int ShowCmd) {
+void ShellOpen(const std::string& fileName, const std::string& params, const std::string& dir,
+               int showCmd) {
   SHELLEXECUTEINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.hwnd = Application().Handle();
-  info.lpFile = FileName.c_str();
-  info.lpParameters = Params.c_str();
-  info.lpDirectory = Dir.c_str();
-  info.nShow = ShowCmd;
+  info.lpFile = fileName.c_str();
+  info.lpParameters = params.c_str();
+  info.lpDirectory = dir.c_str();
+  info.nShow = showCmd;
   if (!ShellExecuteExA(&info)) return;
   if (info.hProcess) {
     // Never for its end: the launcher has nothing more to do once the program is running.

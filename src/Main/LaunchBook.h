@@ -12,5 +12,5 @@ void LaunchBook();
 // names, as when a program already running takes the file): until then the caller still holds
 // the book folder, and from then on a running program holds its own folder.
 inline constexpr unsigned kShellSettleMs = 10000;
-void ShellOpen(const std::string& FileName, const std::string& Params, const std::string& Dir,
-               int ShowCmd);
+void ShellOpen(const std::string& fileName, const std::string& params, const std::string& dir,
+               int showCmd);

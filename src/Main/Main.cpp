@@ -31,9 +31,9 @@ constexpr char kLaterDlls[] =
 // path (with their own imports looked up beside them), so that a later load by name finds them
 // loaded already.
 void RestrictDllSearchToSystemFolder() {
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+  auto setDefault = reinterpret_cast<TSetDefaultDllDirectories>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
   SetDllDirectoryA("");
   if (setDefault) {

@@ -19,17 +19,17 @@ namespace {
 // an application-defined error as the system expects.
 constexpr DWORD kLauncherErrorCode = 0xE0515645;
 
-struct ErrorFacts {
-  std::string className;
-  std::string message;
-  const void* address;
+struct TErrorFacts {
+  std::string ClassName;
+  std::string Message;
+  const void* Address;
 };
 
 __attribute__((noinline)) const void* HereAddress() { return __builtin_return_address(0); }
 
 // Rethrows the exception being handled, which needs no exception_ptr (and none of the
 // runtime's code for one in the stub).
-ErrorFacts DescribeError() {
+TErrorFacts DescribeError() {
   try {
     throw;
   } catch (const Exception& e) {
@@ -81,12 +81,12 @@ std::string TopLevelReportText(const char* className, const std::string& message
 }
 
 void ReportTopLevelError() {
-  const ErrorFacts facts = DescribeError();
+  const TErrorFacts facts = DescribeError();
 
   EXCEPTION_RECORD record{};
   record.ExceptionCode = kLauncherErrorCode;
   record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
-  record.ExceptionAddress = const_cast<void*>(facts.address);
+  record.ExceptionAddress = const_cast<void*>(facts.Address);
   CONTEXT context{};
   RtlCaptureContext(&context);
   EXCEPTION_POINTERS pointers{&record, &context};
@@ -96,7 +96,7 @@ void ReportTopLevelError() {
   }
 
   const std::string text =
-      TopLevelReportText(facts.className.c_str(), facts.message, facts.address);
+      TopLevelReportText(facts.ClassName.c_str(), facts.Message, facts.Address);
   MessageBoxW(nullptr, ShownText(text).c_str(), L"Application Error",
               MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }

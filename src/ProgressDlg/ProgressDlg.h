@@ -15,8 +15,10 @@ class TProgress : public TForm {
   TLabel* lab_Current = nullptr;
   TButton* btnClose = nullptr;
   TProgressBar* pbTotalProgress = nullptr;
-  bool FAborted = false;
 
   void FormCreate(TObject* Sender);
   void btnCloseClick(TObject* Sender);
+  // Raised by Abort, read by the extractor after each entry: the dialog's one public flag, so
+  // that no callback runs from the dialog into the extractor.
+  bool FAborted = false;
 };

@@ -147,27 +147,32 @@ inline Bytes KeyedPackage(const book::testing::TestBook& t) {
   return out;
 }
 
-inline Bytes ExpectedPackage(const Bytes& stub, std::vector<FixtureFile> files,
-                             const std::string& mainFile, bool runDirect,
-                             std::optional<std::string> id = std::nullopt) {
-  std::sort(files.begin(), files.end(),
-            [](const FixtureFile& a, const FixtureFile& b) { return a.name < b.name; });
+// The book id bookpack gives these files, in table order.
+inline std::string ExpectedBookId(const std::vector<FixtureFile>& files) {
   std::string idInput;
-  const std::vector<std::string> keys = EntryKeys(files);
-  Bytes out = stub;
-  book::testing::MemorySink sink(out);
-  book::TPackageWriter writer(sink, static_cast<int64_t>(stub.size()),
-                              static_cast<int32_t>(files.size()));
   for (const FixtureFile& f : files) {
-    writer.AddEntry(f.name, f.data, keys[static_cast<size_t>(&f - files.data())]);
     const auto length = static_cast<uint32_t>(f.data.size());
     idInput += f.name + '\0';
     for (int shift = 0; shift < 32; shift += 8)
       idInput += static_cast<char>((length >> shift) & 0xFF);
     idInput.append(f.data.begin(), f.data.end());
   }
-  writer.Finish({id.value_or(Hex(XXH3_128bits(idInput.data(), idInput.size()))), mainFile,
-                 static_cast<uint8_t>(runDirect ? 1 : 0)});
+  return Hex(XXH3_128bits(idInput.data(), idInput.size()));
+}
+
+inline Bytes ExpectedPackage(const Bytes& stub, std::vector<FixtureFile> files,
+                             const std::string& mainFile, bool runDirect,
+                             std::optional<std::string> id = std::nullopt) {
+  std::sort(files.begin(), files.end(),
+            [](const FixtureFile& a, const FixtureFile& b) { return a.name < b.name; });
+  const std::vector<std::string> keys = EntryKeys(files);
+  Bytes out = stub;
+  book::testing::MemorySink sink(out);
+  book::TPackageWriter writer(sink, static_cast<int64_t>(stub.size()),
+                              static_cast<int32_t>(files.size()));
+  for (size_t i = 0; i < files.size(); ++i) writer.AddEntry(files[i].name, files[i].data, keys[i]);
+  writer.Finish(
+      {id.value_or(ExpectedBookId(files)), mainFile, static_cast<uint8_t>(runDirect ? 1 : 0)});
   return out;
 }
 

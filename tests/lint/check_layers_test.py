@@ -77,9 +77,63 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertTrue(any(f.startswith(expected) for f in found),
                                 f"{expected!r} not among {found!r}")
 
-    def test_the_project_tree_is_clean(self):
-        root = os.path.join(os.path.dirname(SCRIPT), "..", "src")
-        self.assertEqual(check_layers.check(root)[0], [])
+    def test_the_project_trees_are_clean(self):
+        project = os.path.join(os.path.dirname(SCRIPT), "..")
+        self.assertEqual(check_layers.check(os.path.join(project, "src"))[0], [])
+        self.assertEqual(check_layers.check_tool(project)[0], [])
+
+
+# bookpack's rooms in small: a name rule over the terminal text, a page check over the name
+# rule, and the package format beside the tool.
+TOOL_CLEAN = {
+    "src/BookFormat/Package.h": "#pragma once\n",
+    "tools/bookpack/io/TerminalText.h": "#pragma once\n",
+    "tools/bookpack/book/NameRules.h": '#include "tools/bookpack/io/TerminalText.h"\n',
+    "tools/bookpack/book/NameRules.cpp": '#include "tools/bookpack/book/NameRules.h"\n#include "BookFormat/Package.h"\n',
+    "tools/bookpack/pages/PageChecks.cpp": '#include "tools/bookpack/book/NameRules.h"\n',
+}
+
+
+class CheckToolRoomsTest(unittest.TestCase):
+    def findings(self, changes):
+        files = dict(TOOL_CLEAN)
+        files.update(changes)
+        with tempfile.TemporaryDirectory(prefix="rooms-") as project:
+            write_tree(project, files)
+            return check_layers.check_tool(project)[0]
+
+    def test_downward_includes_and_the_package_format_pass(self):
+        self.assertEqual(self.findings({}), [])
+
+    def test_each_broken_rule_is_reported(self):
+        cases = [
+            ("a lower room including a higher one",
+             {"tools/bookpack/book/NameRules.cpp": '#include "tools/bookpack/pages/PageChecks.h"\n',
+              "tools/bookpack/pages/PageChecks.h": "#pragma once\n"},
+             "tools/bookpack/book/NameRules: includes tools/bookpack/pages/PageChecks, which is above it"),
+            ("the work printing through the command line",
+             {"tools/bookpack/operations/Build.cpp": '#include "tools/bookpack/cli/ProgressBar.h"\n',
+              "tools/bookpack/cli/ProgressBar.h": "#pragma once\n"},
+             "tools/bookpack/operations/Build: includes tools/bookpack/cli/ProgressBar, which is above it"),
+            ("a room the map does not place",
+             {"tools/bookpack/misc/Helpers.h": "#pragma once\n"},
+             "tools/bookpack/misc/Helpers: its folder has no layer"),
+            ("the tool reaching into the launcher beyond the shared libraries",
+             {"tools/bookpack/io/TerminalText.h": '#include "ExtractBook/ExtractBook.h"\n'},
+             'tools/bookpack/io/TerminalText: includes "ExtractBook/ExtractBook.h", which is outside bookpack'),
+            ("a shared header that is not there",
+             {"tools/bookpack/io/TerminalText.h": '#include "BookFormat/Missing.h"\n'},
+             'tools/bookpack/io/TerminalText: includes "BookFormat/Missing.h": no such file in the tree'),
+            ("a circle inside a room",
+             {"tools/bookpack/io/TerminalText.cpp": '#include "tools/bookpack/io/Other.h"\n',
+              "tools/bookpack/io/Other.h": '#include "tools/bookpack/io/TerminalText.h"\n'},
+             "circle: tools/bookpack/io/Other -> tools/bookpack/io/TerminalText"),
+        ]
+        for name, changes, expected in cases:
+            with self.subTest(name):
+                found = self.findings(changes)
+                self.assertTrue(any(f.startswith(expected) for f in found),
+                                f"{expected!r} not among {found!r}")
 
 
 if __name__ == "__main__":

@@ -124,72 +124,96 @@ class TFormStreamParser {
     CheckDepth(depth);
     TFormValue value;
     value.Type = static_cast<TValueType>(FCursor.ReadByte());
+    if (!ReadScalar(value) && !ReadText(value) && !ReadGroup(value, depth))
+      throw EReadFormError("Invalid stream format");
+    return value;
+  }
+
+  // The value's payload when its type is a flag, a number or a floating-point one (kept as its
+  // raw bytes); false for any other type.
+  bool ReadScalar(TFormValue& value) {
     switch (value.Type) {
       case TValueType::vaNull:
       case TValueType::vaNil:
       case TValueType::vaFalse:
       case TValueType::vaTrue:
-        break;
+        return true;
       case TValueType::vaInt8:
         value.Integer = FCursor.ReadLittleEndian(1);
-        break;
+        return true;
       case TValueType::vaInt16:
         value.Integer = FCursor.ReadLittleEndian(2);
-        break;
+        return true;
       case TValueType::vaInt32:
         value.Integer = FCursor.ReadLittleEndian(4);
-        break;
+        return true;
       case TValueType::vaInt64:
         value.Integer = FCursor.ReadLittleEndian(8);
-        break;
+        return true;
       case TValueType::vaExtended:
         ReadRaw(value, 10);
-        break;
+        return true;
       case TValueType::vaSingle:
         ReadRaw(value, 4);
-        break;
+        return true;
       case TValueType::vaCurrency:
       case TValueType::vaDate:
         ReadRaw(value, 8);
-        break;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The payload of a text or binary value; false for any other type.
+  bool ReadText(TFormValue& value) {
+    switch (value.Type) {
       case TValueType::vaString:
       case TValueType::vaIdent:
         value.Text = FCursor.ReadShortString();
-        break;
+        return true;
       case TValueType::vaLString:
       case TValueType::vaUTF8String: {
         const size_t length = FCursor.ReadLength();
         value.Text.assign(reinterpret_cast<const char*>(FCursor.ReadBytes(length)), length);
-        break;
+        return true;
       }
       case TValueType::vaWString:
         value.Text = ReadWideString();
-        break;
+        return true;
       case TValueType::vaBinary: {
         const size_t length = FCursor.ReadLength();
         const uint8_t* bytes = FCursor.ReadBytes(length);
         value.Bytes.assign(bytes, bytes + length);
-        break;
+        return true;
       }
+      default:
+        return false;
+    }
+  }
+
+  // The members of a set, list or collection, each list ending with a null byte; false for
+  // any other type.
+  bool ReadGroup(TFormValue& value, int depth) {
+    switch (value.Type) {
       case TValueType::vaSet:
         for (std::string name = FCursor.ReadShortString(); !name.empty();
              name = FCursor.ReadShortString())
           value.Names.push_back(std::move(name));
-        break;
+        return true;
       case TValueType::vaList:
         while (FCursor.PeekByte() != static_cast<uint8_t>(TValueType::vaNull))
           value.Items.push_back(ReadValue(depth + 1));
         FCursor.ReadByte();
-        break;
+        return true;
       case TValueType::vaCollection:
         while (FCursor.PeekByte() != static_cast<uint8_t>(TValueType::vaNull))
           value.Collection.push_back(ReadCollectionItem(depth + 1));
         FCursor.ReadByte();
-        break;
+        return true;
       default:
-        throw EReadFormError("Invalid stream format");
+        return false;
     }
-    return value;
   }
 
   TFormCollectionItem ReadCollectionItem(int depth) {

@@ -16,10 +16,10 @@
 template <class Traits>
 class TOwned {
  public:
-  using Type = typename Traits::Type;
+  using THeld = typename Traits::THeld;
 
   TOwned() = default;
-  explicit TOwned(Type value) : FValue(value) {}
+  explicit TOwned(THeld value) : FValue(value) {}
   TOwned(const TOwned&) = delete;
   TOwned& operator=(const TOwned&) = delete;
   TOwned(TOwned&& other) noexcept : FValue(other.Release()) {}
@@ -29,56 +29,56 @@ class TOwned {
   }
   ~TOwned() { Reset(); }
 
-  Type Get() const { return FValue; }
+  THeld Get() const { return FValue; }
   bool Valid() const { return Traits::Held(FValue); }
   explicit operator bool() const { return Valid(); }
   // Gives the value up without closing it.
-  Type Release() {
-    Type value = FValue;
+  THeld Release() {
+    THeld value = FValue;
     FValue = Traits::None();
     return value;
   }
   // Closes what is held and takes the new value.
-  void Reset(Type value = Traits::None()) {
+  void Reset(THeld value = Traits::None()) {
     if (Traits::Held(FValue)) Traits::Close(FValue);
     FValue = value;
   }
   void Close() { Reset(); }
   // For a call that hands its result out through a pointer: closes what is held first.
-  Type* Receive() {
+  THeld* Receive() {
     Reset();
     return &FValue;
   }
 
  private:
-  Type FValue = Traits::None();
+  THeld FValue = Traits::None();
 };
 
 // Traits whose "none" is the null value of the type.
 template <class T, auto CloseFunction>
 struct TNullIsNone {
-  using Type = T;
-  static Type None() { return nullptr; }
-  static bool Held(Type value) { return value != nullptr; }
-  static void Close(Type value) { CloseFunction(value); }
+  using THeld = T;
+  static THeld None() { return nullptr; }
+  static bool Held(THeld value) { return value != nullptr; }
+  static void Close(THeld value) { CloseFunction(value); }
 };
 
 // Kernel objects: files, mutexes, tokens, processes and threads. The system marks a failed
 // open with INVALID_HANDLE_VALUE and other calls with null: both mean none.
 struct TKernelHandleTraits {
-  using Type = HANDLE;
-  static Type None() { return INVALID_HANDLE_VALUE; }
-  static bool Held(Type value) { return value != nullptr && value != INVALID_HANDLE_VALUE; }
-  static void Close(Type value) { ::CloseHandle(value); }
+  using THeld = HANDLE;
+  static THeld None() { return INVALID_HANDLE_VALUE; }
+  static bool Held(THeld value) { return value != nullptr && value != INVALID_HANDLE_VALUE; }
+  static void Close(THeld value) { ::CloseHandle(value); }
 };
 using TKernelHandle = TOwned<TKernelHandleTraits>;
 
 // A search of FindFirstFile, ended with FindClose.
 struct TFindHandleTraits {
-  using Type = HANDLE;
-  static Type None() { return INVALID_HANDLE_VALUE; }
-  static bool Held(Type value) { return value != INVALID_HANDLE_VALUE; }
-  static void Close(Type value) { ::FindClose(value); }
+  using THeld = HANDLE;
+  static THeld None() { return INVALID_HANDLE_VALUE; }
+  static bool Held(THeld value) { return value != INVALID_HANDLE_VALUE; }
+  static void Close(THeld value) { ::FindClose(value); }
 };
 using TFindHandle = TOwned<TFindHandleTraits>;
 

@@ -9,6 +9,7 @@
 #include "tools/bookpack/pages/HtmlTokenizer.h"
 #include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/PageChecks.h"
+#include "tools/bookpack/pages/DocumentMode.h"
 
 namespace bookpack {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "tests/bookpack/pages/ScriptBooks.h"
 #include "tools/bookpack/pages/PageChecks.h"
+#include "tools/bookpack/pages/DocumentMode.h"
 #include "tools/bookpack/pages/ScriptBuiltins.h"
 #include "tools/bookpack/pages/ScriptCheck.h"
 #include "tools/bookpack/pages/ScriptSyntax.h"

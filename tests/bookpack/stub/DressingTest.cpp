@@ -21,6 +21,7 @@
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/stub/StubDressing.h"
 #include "tools/bookpack/pe/VersionResource.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack::testing {
 namespace {

@@ -170,6 +170,143 @@ class SizeLookup {
 #endif
 };
 
+// What the walk does with an entry of the book folder.
+enum class EntryKind { LeftOut, LeftOutFolder, Link, Folder, NotRegular, File };
+
+// The entry's kind as the folder listing gave it (no system call where the file system
+// reports it); a link is judged as itself, never by what it points to. Whether a file is a
+// regular one is asked last, and not for what the patterns leave out, since it may take a
+// look at the file.
+EntryKind Classify(const fs::directory_entry& entry, bool leftOut) {
+  std::error_code error;
+  const bool link = entry.is_symlink(error);
+  if (error) CannotRead("read", entry.path(), error);
+  const bool folder = !link && entry.is_directory(error);
+  if (error) CannotRead("read", entry.path(), error);
+  if (leftOut) return folder ? EntryKind::LeftOutFolder : EntryKind::LeftOut;
+  if (link) return EntryKind::Link;
+  if (folder) return EntryKind::Folder;
+  if (!entry.is_regular_file(error) || error) {
+    if (error) CannotRead("read", entry.path(), error);
+    return EntryKind::NotRegular;
+  }
+  return EntryKind::File;
+}
+
+// One walk of a book folder into a scan.
+class BookWalk {
+ public:
+  BookWalk(const fs::path& folder, const Exclusions& exclusions)
+      : exclusions_(exclusions),
+        folders_{{0, folder.has_filename() ? folder : folder.parent_path(), "", "", false}} {}
+
+  BookScan Walk(const fs::path& folder) && {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
+    if (error) CannotRead("list the book folder", folder, error);
+    const fs::recursive_directory_iterator end;
+    while (it != end) {
+      const size_t depth = static_cast<size_t>(it.depth());
+      const bool entering = Visit(it, depth);
+      it.increment(error);
+      // The iterator turns into the end on an error; checked before the loop's test so that a
+      // folder that cannot be listed fails the build instead of ending the walk early.
+      if (error) {
+        CannotRead("list the folder", folders_.at(entering ? depth + 1 : depth).path, error);
+      }
+    }
+    sizes_.Fill(scan_.files);
+    LeaveOutEmptyFiles();
+    std::sort(scan_.files.begin(), scan_.files.end(),
+              [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
+    std::sort(scan_.leftOut.begin(), scan_.leftOut.end(),
+              [](const LeftOut& a, const LeftOut& b) { return a.name < b.name; });
+    return std::move(scan_);
+  }
+
+ private:
+  // Records the entry the iterator is at; true when the walk goes into it.
+  bool Visit(fs::recursive_directory_iterator& it, size_t depth) {
+    const fs::path& path = it->path();
+    const std::string text = Utf8(path.filename());
+    const Folder& within = folders_.at(depth);
+    const bool backslash = within.backslash || text.find('\\') != std::string::npos;
+    const std::string name = within.name + text;        // "\"-separated, as in the package
+    const std::string slashed = within.slashed + text;  // "/"-separated, for the patterns
+    const auto reason = exclusions_.ReasonToLeaveOut(slashed);
+    const EntryKind kind = Classify(*it, reason.has_value());
+    if (kind == EntryKind::Folder || kind == EntryKind::LeftOutFolder) {
+      folders_.resize(depth + 1);
+      folders_.push_back({++folderSerial_, path, name + "\\", slashed + "/", backslash});
+    }
+    switch (kind) {
+      case EntryKind::LeftOutFolder:
+        scan_.leftOut.push_back({name + "\\", *reason});
+        it.disable_recursion_pending();
+        return false;
+      case EntryKind::LeftOut:
+        scan_.leftOut.push_back({name, *reason});
+        return false;
+      case EntryKind::Link:
+        scan_.findings.push_back({Severity::Warning, name, "is a symbolic link and is left out"});
+        return false;
+      case EntryKind::Folder:  // entered by the increment, which reports one that cannot be listed
+        return true;
+      case EntryKind::NotRegular:
+        scan_.findings.push_back(
+            {Severity::Warning, name, "is not a regular file and is left out"});
+        return false;
+      case EntryKind::File:
+        AddFile(*it, name, backslash, depth);
+        return false;
+    }
+    return false;
+  }
+
+  void AddFile(const fs::directory_entry& entry, const std::string& name, bool backslash,
+               size_t depth) {
+    if (backslash) {
+      scan_.findings.push_back(Error(name,
+                                     "has a \"\\\" inside a file or folder name, which "
+                                     "Windows would read as a folder separator"));
+    }
+    // Its size from one look at the file; whether the tool may read it shows when it is
+    // packed, and a file it may not read then fails the build, whose unfinished output is
+    // removed: opening every file twice made a book of many small files pack at half the
+    // speed of an archiver.
+    sizes_.Ask(entry, folders_[depth]);
+    findingsBefore_.push_back(scan_.findings.size());
+    scan_.files.push_back({name, entry.path(), 0});
+  }
+
+  // A package cannot carry an empty file: it is left out, and a page that names it gets the
+  // missing-file finding. (An empty main file is refused by the build.)
+  void LeaveOutEmptyFiles() {
+    size_t inserted = 0;
+    for (size_t i = 0; i < scan_.files.size(); ++i) {
+      if (scan_.files[i].size != 0) continue;
+      scan_.findings.insert(
+          scan_.findings.begin() + static_cast<ptrdiff_t>(findingsBefore_[i] + inserted++),
+          Finding{Severity::Warning, scan_.files[i].name,
+                  "is empty, and a package cannot carry an empty file: it is left out",
+                  Impact::Degrades, "empty-file"});
+      scan_.emptyFiles.push_back(scan_.files[i].name);
+    }
+    std::erase_if(scan_.files, [](const BookFile& f) { return f.size == 0; });
+  }
+
+  const Exclusions& exclusions_;
+  BookScan scan_;
+  // The names of the folders being walked, one per depth, so that each entry's name is its
+  // folder's name and its own: splitting every path again would cost more than the walk.
+  std::vector<Folder> folders_;
+  unsigned folderSerial_ = 0;
+  SizeLookup sizes_;
+  // Where each file's finding goes among the others once its size is known, so that the
+  // findings keep the walk's order.
+  std::vector<size_t> findingsBefore_;
+};
+
 }  // namespace
 
 BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
@@ -178,87 +315,7 @@ BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
   if (error && error != std::errc::no_such_file_or_directory)
     CannotRead("read the book folder", folder, error);
   if (!fs::is_directory(rootStatus)) throw Refusal(Shown(folder) + ": no such book folder");
-  BookScan scan;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
-  if (error) CannotRead("list the book folder", folder, error);
-  const fs::recursive_directory_iterator end;
-  // The names of the folders being walked, one per depth, so that each entry's name is its
-  // folder's name and its own: splitting every path again would cost more than the walk.
-  std::vector<Folder> folders{
-      {0, folder.has_filename() ? folder : folder.parent_path(), "", "", false}};
-  unsigned folderSerial = 0;
-  SizeLookup sizes;
-  // Where each file's finding goes among the others once its size is known, so that the
-  // findings keep the walk's order.
-  std::vector<size_t> findingsBefore;
-  while (it != end) {
-    const fs::path& path = it->path();
-    const size_t depth = static_cast<size_t>(it.depth());
-    const std::string text = Utf8(path.filename());
-    const bool backslash = folders.at(depth).backslash || text.find('\\') != std::string::npos;
-    const std::string name = folders[depth].name + text;  // "\"-separated, as in the package
-    const std::string slashed =
-        folders[depth].slashed + text;  // "/"-separated, for the exclusion patterns
-    // The entry's kind as the folder listing gave it (no system call where the file system
-    // reports it); a link is judged as itself, never by what it points to.
-    const bool link = it->is_symlink(error);
-    if (error) CannotRead("read", path, error);
-    const bool folderHere = !link && it->is_directory(error);
-    if (error) CannotRead("read", path, error);
-    bool entering = folderHere;
-    if (folderHere) {
-      folders.resize(depth + 1);
-      folders.push_back({++folderSerial, path, name + "\\", slashed + "/", backslash});
-    }
-    if (const auto reason = exclusions.ReasonToLeaveOut(slashed)) {
-      scan.leftOut.push_back({folderHere ? name + "\\" : name, *reason});
-      if (folderHere) it.disable_recursion_pending();
-      entering = false;
-    } else if (link) {
-      scan.findings.push_back({Severity::Warning, name, "is a symbolic link and is left out"});
-    } else if (folderHere) {
-      // entered by the increment below, which reports a folder that cannot be listed
-    } else if (!it->is_regular_file(error) || error) {
-      if (error) CannotRead("read", path, error);
-      scan.findings.push_back({Severity::Warning, name, "is not a regular file and is left out"});
-    } else {
-      if (backslash) {
-        scan.findings.push_back(Error(name,
-                                      "has a \"\\\" inside a file or folder name, which "
-                                      "Windows would read as a folder separator"));
-      }
-      // Its size from one look at the file; whether the tool may read it shows when it is
-      // packed, and a file it may not read then fails the build, whose unfinished output is
-      // removed: opening every file twice made a book of many small files pack at half the
-      // speed of an archiver.
-      sizes.Ask(*it, folders[depth]);
-      findingsBefore.push_back(scan.findings.size());
-      scan.files.push_back({name, path, 0});
-    }
-    it.increment(error);
-    // The iterator turns into the end on an error; checked before the loop's test so that a
-    // folder that cannot be listed fails the build instead of ending the walk early.
-    if (error) CannotRead("list the folder", folders.at(entering ? depth + 1 : depth).path, error);
-  }
-  sizes.Fill(scan.files);
-  // A package cannot carry an empty file: it is left out, and a page that names it gets the
-  // missing-file finding. (An empty main file is refused by the build.)
-  size_t inserted = 0;
-  for (size_t i = 0; i < scan.files.size(); ++i) {
-    if (scan.files[i].size != 0) continue;
-    scan.findings.insert(
-        scan.findings.begin() + static_cast<ptrdiff_t>(findingsBefore[i] + inserted++),
-        Finding{Severity::Warning, scan.files[i].name,
-                "is empty, and a package cannot carry an empty file: it is left out",
-                Impact::Degrades, "empty-file"});
-    scan.emptyFiles.push_back(scan.files[i].name);
-  }
-  std::erase_if(scan.files, [](const BookFile& f) { return f.size == 0; });
-  std::sort(scan.files.begin(), scan.files.end(),
-            [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
-  std::sort(scan.leftOut.begin(), scan.leftOut.end(),
-            [](const LeftOut& a, const LeftOut& b) { return a.name < b.name; });
-  return scan;
+  return BookWalk(folder, exclusions).Walk(folder);
 }
 
 }  // namespace bookpack

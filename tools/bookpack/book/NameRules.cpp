@@ -8,7 +8,7 @@
 
 #include "BookFormat/BookFormat.h"
 #include "BookFormat/DeviceNames.h"
-#include "tools/bookpack/io/TerminalText.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 namespace {
@@ -33,6 +33,27 @@ void CheckLauncherRule(std::string_view name, Findings& out) {
   if (book::HasParentComponent(name)) {
     out.push_back(Error(name, std::string("has a \"..\" component") + leaving));
   }
+}
+
+// The character that begins at text[at], as "é" (U+00E9), as a control character's U+XXXX,
+// or as the byte when no UTF-8 character begins there: which character of a name is refused.
+std::string DescribeCharacter(std::string_view text, size_t at) {
+  uint32_t code = 0;
+  const size_t length = DecodeUtf8At(text, at, code);
+  if (length == 0) {
+    char byte[8];
+    (void)std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[at]));
+    return std::string("the byte ") + byte + " (not UTF-8)";
+  }
+  char number[16];
+  (void)std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+    return std::string("the control character ") + number;
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
+  std::string out = "\"";
+  out.append(text.substr(at, length));
+  out.append("\" (").append(number).append(")");
+  return out;
 }
 
 void CheckCharacters(std::string_view name, Findings& out) {

@@ -11,6 +11,7 @@
 #include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/io/TerminalText.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 namespace {

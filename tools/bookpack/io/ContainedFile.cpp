@@ -25,6 +25,21 @@ fs::path Absolute(const fs::path& path) {
   return (error ? path : absolute).lexically_normal();
 }
 
+// A component is handed to the system as one name relative to an open folder: ".." or a
+// separator in it would be resolved as a path and could lead out of the target, and an absolute
+// one would not be relative at all. The callers split names already; this holds whatever they do.
+void RefuseUnlessPlainNames(const std::vector<std::string>& components,
+                            const std::string& rootShown) {
+  if (components.empty()) throw Refusal("refused to write below " + rootShown + ": no name given");
+  for (const std::string& component : components) {
+    if (component.empty() || component == "." || component == ".." ||
+        component.find_first_of("/\\") != std::string::npos) {
+      throw Refusal("refused to write below " + rootShown + ": \"" + component +
+                    "\" is not the name of one file or folder in it");
+    }
+  }
+}
+
 }  // namespace
 
 // The target and the folders missing above it are made one at a time below the deepest folder
@@ -111,6 +126,7 @@ void TargetFolder::TakeAway(size_t index) noexcept {
 }
 
 ContainedFile TargetFolder::Create(const std::vector<std::string>& components) {
+  RefuseUnlessPlainNames(components, rootShown_);
   const OpenNode& held = rootIndex_ == 0 ? base_ : root_;
   const OpenNode* folder = &held;
   OpenNode walked;

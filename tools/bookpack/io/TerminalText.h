@@ -5,21 +5,11 @@
 // and bytes that are not UTF-8 are shown as \xNN. Every message is one line.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace bookpack {
 
 std::string ForTerminal(std::string_view text);
-
-// The character that begins at text[at], as "é" (U+00E9), as a control character's U+XXXX,
-// or as the byte when no UTF-8 character begins there; says which character of a name is
-// refused.
-std::string DescribeCharacter(std::string_view text, size_t at);
-
-// Length of the valid UTF-8 sequence at text[at], with its code point in code; 0 when none
-// begins there (overlong forms, surrogates and code points past U+10FFFF are not valid).
-size_t DecodeUtf8At(std::string_view text, size_t at, uint32_t& code);
 
 }  // namespace bookpack

@@ -99,16 +99,10 @@ std::string ReadKey(const unsigned char* record) {
   return std::string(reinterpret_cast<const char*>(record), book::kEntryKeySize);
 }
 
-}  // namespace
-
-Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit) {
-  Findings out;
-  if (!audit.tableComplete || !audit.header || !audit.trailerOffset) return out;
+// The entries lie one after another from the table's count word; anything between the last
+// one and TableEnd is no part of the book that a reader of it would see.
+void CheckTableEnd(const PackageAudit& audit, Findings& out) {
   const book::TBookHeaderFields& h = *audit.header;
-  const int64_t headerStart = *audit.trailerOffset - book::kHeaderSizeField - book::kHeaderSize;
-  const int64_t indexSize = int64_t{h.EntryCount} * book::kIndexRecordSize;
-  // The entries lie one after another from the table's count word; anything between the last
-  // one and TableEnd is no part of the book that a reader of it would see.
   const int64_t entriesEnd =
       audit.entries.empty() ? int64_t{h.TableOffset} + 4
                             : audit.entries.back().DataOffset + audit.entries.back().DataLength;
@@ -123,11 +117,18 @@ Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit)
                                            " lies inside the entries, which end at " +
                                            std::to_string(entriesEnd)));
   }
+}
+
+// Whether the entry index lies right in front of the header, where the keys can be read.
+bool IndexInPlace(const PackageAudit& audit, Findings& out) {
+  const book::TBookHeaderFields& h = *audit.header;
+  const int64_t headerStart = *audit.trailerOffset - book::kHeaderSizeField - book::kHeaderSize;
+  const int64_t indexSize = int64_t{h.EntryCount} * book::kIndexRecordSize;
   if (h.EntryCount > 0 && h.TableEnd == headerStart) {
     out.push_back({Severity::Warning, "entry index",
                    "the package has no entry index, so its data cannot be checked "
                    "(bookpack always writes one)"});
-    return out;
+    return false;
   }
   if (h.TableEnd < 0 || h.TableEnd + indexSize != headerStart) {
     const int64_t gap = headerStart - (int64_t{h.TableEnd} + indexSize);
@@ -138,29 +139,37 @@ Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit)
                             (gap > 0 ? std::to_string(gap) + " bytes of other data lie between"
                                      : "it runs " + std::to_string(-gap) + " bytes into") +
                             " them); the package was changed after it was built"));
-    return out;
+    return false;
   }
-  std::vector<unsigned char> index(static_cast<size_t>(indexSize));
-  if (source.ReadAt(h.TableEnd, index.data(), index.size()) != index.size()) {
-    out.push_back(Error("entry index", "the file ends inside the entry index"));
-    return out;
+  return true;
+}
+
+// The key of an entry's name and data as they lie in the file (a file cut short gives the
+// key of what is there).
+std::string KeyOf(book::TPackageSource& source, const book::TEntryHead& e, BookHasher& hasher,
+                  std::vector<unsigned char>& buffer) {
+  hasher.BeginEntry(e.Name, e.DataLength);
+  for (int64_t pos = e.DataOffset, left = e.DataLength; left > 0;) {
+    const size_t want =
+        static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+    const size_t got = source.ReadAt(pos, buffer.data(), want);
+    if (got == 0) break;
+    hasher.Update({buffer.data(), got});
+    pos += static_cast<int64_t>(got);
+    left -= static_cast<int64_t>(got);
   }
+  return hasher.EndEntry();
+}
+
+// Each index record points at its entry and holds the key of the entry's name and data.
+void CheckEntryKeys(book::TPackageSource& source, const PackageAudit& audit,
+                    const std::vector<unsigned char>& index, Findings& out) {
   BookHasher hasher;
   std::vector<unsigned char> buffer(kCopyBufferSize);
   for (size_t i = 0; i < audit.entries.size(); ++i) {
     const book::TEntryHead& e = audit.entries[i];
     const unsigned char* record = &index[i * book::kIndexRecordSize];
-    hasher.BeginEntry(e.Name, e.DataLength);
-    for (int64_t pos = e.DataOffset, left = e.DataLength; left > 0;) {
-      const size_t want =
-          static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
-      const size_t got = source.ReadAt(pos, buffer.data(), want);
-      if (got == 0) break;
-      hasher.Update({buffer.data(), got});
-      pos += static_cast<int64_t>(got);
-      left -= static_cast<int64_t>(got);
-    }
-    const std::string key = hasher.EndEntry();
+    const std::string key = KeyOf(source, e, hasher, buffer);
     if (book::LoadInt32(record + book::kEntryKeySize) != e.Offset) {
       out.push_back(Error(EntrySubject(i, e),
                           "the entry index points to offset " +
@@ -172,6 +181,23 @@ Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit)
                           "match): the book was changed or damaged after it was built"));
     }
   }
+}
+
+}  // namespace
+
+Findings AuditEntryData(book::TPackageSource& source, const PackageAudit& audit) {
+  Findings out;
+  if (!audit.tableComplete || !audit.header || !audit.trailerOffset) return out;
+  const book::TBookHeaderFields& h = *audit.header;
+  CheckTableEnd(audit, out);
+  if (!IndexInPlace(audit, out)) return out;
+  std::vector<unsigned char> index(
+      static_cast<size_t>(int64_t{h.EntryCount} * book::kIndexRecordSize));
+  if (source.ReadAt(h.TableEnd, index.data(), index.size()) != index.size()) {
+    out.push_back(Error("entry index", "the file ends inside the entry index"));
+    return out;
+  }
+  CheckEntryKeys(source, audit, index, out);
   return out;
 }
 

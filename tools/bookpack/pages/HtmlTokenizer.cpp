@@ -10,7 +10,6 @@
 namespace bookpack {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -111,6 +110,29 @@ std::string DecodeCharacterReferences(std::string_view value) {
 }
 
 }  // namespace
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string Narrowed(std::string_view raw) {
+  const bool little = raw.starts_with("\xFF\xFE");
+  if (!little && !raw.starts_with("\xFE\xFF")) {
+    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+    return std::string(raw);
+  }
+  std::string out;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(raw[little ? i : i + 1]);
+    const auto high = static_cast<unsigned char>(raw[little ? i + 1 : i]);
+    out += (high == 0 && low < 0x80) ? static_cast<char>(low) : '?';
+  }
+  return out;
+}
 
 std::string AsciiLowercase(std::string_view text) {
   std::string out(text);

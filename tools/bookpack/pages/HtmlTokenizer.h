@@ -66,4 +66,13 @@ class HtmlTokenizer {
 // Lowercases ASCII letters only, as HTML and CSS names are matched.
 std::string AsciiLowercase(std::string_view text);
 
+// HTML's space characters, which CSS shares: space, tab, line feed, carriage return, form feed.
+bool IsSpace(char c);
+std::string_view Trimmed(std::string_view text);  // without those at either end
+
+// The page as the tokenizer reads it: without a UTF-8 byte order mark, which the browser
+// drops (an editor on Windows often writes one), and a UTF-16 page narrowed to its ASCII
+// characters, which are all that tags, attributes and file names use.
+std::string Narrowed(std::string_view raw);
+
 }  // namespace bookpack

@@ -13,241 +13,16 @@
 #include <unordered_set>
 
 #include "tools/bookpack/pages/CssReferences.h"
+#include "tools/bookpack/pages/DeadContent.h"
+#include "tools/bookpack/pages/DocumentMode.h"
 #include "tools/bookpack/pages/HtmlTokenizer.h"
 #include "tools/bookpack/pages/LineCounter.h"
+#include "tools/bookpack/pages/PageReferences.h"
 #include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/ScriptCheck.h"
 
 namespace bookpack {
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool IsBlank(std::string_view text) { return Trimmed(text).empty(); }
-
-// The page as the tokenizer reads it: without a UTF-8 byte order mark, which the browser
-// drops (an editor on Windows often writes one), and a UTF-16 page narrowed to its ASCII
-// characters, which are all that tags, attributes and file names use.
-std::string Narrowed(std::string_view raw) {
-  const bool little = raw.starts_with("\xFF\xFE");
-  if (!little && !raw.starts_with("\xFE\xFF")) {
-    if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-    return std::string(raw);
-  }
-  std::string out;
-  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-    const auto low = static_cast<unsigned char>(raw[little ? i : i + 1]);
-    const auto high = static_cast<unsigned char>(raw[little ? i + 1 : i]);
-    out += (high == 0 && low < 0x80) ? static_cast<char>(low) : '?';
-  }
-  return out;
-}
-
-// ---- document mode ----
-
-constexpr std::string_view kOldModeEffect =
-    ", so the embedded browser shows it in an old document mode; ";
-
-// "IE=edge", or a version of 9 or more; a content may list several ("IE=9; IE=8", "IE=edge,
-// chrome=1") and the engine takes the newest it knows.
-bool AsksForNewestMode(std::string_view content) {
-  size_t start = 0;
-  while (start <= content.size()) {
-    size_t end = content.find_first_of(",;", start);
-    if (end == std::string_view::npos) end = content.size();
-    const std::string_view part = Trimmed(content.substr(start, end - start));
-    const size_t equals = part.find('=');
-    if (equals != std::string_view::npos &&
-        AsciiLowercase(Trimmed(part.substr(0, equals))) == "ie") {
-      const std::string value = AsciiLowercase(Trimmed(part.substr(equals + 1)));
-      if (value == "edge") return true;
-      size_t digits = 0;
-      while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') ++digits;
-      if (digits > 0 && (digits > 1 || value[0] >= '9')) return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
-bool IsModeTag(const HtmlToken& token) {
-  if (token.kind != HtmlToken::Kind::StartTag || token.name != "meta") return false;
-  const std::string* equiv = token.Attribute("http-equiv");
-  return equiv && AsciiLowercase(Trimmed(*equiv)) == "x-ua-compatible";
-}
-
-// What ends the part of the head where the engine still reads the tag: any element but
-// html, head, title and meta, the end of the head, or the text of the body.
-std::optional<std::string> ModeTagBlocker(const HtmlToken& token) {
-  switch (token.kind) {
-    case HtmlToken::Kind::StartTag:
-      if (token.name == "html" || token.name == "head" || token.name == "title" ||
-          token.name == "meta") {
-        return std::nullopt;
-      }
-      return "<" + token.name + ">";
-    case HtmlToken::Kind::EndTag:
-      if (token.name == "head" || token.name == "body" || token.name == "html")
-        return "</" + token.name + ">";
-      return std::nullopt;
-    case HtmlToken::Kind::Text:
-      if (IsBlank(token.text)) return std::nullopt;
-      return std::string("the page's text");
-    default:
-      return std::nullopt;
-  }
-}
-
-// ---- references ----
-
-// Where relative addresses of a page or style sheet are resolved: a folder of the book.
-struct BaseFolder {
-  std::vector<std::string> components;
-  bool usable = true;  // false when a <base> sends them out of the book (reported once)
-};
-
-struct Reference {
-  std::string address;
-  std::string shown;  // how the report names it: <script src="...">, url(...)
-  bool fetched;       // loaded with the page; a link the reader clicks is not
-  // Breaks for what the page cannot work without (a script, a style sheet, a frame);
-  // degrades for an image, a font, a link.
-  Impact impact = Impact::Degrades;
-  std::optional<size_t> offset;  // of the tag or the style text in a page
-};
-
-enum class TargetKind { None, Web, NetworkShare, Absolute, Outside, Local };
-
-struct Target {
-  TargetKind kind = TargetKind::None;
-  std::vector<std::string> components;  // Local: below the book folder
-  bool endsWithSlash = false;
-};
-
-std::string PercentDecoded(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The scheme of an absolute address, lowercase; empty for a relative one.
-std::string SchemeOf(std::string_view address) {
-  size_t i = 0;
-  while (i < address.size() &&
-         ((address[i] >= 'a' && address[i] <= 'z') || (address[i] >= 'A' && address[i] <= 'Z') ||
-          (i > 0 && ((address[i] >= '0' && address[i] <= '9') || address[i] == '+' ||
-                     address[i] == '-' || address[i] == '.')))) {
-    ++i;
-  }
-  if (i == 0 || i >= address.size() || address[i] != ':') return {};
-  return AsciiLowercase(address.substr(0, i));
-}
-
-Target Resolve(std::string_view written, const BaseFolder& base) {
-  std::string address;
-  for (char c : Trimmed(written)) {
-    if (c != '\t' && c != '\n' && c != '\r') address += c;  // browsers drop these
-  }
-  if (address.empty() || address[0] == '#') return {};  // this very page
-  // A template's placeholder ("{{page}}.jpg", "${n}.png"): a script writes the real address.
-  for (std::string_view marker : {"{{", "${", "<%", "{%"}) {
-    if (address.find(marker) != std::string::npos) return {};
-  }
-  if (address.starts_with("\\\\")) return {TargetKind::NetworkShare, {}, false};
-  if (address.starts_with("//")) return {TargetKind::Web, {}, false};
-  if (const std::string scheme = SchemeOf(address); !scheme.empty()) {
-    if (scheme.size() == 1) return {TargetKind::Absolute, {}, false};  // a drive letter
-    if (scheme == "http" || scheme == "https" || scheme == "ftp")
-      return {TargetKind::Web, {}, false};
-    if (scheme == "file") return {TargetKind::Absolute, {}, false};
-    return {};  // data:, javascript:, mailto:, about: ... name no file
-  }
-  if (const size_t cut = address.find_first_of("?#"); cut != std::string::npos) address.resize(cut);
-  const std::string path = PercentDecoded(address);
-  if (path.empty()) return {};
-  if (path[0] == '/' || path[0] == '\\') return {TargetKind::Absolute, {}, false};
-  Target target{TargetKind::Local, base.components, false};
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    const std::string segment = path.substr(start, end - start);
-    if (segment == "..") {
-      if (target.components.empty()) return {TargetKind::Outside, {}, false};
-      target.components.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      target.components.push_back(segment);
-    }
-    start = end + 1;
-  }
-  const std::string last = path.substr(path.find_last_of("/\\") + 1);  // npos + 1: the whole
-  target.endsWithSlash = last.empty() || last == "." || last == "..";
-  return target;
-}
-
-std::string Joined(const std::vector<std::string>& components) {
-  std::string out;
-  for (const std::string& c : components) out += (out.empty() ? "" : "\\") + c;
-  return out;
-}
-
-std::vector<std::string> FolderOf(std::string_view name) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t cut = name.find('\\'); cut != std::string_view::npos; cut = name.find('\\', start)) {
-    out.emplace_back(name.substr(start, cut - start));
-    start = cut + 1;
-  }
-  return out;
-}
-
-class BookNames {
- public:
-  BookNames(std::span<const std::string> names, std::span<const std::string> leftOut)
-      : leftOut_(leftOut.begin(), leftOut.end()) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      exact_.emplace(names[i], i);
-      lowered_.emplace(AsciiLowercase(names[i]), names[i]);
-    }
-  }
-  bool Holds(const std::string& name) const { return exact_.contains(name); }
-  std::optional<size_t> IndexOf(const std::string& name) const {
-    const auto it = exact_.find(name);
-    if (it == exact_.end()) return std::nullopt;
-    return it->second;
-  }
-  bool LeftOut(const std::string& name) const { return leftOut_.contains(name); }
-  // The book's name for a file that differs only in letter case, or nothing.
-  std::optional<std::string> InOtherCase(const std::string& name) const {
-    const auto it = lowered_.find(AsciiLowercase(name));
-    if (it == lowered_.end()) return std::nullopt;
-    return it->second;
-  }
-
- private:
-  std::unordered_map<std::string, size_t> exact_;
-  std::unordered_map<std::string, std::string> lowered_;
-  std::unordered_set<std::string> leftOut_;
-};
 
 constexpr std::string_view kCopyIntoBook = "; copy the file into the book and refer to it there";
 
@@ -276,16 +51,6 @@ void AddCssReferences(std::string_view css, std::optional<size_t> offset,
   }
 }
 
-// Content the engine has no player for, named once per page and kind.
-enum class DeadContent { Flash, Applet, VbScript };
-
-struct DeadContentUse {
-  DeadContent kind;
-  std::string shown;  // the tag, as the report names it
-  std::string reference;
-  size_t offset;
-};
-
 struct PageReading {
   std::vector<Reference> references;
   std::optional<Reference> base;  // the first <base href>, which the engine uses
@@ -295,64 +60,6 @@ struct PageReading {
   std::vector<CssFeatureUse> styleFeatures;  // the first use of each, in the page
   bool wholePage = false;                    // not a fragment: a doctype, <html>, <head> ...
 };
-
-bool EndsWithSwf(std::string_view address) {
-  const size_t cut = address.find_first_of("?#");
-  return AsciiLowercase(Trimmed(address.substr(0, cut))).ends_with(".swf");
-}
-
-constexpr std::string_view kFlashClassId = "d27cdb6e-ae6d-11cf-96b8-444553540000";
-
-// Flash or a Java applet by the element, its type, class id or file.
-std::optional<DeadContentUse> PluginOf(const HtmlToken& tag) {
-  auto lowered = [&](std::string_view name) {
-    const std::string* value = tag.Attribute(name);
-    return value ? AsciiLowercase(*value) : std::string();
-  };
-  if (tag.name == "applet") return DeadContentUse{DeadContent::Applet, "<applet>", {}, tag.offset};
-  if (tag.name == "object" || tag.name == "embed") {
-    const std::string type = lowered("type");
-    const std::string classId = lowered("classid");
-    const std::string* file = tag.Attribute(tag.name == "object" ? "data" : "src");
-    const std::string shown = "<" + tag.name + ">";
-    if (type.find("shockwave-flash") != std::string::npos ||
-        classId.find(kFlashClassId) != std::string::npos || (file && EndsWithSwf(*file))) {
-      return DeadContentUse{DeadContent::Flash, shown, file ? *file : std::string(), tag.offset};
-    }
-    if (type.find("java") != std::string::npos || classId.starts_with("java:") ||
-        classId.find("8ad9c840-044e-11d1-b3e9-00805f499d93") != std::string::npos) {
-      return DeadContentUse{DeadContent::Applet, shown, {}, tag.offset};
-    }
-  }
-  if (tag.name == "param" && lowered("name") == "movie") {
-    const std::string* value = tag.Attribute("value");
-    if (value && EndsWithSwf(*value))
-      return DeadContentUse{DeadContent::Flash, "<param name=\"movie\">", *value, tag.offset};
-  }
-  if (tag.name == "script") {
-    const std::string type = lowered("type");
-    const std::string language = lowered("language");
-    if (type.find("vbscript") != std::string::npos ||
-        language.find("vbscript") != std::string::npos) {
-      return DeadContentUse{
-          DeadContent::VbScript, "<script type=\"text/vbscript\">", {}, tag.offset};
-    }
-  }
-  return std::nullopt;
-}
-
-// "saved from url=(0014)about:internet": the URL, unless it is a file on this machine,
-// whose zone the page keeps.
-std::optional<std::string> ZoneOfComment(std::string_view comment) {
-  comment = Trimmed(comment);
-  constexpr std::string_view kMark = "saved from url=";
-  if (!AsciiLowercase(comment.substr(0, kMark.size())).starts_with(kMark)) return std::nullopt;
-  std::string_view url = comment.substr(kMark.size());
-  if (url.starts_with("(")) url.remove_prefix(std::min(url.find(')') + 1, url.size()));
-  url = Trimmed(url.substr(0, url.find_first_of(" \t\r\n")));
-  if (url.empty() || SchemeOf(url) == "file") return std::nullopt;
-  return std::string(url);
-}
 
 // The elements that make a document a whole page rather than a fragment a script loads.
 bool MarksWholePage(const HtmlToken& token) {
@@ -457,21 +164,6 @@ std::string_view FeatureInWords(CssFeature feature) {
   return "";
 }
 
-std::string_view WhatTheReaderSees(DeadContent kind) {
-  switch (kind) {
-    case DeadContent::Flash:
-      return "plays a Flash movie, which no reader's Windows has played since 2021: the reader "
-             "sees an empty box or nothing in its place; export the book as HTML pages";
-    case DeadContent::Applet:
-      return "runs a Java applet, which the reader's window has no player for: the reader sees an "
-             "empty box or nothing in its place";
-    case DeadContent::VbScript:
-      return "is VBScript, which the engine does not run in its newest document mode: whatever "
-             "it does never happens; write it in JavaScript";
-  }
-  return "";
-}
-
 class PageChecker {
  public:
   PageChecker(const BookNames& book, std::string page, std::string_view text,
@@ -555,9 +247,15 @@ class PageChecker {
   void Check(const Reference& r, const BaseFolder& base, bool fragment) {
     const Target target = Resolve(r.address, base);
     const Impact impact = r.fetched ? r.impact : Impact::Degrades;
+    if (!ReportAwayFromBook(r, target, impact)) CheckInBook(r, target, base, fragment, impact);
+  }
+
+  // True when the reference is done with here: it names nothing, or leads away from the book
+  // (reported, unless it is only a link to follow to the web).
+  bool ReportAwayFromBook(const Reference& r, const Target& target, Impact impact) {
     switch (target.kind) {
       case TargetKind::None:
-        return;
+        return true;
       case TargetKind::Web:
         if (r.fetched) {
           Report(
@@ -575,7 +273,7 @@ class PageChecker {
               },
               impact);
         }
-        return;
+        return true;
       case TargetKind::NetworkShare:
       case TargetKind::Absolute:
         Report(
@@ -588,7 +286,7 @@ class PageChecker {
                   std::string(kCopyIntoBook));
             },
             impact);
-        return;
+        return true;
       case TargetKind::Outside:
         Report(
             r, PageProblem::Outside,
@@ -597,10 +295,16 @@ class PageChecker {
                                  std::string(kCopyIntoBook));
             },
             impact);
-        return;
+        return true;
       case TargetKind::Local:
         break;
     }
+    return false;
+  }
+
+  // A reference to a file of the book: missing, or named in another letter case.
+  void CheckInBook(const Reference& r, const Target& target, const BaseFolder& base, bool fragment,
+                   Impact impact) {
     if (!base.usable) return;  // reported once with the <base>, or a name refused as too long
     const std::string name = Joined(target.components);
     if (book_.Holds(name)) return;
@@ -699,45 +403,7 @@ class PageChecker {
   std::set<DeadContent> deadContent_;
 };
 
-bool IsModeProblem(PageProblem problem) {
-  return problem == PageProblem::NoModeTag || problem == PageProblem::ModeTagInComment ||
-         problem == PageProblem::ModeTagTooLate || problem == PageProblem::OldMode;
-}
-
-struct ProblemRow {
-  PageProblem problem;
-  std::string_view name;
-  Impact impact;
-  // The message names the place itself ("runs js\app.js, whose line 1, column 33 has ..."):
-  // a script's place is in the script, which the page's line and column would not say.
-  bool placedInWords = false;
-};
-
-// Every kind's JSON name and usual impact; kept in the order of the enumeration.
-constexpr ProblemRow kProblemTable[] = {
-    {PageProblem::NoModeTag, "no-mode-tag", Impact::Degrades},
-    {PageProblem::ModeTagInComment, "mode-tag-in-comment", Impact::Degrades},
-    {PageProblem::ModeTagTooLate, "mode-tag-too-late", Impact::Degrades},
-    {PageProblem::OldMode, "old-mode", Impact::Degrades},
-    {PageProblem::Missing, "missing", Impact::Degrades},  // a script or style sheet: breaks
-    {PageProblem::LetterCase, "letter-case", Impact::Degrades},
-    {PageProblem::Outside, "outside", Impact::Degrades},   // a script or style sheet: breaks
-    {PageProblem::FromWeb, "from-web", Impact::Degrades},  // a script or style sheet: breaks
-    {PageProblem::ScriptSyntax, "script-syntax", Impact::Breaks, true},
-    {PageProblem::ModuleScript, "module-script", Impact::Breaks},
-    {PageProblem::BuiltinMissing, "builtin-missing", Impact::Breaks, true},
-    {PageProblem::Plugin, "plugin", Impact::Breaks},
-    {PageProblem::ZoneComment, "zone-comment", Impact::Degrades},
-    {PageProblem::StyleFeature, "style-feature", Impact::Degrades},
-};
-
-const ProblemRow& RowOf(PageProblem problem) { return kProblemTable[static_cast<size_t>(problem)]; }
-
 }  // namespace
-
-std::string_view ProblemName(PageProblem problem) { return RowOf(problem).name; }
-
-Impact UsualImpact(PageProblem problem) { return RowOf(problem).impact; }
 
 bool IsPage(std::string_view name) {
   const std::string extension = LowerExtension(name);
@@ -745,62 +411,6 @@ bool IsPage(std::string_view name) {
 }
 
 bool IsStyleSheet(std::string_view name) { return LowerExtension(name) == ".css"; }
-
-std::optional<PageFinding> CheckDocumentMode(std::string_view pageName, std::string_view raw) {
-  const std::string page = Narrowed(raw);
-  HtmlTokenizer tokenizer(page);
-  HtmlToken token;
-  std::optional<std::string> blocker;
-  bool inComment = false;
-  bool inTitle = false;  // the title's text is no text of the body
-  while (tokenizer.Next(token)) {
-    const bool titleText = inTitle && token.kind == HtmlToken::Kind::Text;
-    inTitle = token.kind == HtmlToken::Kind::StartTag && token.name == "title";
-    if (titleText) continue;
-    if (token.kind == HtmlToken::Kind::Comment &&
-        AsciiLowercase(token.text).find("x-ua-compatible") != std::string::npos) {
-      inComment = true;
-    }
-    if (IsModeTag(token)) {
-      const std::string* content = token.Attribute("content");
-      if (blocker) {
-        return PageFinding{std::string(pageName),
-                           {},
-                           PageProblem::ModeTagTooLate,
-                           "has its X-UA-Compatible meta tag after " + *blocker +
-                               ", where the engine ignores it" + std::string(kOldModeEffect) +
-                               "put this line first in its <head>, before every element but "
-                               "<title> and other <meta> tags: " +
-                               std::string(kCompatibleMetaTag)};
-      }
-      if (!content || !AsksForNewestMode(*content)) {
-        return PageFinding{std::string(pageName),
-                           {},
-                           PageProblem::OldMode,
-                           "has an X-UA-Compatible meta tag that asks for an old document mode "
-                           "(content=\"" +
-                               (content ? *content : std::string()) +
-                               "\"); ask for the newest with " + std::string(kCompatibleMetaTag)};
-      }
-      return std::nullopt;
-    }
-    if (!blocker) blocker = ModeTagBlocker(token);
-  }
-  if (inComment) {
-    return PageFinding{std::string(pageName),
-                       {},
-                       PageProblem::ModeTagInComment,
-                       "has its X-UA-Compatible meta tag only inside a comment, where the engine "
-                       "does not read it" +
-                           std::string(kOldModeEffect) +
-                           "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
-  }
-  return PageFinding{std::string(pageName),
-                     {},
-                     PageProblem::NoModeTag,
-                     "has no X-UA-Compatible meta tag" + std::string(kOldModeEffect) +
-                         "add this line to its <head>: " + std::string(kCompatibleMetaTag)};
-}
 
 std::vector<PageFinding> CheckPages(std::span<const std::string> names, const BookFileReader& read,
                                     std::span<const std::string> emptyFiles) {
@@ -854,20 +464,6 @@ std::vector<PageFinding> CheckPages(std::span<const std::string> names, const Bo
     return IsModeProblem(f.problem) && framed.contains(f.page);
   });
   return out;
-}
-
-Finding AsWarning(const PageFinding& finding) {
-  std::string message = finding.message;
-  if (finding.line > 0 && !RowOf(finding.problem).placedInWords) {
-    message += " (line " + std::to_string(finding.line) + ", column " +
-               std::to_string(finding.column) + ")";
-  }
-  return {Severity::Warning,
-          finding.page,
-          std::move(message),
-          finding.impact,
-          ProblemName(finding.problem),
-          finding.more};
 }
 
 }  // namespace bookpack

@@ -72,6 +72,17 @@ std::string BuiltinMessage(std::string_view which, const MissingBuiltin& b, size
          why;
 }
 
+// The engine never runs a module script: named at the file that holds it, or at the page.
+ScriptFinding ModuleFinding(std::string_view pageName, const PageScript& script,
+                            const std::optional<BookScript>& file) {
+  const bool external = file.has_value();
+  return {ScriptProblem::Module, external ? file->name : std::string(pageName),
+          external ? 0 : script.line, external ? 0 : script.column,
+          (external ? "loads " + file->name + " as a" : std::string("has an inline")) +
+              " module script (type=\"module\"), which the reader's engine never "
+              "runs; build it as a classic script for ES5, without type=\"module\""};
+}
+
 }  // namespace
 
 std::vector<PageScript> FindPageScripts(std::string_view page) {
@@ -138,59 +149,61 @@ std::vector<ScriptFinding> ScriptChecks::CheckPage(std::string_view pageName, st
   const bool hasFallback =
       std::any_of(scripts.begin(), scripts.end(), [](const PageScript& s) { return s.noModule; });
   for (const PageScript& script : scripts) {
-    const bool external = !script.src.empty();
     std::optional<BookScript> file;
-    if (external) {
+    if (!script.src.empty()) {
       file = locate(script.src);
       if (!file) continue;
     }
     if (script.kind == PageScript::Kind::Module) {
-      if (hasFallback || (external && !modulesReported_.insert(file->index).second)) continue;
-      out.push_back({ScriptProblem::Module, external ? file->name : std::string(pageName),
-                     external ? 0 : script.line, external ? 0 : script.column,
-                     (external ? "loads " + file->name + " as a" : std::string("has an inline")) +
-                         " module script (type=\"module\"), which the reader's engine never "
-                         "runs; build it as a classic script for ES5, without type=\"module\""});
+      if (hasFallback || (file && !modulesReported_.insert(file->index).second)) continue;
+      out.push_back(ModuleFinding(pageName, script, file));
       continue;
     }
-    Checked inlineChecked;
-    Checked* checked = &inlineChecked;
-    if (external) {
-      auto found = files_.find(file->index);
-      if (found == files_.end())
-        found = files_.emplace(file->index, CheckText(read_(file->index))).first;
-      checked = &found->second;
-    } else {
-      inlineChecked = CheckText(script.text);
-    }
-    // Lines of an inline script are the page's.
-    const auto pageLine = [&](size_t line, size_t column) -> std::pair<size_t, size_t> {
-      if (external || line == 0) return {line, column};
-      return {script.line + line - 1,
-              line == 1 && column > 0 ? script.column + column - 1 : column};
-    };
-    const std::string which = external ? "runs " + file->name : "has an inline <script>";
-    const std::string subject = external ? file->name : std::string(pageName);
-    if (const auto& failure = checked->syntax.failure) {
-      if (!checked->syntaxReported) {
-        checked->syntaxReported = external;
-        SyntaxFailure atPage = *failure;
-        std::tie(atPage.line, atPage.column) = pageLine(failure->line, failure->column);
-        out.push_back({ScriptProblem::Syntax, subject, atPage.line, atPage.column,
-                       SyntaxMessage(which, atPage)});
-      }
-      continue;
-    }
-    for (const BuiltinUse& use : checked->facts.uses) {
-      if (use.builtin->polyfillable && provided.contains(use.builtin->member)) continue;
-      if (!checked->builtinsReported.insert(use.builtin).second && external) continue;
-      const auto [line, column] = pageLine(use.line, use.column);
-      out.push_back({ScriptProblem::BuiltinMissing, subject, line, column,
-                     BuiltinMessage(which, *use.builtin, line, column)});
-    }
-    provided.insert(checked->facts.provides.begin(), checked->facts.provides.end());
+    Judge(pageName, script, file, provided, out);
   }
   return out;
+}
+
+void ScriptChecks::Judge(std::string_view pageName, const PageScript& script,
+                         const std::optional<BookScript>& file,
+                         std::set<std::string, std::less<>>& provided,
+                         std::vector<ScriptFinding>& out) {
+  const bool external = file.has_value();
+  Checked inlineChecked;
+  Checked* checked = &inlineChecked;
+  if (external) {
+    auto found = files_.find(file->index);
+    if (found == files_.end())
+      found = files_.emplace(file->index, CheckText(read_(file->index))).first;
+    checked = &found->second;
+  } else {
+    inlineChecked = CheckText(script.text);
+  }
+  // Lines of an inline script are the page's.
+  const auto pageLine = [&](size_t line, size_t column) -> std::pair<size_t, size_t> {
+    if (external || line == 0) return {line, column};
+    return {script.line + line - 1, line == 1 && column > 0 ? script.column + column - 1 : column};
+  };
+  const std::string which = external ? "runs " + file->name : "has an inline <script>";
+  const std::string subject = external ? file->name : std::string(pageName);
+  if (const auto& failure = checked->syntax.failure) {
+    if (!checked->syntaxReported) {
+      checked->syntaxReported = external;
+      SyntaxFailure atPage = *failure;
+      std::tie(atPage.line, atPage.column) = pageLine(failure->line, failure->column);
+      out.push_back({ScriptProblem::Syntax, subject, atPage.line, atPage.column,
+                     SyntaxMessage(which, atPage)});
+    }
+    return;
+  }
+  for (const BuiltinUse& use : checked->facts.uses) {
+    if (use.builtin->polyfillable && provided.contains(use.builtin->member)) continue;
+    if (!checked->builtinsReported.insert(use.builtin).second && external) continue;
+    const auto [line, column] = pageLine(use.line, use.column);
+    out.push_back({ScriptProblem::BuiltinMissing, subject, line, column,
+                   BuiltinMessage(which, *use.builtin, line, column)});
+  }
+  provided.insert(checked->facts.provides.begin(), checked->facts.provides.end());
 }
 
 }  // namespace bookpack

@@ -71,6 +71,10 @@ class ScriptChecks {
     std::set<const MissingBuiltin*> builtinsReported;
   };
   Checked CheckText(std::string_view raw);
+  // Judges a classic script, inline or the book's file, after the ones the page ran before.
+  void Judge(std::string_view pageName, const PageScript& script,
+             const std::optional<BookScript>& file, std::set<std::string, std::less<>>& provided,
+             std::vector<ScriptFinding>& out);
 
   Read read_;
   std::optional<ScriptParser> parser_;  // made with the first script: it builds a heap

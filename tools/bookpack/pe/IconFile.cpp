@@ -99,35 +99,38 @@ std::string Which(size_t index, size_t count) {
   return "image " + std::to_string(index + 1) + " of " + std::to_string(count);
 }
 
-}  // namespace
+// The header names an icon file; what else it names (a cursor, or a picture a publisher most
+// often gives instead of an icon) goes into the refusal.
+bool IsIconHeader(std::span<const unsigned char> file, std::string& why) {
+  if (Get16(file, 0) == 0 && Get16(file, 2) == 1) return true;
+  why = Get16(file, 0) == 0 && Get16(file, 2) == 2
+            ? "is a cursor file, not an icon file"
+            : "is not an icon file (its header is not that of a .ico)";
+  const std::string_view start(reinterpret_cast<const char*>(file.data()),
+                               std::min<size_t>(file.size(), 8));
+  const char* picture = start.starts_with("\x89PNG")        ? "a PNG picture"
+                        : start.starts_with("BM")           ? "a bitmap picture (.bmp)"
+                        : start.starts_with("GIF8")         ? "a GIF picture"
+                        : start.starts_with("\xFF\xD8\xFF") ? "a JPEG picture"
+                                                            : nullptr;
+  if (picture) {
+    why = "is " + std::string(picture) +
+          ", not an icon file: an icon file (.ico) holds its images behind a directory of "
+          "their sizes; save the picture as an .ico";
+  }
+  return false;
+}
 
-std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file,
-                                                    std::string& why) {
+// The number of images the directory lists, when the file is an icon file within the bounds
+// and long enough for its directory.
+std::optional<size_t> ImageCount(std::span<const unsigned char> file, std::string& why) {
   if (file.size() < kHeaderSize) {
     why = file.empty() ? "is empty"
                        : "is cut short: " + std::to_string(file.size()) +
                              " bytes, and an icon file's header alone takes 6";
     return std::nullopt;
   }
-  if (Get16(file, 0) != 0 || Get16(file, 2) != 1) {
-    why = Get16(file, 0) == 0 && Get16(file, 2) == 2
-              ? "is a cursor file, not an icon file"
-              : "is not an icon file (its header is not that of a .ico)";
-    // The picture a publisher most often gives instead of an icon, named as what it is.
-    const std::string_view start(reinterpret_cast<const char*>(file.data()),
-                                 std::min<size_t>(file.size(), 8));
-    const char* picture = start.starts_with("\x89PNG")        ? "a PNG picture"
-                          : start.starts_with("BM")           ? "a bitmap picture (.bmp)"
-                          : start.starts_with("GIF8")         ? "a GIF picture"
-                          : start.starts_with("\xFF\xD8\xFF") ? "a JPEG picture"
-                                                              : nullptr;
-    if (picture) {
-      why = "is " + std::string(picture) +
-            ", not an icon file: an icon file (.ico) holds its images behind a directory of "
-            "their sizes; save the picture as an .ico";
-    }
-    return std::nullopt;
-  }
+  if (!IsIconHeader(file, why)) return std::nullopt;
   const size_t count = Get16(file, 4);
   if (count == 0) {
     why = "holds no images (its directory lists zero)";
@@ -149,12 +152,17 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
           std::to_string(directoryEnd) + " bytes, and the file has " + std::to_string(file.size());
     return std::nullopt;
   }
-  // Every image inside the file and no two sharing bytes, checked before any is copied: one
-  // image listed 65 times would otherwise be copied 65 times into the stub.
+  return count;
+}
+
+// Every image inside the file and no two sharing bytes, checked before any is copied: one
+// image listed 65 times would otherwise be copied 65 times into the stub.
+bool ImagesApart(std::span<const unsigned char> file, size_t count, std::string& why) {
   struct Place {
     uint64_t offset, size;
     size_t index;
   };
+  const size_t directoryEnd = kHeaderSize + count * kEntrySize;
   std::vector<Place> places;
   for (size_t i = 0; i < count; ++i) {
     const size_t entry = kHeaderSize + i * kEntrySize;
@@ -164,7 +172,7 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
       why = Which(i, count) + " lies at bytes " + std::to_string(offset) + " to " +
             std::to_string(offset + size) + ", outside the file's " + std::to_string(file.size()) +
             " bytes after its directory";
-      return std::nullopt;
+      return false;
     }
     places.push_back({offset, size, i});
   }
@@ -178,40 +186,57 @@ std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned cha
             std::to_string(std::max(before.index, places[k].index) + 1) +
             " share the bytes at offset " + std::to_string(places[k].offset) +
             "; each image of an icon file has bytes of its own";
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+// Image i of the directory, its PNG or bitmap read and matched with the size listed for it.
+std::optional<IconImage> ReadImage(std::span<const unsigned char> file, size_t i, size_t count,
+                                   std::string& why) {
+  const size_t entry = kHeaderSize + i * kEntrySize;
+  const uint32_t size = Get32(file, entry + 8);
+  const uint32_t offset = Get32(file, entry + 12);
+  const std::string which = Which(i, count);
+  const std::span<const unsigned char> data = file.subspan(offset, size);
+  const uint32_t listedWidth = file[entry] ? file[entry] : 256;
+  const uint32_t listedHeight = file[entry + 1] ? file[entry + 1] : 256;
+  const std::string listed = std::to_string(listedWidth) + "x" + std::to_string(listedHeight);
+  IconImage image;
+  std::string problem;
+  const bool png = data.size() >= kPngSignature.size() &&
+                   std::equal(kPngSignature.begin(), kPngSignature.end(), data.begin());
+  const bool pngLike = data.size() >= 4 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
+  if (pngLike && !png) {
+    why = which + " has a bad PNG signature";
+    return std::nullopt;
+  }
+  if (!(png ? ReadPng(data, listed, image, problem) : ReadBitmap(data, listed, image, problem))) {
+    why = which + ": " + problem;
+    return std::nullopt;
+  }
+  if (listedWidth != image.width || listedHeight != image.height) {
+    why = which + ": the directory says " + listed + ", the " + (png ? "PNG" : "bitmap") + " is " +
+          std::to_string(image.width) + "x" + std::to_string(image.height);
+    return std::nullopt;
+  }
+  image.colorCount = file[entry + 2];
+  image.data.assign(data.begin(), data.end());
+  return image;
+}
+
+}  // namespace
+
+std::optional<std::vector<IconImage>> ParseIconFile(std::span<const unsigned char> file,
+                                                    std::string& why) {
+  const auto count = ImageCount(file, why);
+  if (!count || !ImagesApart(file, *count, why)) return std::nullopt;
   std::vector<IconImage> images;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t entry = kHeaderSize + i * kEntrySize;
-    const uint32_t size = Get32(file, entry + 8);
-    const uint32_t offset = Get32(file, entry + 12);
-    const std::string which = Which(i, count);
-    const std::span<const unsigned char> data = file.subspan(offset, size);
-    const uint32_t listedWidth = file[entry] ? file[entry] : 256;
-    const uint32_t listedHeight = file[entry + 1] ? file[entry + 1] : 256;
-    const std::string listed = std::to_string(listedWidth) + "x" + std::to_string(listedHeight);
-    IconImage image;
-    std::string problem;
-    const bool png = data.size() >= kPngSignature.size() &&
-                     std::equal(kPngSignature.begin(), kPngSignature.end(), data.begin());
-    const bool pngLike = data.size() >= 4 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
-    if (pngLike && !png) {
-      why = which + " has a bad PNG signature";
-      return std::nullopt;
-    }
-    if (!(png ? ReadPng(data, listed, image, problem) : ReadBitmap(data, listed, image, problem))) {
-      why = which + ": " + problem;
-      return std::nullopt;
-    }
-    if (listedWidth != image.width || listedHeight != image.height) {
-      why = which + ": the directory says " + listed + ", the " + (png ? "PNG" : "bitmap") +
-            " is " + std::to_string(image.width) + "x" + std::to_string(image.height);
-      return std::nullopt;
-    }
-    image.colorCount = file[entry + 2];
-    image.data.assign(data.begin(), data.end());
-    images.push_back(std::move(image));
+  for (size_t i = 0; i < *count; ++i) {
+    auto image = ReadImage(file, i, *count, why);
+    if (!image) return std::nullopt;
+    images.push_back(std::move(*image));
   }
   return images;
 }

@@ -235,11 +235,180 @@ class TreeReader {
   std::vector<Place> places_;  // of each resource read, in order
 };
 
+bool Named(const ResourceName& n) { return !n.text.empty(); }
+
+// Named entries come before numbered ones at every level, as the loader's search expects.
+void SortForLoader(std::vector<Resource>& resources) {
+  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
+    const auto key = [](const ResourceName& n) {
+      return std::make_tuple(n.text.empty(), n.text, n.id);
+    };
+    return std::make_tuple(key(a.type), key(a.name), a.language) <
+           std::make_tuple(key(b.type), key(b.name), b.language);
+  });
+}
+
+// The tree a section is written from: each type with its names, each name with its resources
+// (one per language, as indexes into the sorted list), and where each directory goes.
+struct NameDirectory {
+  ResourceName name;
+  std::vector<size_t> resources;
+  uint64_t at = 0;
+};
+struct TypeDirectory {
+  ResourceName type;
+  std::vector<NameDirectory> names;
+  uint64_t at = 0;
+};
+
+// Where every part of the new section goes, as offsets into it.
+struct SectionLayout {
+  std::vector<TypeDirectory> types;
+  uint64_t dataEntries = 0;                    // the first of the resources' data entries
+  std::map<std::u16string, uint64_t> strings;  // each name string once, in their order
+  std::vector<uint64_t> dataAt;                // each resource's data
+  uint64_t size = 0;
+};
+
+std::vector<TypeDirectory> GroupByTypeAndName(const std::vector<Resource>& sorted) {
+  std::vector<TypeDirectory> types;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const Resource& r = sorted[i];
+    if (types.empty() || !(types.back().type == r.type)) types.push_back({r.type, {}, 0});
+    std::vector<NameDirectory>& names = types.back().names;
+    if (names.empty() || !(names.back().name == r.name)) names.push_back({r.name, {}, 0});
+    names.back().resources.push_back(i);
+  }
+  return types;
+}
+
 // Directories first (types, then names, then languages), then the data entries, the name
 // strings and the data itself, each piece of data on an 8-byte boundary: the order in which
 // resource compilers and linkers lay a section out.
-// Sizes are summed in 64 bits and the section refused beyond kMaxResourceSection, so that no
-// offset below can wrap; every offset then fits the format's 32-bit fields.
+// Sizes are summed in 64 bits and the placing stops beyond kMaxResourceSection, so that no
+// offset can wrap; the caller refuses such a section.
+SectionLayout LayOut(const std::vector<Resource>& sorted) {
+  SectionLayout layout;
+  layout.types = GroupByTypeAndName(sorted);
+  uint64_t size = 16 + 8 * uint64_t{layout.types.size()};
+  for (TypeDirectory& t : layout.types) {
+    t.at = size;
+    size += 16 + 8 * uint64_t{t.names.size()};
+  }
+  for (TypeDirectory& t : layout.types) {
+    for (NameDirectory& n : t.names) {
+      n.at = size;
+      size += 16 + 8 * uint64_t{n.resources.size()};
+    }
+  }
+  layout.dataEntries = size;
+  size += 16 * uint64_t{sorted.size()};
+  for (const TypeDirectory& t : layout.types) {
+    if (Named(t.type)) layout.strings.emplace(t.type.text, 0);
+    for (const NameDirectory& n : t.names) {
+      if (Named(n.name)) layout.strings.emplace(n.name.text, 0);
+    }
+  }
+  for (auto& [text, offset] : layout.strings) {
+    offset = size;
+    size += 2 + 2 * uint64_t{text.size()};
+  }
+  for (const Resource& r : sorted) {
+    size = AlignUp(size, 8);
+    layout.dataAt.push_back(size);
+    size += uint64_t{r.data.size()};
+    if (size > kMaxResourceSection) break;  // the sum stays far below any wrap
+  }
+  layout.size = size;
+  return layout;
+}
+
+// Fills a section of the layout's size; every offset fits the format's 32-bit fields, since
+// the section was refused beyond kMaxResourceSection.
+class SectionWriter {
+ public:
+  SectionWriter(const SectionLayout& layout, const std::vector<Resource>& sorted,
+                uint32_t sectionRva)
+      : layout_(layout), resources_(sorted), sectionRva_(sectionRva) {}
+
+  Bytes Write() && {
+    out_.assign(static_cast<size_t>(layout_.size), 0);
+    WriteDirectories();
+    WriteDataEntries();
+    WriteStrings();
+    return std::move(out_);
+  }
+
+ private:
+  struct Entry {
+    ResourceName name;
+    uint64_t target;  // a directory (with the high bit) or a data entry
+  };
+
+  void WriteDirectories() {
+    std::vector<Entry> types;
+    for (const TypeDirectory& t : layout_.types) types.push_back({t.type, kHighBit | t.at});
+    Directory(0, types);
+    for (const TypeDirectory& t : layout_.types) {
+      std::vector<Entry> names;
+      for (const NameDirectory& n : t.names) names.push_back({n.name, kHighBit | n.at});
+      Directory(t.at, names);
+      for (const NameDirectory& n : t.names) {
+        std::vector<Entry> languages;
+        for (const size_t i : n.resources) {
+          languages.push_back(
+              {ResourceName{resources_[i].language, {}}, layout_.dataEntries + 16 * uint64_t{i}});
+        }
+        Directory(n.at, languages);
+      }
+    }
+  }
+
+  // The named entries' count, then the numbered ones', then each entry.
+  void Directory(uint64_t at, const std::vector<Entry>& entries) {
+    const auto namedCount = static_cast<uint16_t>(std::count_if(
+        entries.begin(), entries.end(), [](const Entry& e) { return Named(e.name); }));
+    const auto base = static_cast<size_t>(at);
+    Set16(out_, base + 12, namedCount);
+    Set16(out_, base + 14, static_cast<uint32_t>(entries.size()) - namedCount);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      Set32(out_, base + 16 + i * 8, NameField(entries[i].name));
+      Set32(out_, base + 20 + i * 8, static_cast<uint32_t>(entries[i].target));
+    }
+  }
+
+  uint32_t NameField(const ResourceName& n) const {
+    return Named(n) ? (kHighBit | static_cast<uint32_t>(layout_.strings.at(n.text))) : n.id;
+  }
+
+  void WriteDataEntries() {
+    for (size_t i = 0; i < resources_.size(); ++i) {
+      const Resource& r = resources_[i];
+      const auto entry = static_cast<size_t>(layout_.dataEntries + 16 * uint64_t{i});
+      Set32(out_, entry, static_cast<uint32_t>(sectionRva_ + layout_.dataAt[i]));
+      Set32(out_, entry + 4, static_cast<uint32_t>(r.data.size()));
+      Set32(out_, entry + 8, r.codePage);
+      std::copy(r.data.begin(), r.data.end(),
+                out_.begin() + static_cast<std::ptrdiff_t>(layout_.dataAt[i]));
+    }
+  }
+
+  void WriteStrings() {
+    for (const auto& [text, offset] : layout_.strings) {
+      const auto at = static_cast<size_t>(offset);
+      Set16(out_, at, static_cast<uint32_t>(text.size()));
+      for (size_t i = 0; i < text.size(); ++i) Set16(out_, at + 2 + i * 2, text[i]);
+    }
+  }
+
+  const SectionLayout& layout_;
+  const std::vector<Resource>& resources_;
+  const uint32_t sectionRva_;
+  Bytes out_;
+};
+
+// The resources, sorted as the loader expects, as the bytes of a resource section placed at
+// sectionRva.
 std::optional<Bytes> WriteTree(std::vector<Resource>& resources, uint32_t sectionRva,
                                std::string& why) {
   if (resources.size() > kMaxResources) {
@@ -247,122 +416,14 @@ std::optional<Bytes> WriteTree(std::vector<Resource>& resources, uint32_t sectio
           std::to_string(kMaxResources) + " a resource section may hold here";
     return std::nullopt;
   }
-  std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
-    // Named entries come before numbered ones at every level, as the loader's search expects.
-    const auto key = [](const ResourceName& n) {
-      return std::make_tuple(n.text.empty(), n.text, n.id);
-    };
-    return std::make_tuple(key(a.type), key(a.name), a.language) <
-           std::make_tuple(key(b.type), key(b.name), b.language);
-  });
-  const auto named = [](const ResourceName& n) { return !n.text.empty(); };
-  std::vector<ResourceName> types;
-  std::vector<std::vector<ResourceName>> namesOf;
-  std::vector<std::vector<std::vector<size_t>>> resourcesOf;
-  for (size_t i = 0; i < resources.size(); ++i) {
-    const Resource& r = resources[i];
-    if (types.empty() || !(types.back() == r.type)) {
-      types.push_back(r.type);
-      namesOf.emplace_back();
-      resourcesOf.emplace_back();
-    }
-    if (namesOf.back().empty() || !(namesOf.back().back() == r.name)) {
-      namesOf.back().push_back(r.name);
-      resourcesOf.back().emplace_back();
-    }
-    resourcesOf.back().back().push_back(i);
-  }
-
-  uint64_t size = 16 + 8 * uint64_t{types.size()};
-  std::vector<uint64_t> typeDirs, nameDirs;
-  for (size_t t = 0; t < types.size(); ++t) {
-    typeDirs.push_back(size);
-    size += 16 + 8 * uint64_t{namesOf[t].size()};
-  }
-  for (size_t t = 0; t < types.size(); ++t) {
-    for (size_t n = 0; n < namesOf[t].size(); ++n) {
-      nameDirs.push_back(size);
-      size += 16 + 8 * uint64_t{resourcesOf[t][n].size()};
-    }
-  }
-  const uint64_t dataEntries = size;
-  size += 16 * uint64_t{resources.size()};
-  std::map<std::u16string, uint64_t> strings;
-  for (size_t t = 0; t < types.size(); ++t) {
-    if (named(types[t])) strings.emplace(types[t].text, 0);
-    for (const ResourceName& n : namesOf[t]) {
-      if (named(n)) strings.emplace(n.text, 0);
-    }
-  }
-  for (auto& [text, offset] : strings) {
-    offset = size;
-    size += 2 + 2 * uint64_t{text.size()};
-  }
-  std::vector<uint64_t> dataAt;
-  for (const Resource& r : resources) {
-    size = AlignUp(size, 8);
-    dataAt.push_back(size);
-    size += uint64_t{r.data.size()};
-    if (size > kMaxResourceSection) break;  // the sum stays far below any wrap
-  }
-  if (size > kMaxResourceSection || sectionRva + size > UINT32_MAX) {
+  SortForLoader(resources);
+  const SectionLayout layout = LayOut(resources);
+  if (layout.size > kMaxResourceSection || sectionRva + layout.size > UINT32_MAX) {
     why = "would get a resource section of more than " + std::to_string(kMaxResourceSection) +
           " bytes, or one that ends past the 4 GiB an image can address";
     return std::nullopt;
   }
-
-  Bytes out(static_cast<size_t>(size), 0);
-  const auto nameField = [&](const ResourceName& n) {
-    return named(n) ? (kHighBit | static_cast<uint32_t>(strings.at(n.text))) : n.id;
-  };
-  const auto directory = [&](uint64_t at, const auto& children, auto&& childName,
-                             auto&& childTarget) {
-    uint16_t namedCount = 0;
-    for (const auto& c : children)
-      namedCount = static_cast<uint16_t>(namedCount + (childName(c).text.empty() ? 0 : 1));
-    const auto base = static_cast<size_t>(at);
-    Set16(out, base + 12, namedCount);
-    Set16(out, base + 14, static_cast<uint32_t>(children.size()) - namedCount);
-    for (size_t i = 0; i < children.size(); ++i) {
-      Set32(out, base + 16 + i * 8, nameField(childName(children[i])));
-      Set32(out, base + 20 + i * 8, static_cast<uint32_t>(childTarget(i)));
-    }
-  };
-  std::vector<size_t> typeIndex(types.size());
-  for (size_t t = 0; t < types.size(); ++t) typeIndex[t] = t;
-  directory(
-      0, typeIndex, [&](size_t t) { return types[t]; },
-      [&](size_t t) { return kHighBit | typeDirs[t]; });
-  size_t nameDir = 0;
-  for (size_t t = 0; t < types.size(); ++t) {
-    const size_t first = nameDir;
-    directory(
-        typeDirs[t], namesOf[t], [](const ResourceName& n) { return n; },
-        [&](size_t n) { return kHighBit | nameDirs[first + n]; });
-    for (size_t n = 0; n < namesOf[t].size(); ++n, ++nameDir) {
-      const std::vector<size_t>& below = resourcesOf[t][n];
-      directory(
-          nameDirs[nameDir], below,
-          [&](size_t i) {
-            return ResourceName{resources[i].language, {}};
-          },
-          [&](size_t k) { return dataEntries + 16 * uint64_t{below[k]}; });
-    }
-  }
-  for (size_t i = 0; i < resources.size(); ++i) {
-    const auto entry = static_cast<size_t>(dataEntries + 16 * uint64_t{i});
-    Set32(out, entry, static_cast<uint32_t>(sectionRva + dataAt[i]));
-    Set32(out, entry + 4, static_cast<uint32_t>(resources[i].data.size()));
-    Set32(out, entry + 8, resources[i].codePage);
-    std::copy(resources[i].data.begin(), resources[i].data.end(),
-              out.begin() + static_cast<std::ptrdiff_t>(dataAt[i]));
-  }
-  for (const auto& [text, offset] : strings) {
-    const auto at = static_cast<size_t>(offset);
-    Set16(out, at, static_cast<uint32_t>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i) Set16(out, at + 2 + i * 2, text[i]);
-  }
-  return out;
+  return SectionWriter(layout, resources, sectionRva).Write();
 }
 
 }  // namespace

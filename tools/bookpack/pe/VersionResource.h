@@ -38,8 +38,4 @@ std::optional<Bytes> BuildVersionResource(const VersionInfo& info);
 // "1.2.3" or "1.2.3.4", each part 0 to 65535; nullopt otherwise.
 std::optional<std::array<uint16_t, 4>> ParseVersionNumber(const std::string& text);
 
-// UTF-8 to UTF-16 and back; nullopt for bytes that are not UTF-8.
-std::optional<std::u16string> Utf16FromUtf8(const std::string& text);
-std::string Utf8FromUtf16(const std::u16string& text);
-
 }  // namespace bookpack

@@ -6,6 +6,7 @@
 
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 namespace {
@@ -35,7 +36,7 @@ std::u16string CheckedText(const std::string& option, const std::string& text) {
   return *wide;
 }
 
-void Refuse(const std::string& stubName, const std::string& why) {
+[[noreturn]] void Refuse(const std::string& stubName, const std::string& why) {
   throw Refusal(stubName + " cannot be given the book's icon and texts: it " + why +
                 "; nothing was written");
 }
@@ -58,6 +59,75 @@ Resource Numbered(uint32_t type, ResourceName name, uint16_t language, Bytes dat
 
 std::u16string Ascii(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+void DropType(std::vector<Resource>& resources, uint32_t type) {
+  std::erase_if(resources,
+                [&](const Resource& r) { return r.type.text.empty() && r.type.id == type; });
+}
+
+// The icon's images, numbered from 1, and their group, which takes the name and language of
+// the stub's own group: the launcher loads its icon by that name.
+std::vector<Resource> IconResources(const std::vector<Resource>& resources,
+                                    const std::vector<IconImage>& icon) {
+  const Resource* group = FirstOfType(resources, kResourceGroupIcon);
+  ResourceName groupName;
+  groupName.id = 1;
+  if (group) groupName = group->name;
+  const uint16_t language = group ? group->language : kFallbackLanguage;
+  std::vector<Resource> added;
+  uint16_t id = 1;
+  for (const IconImage& image : icon) {
+    ResourceName name;
+    name.id = id++;
+    added.push_back(Numbered(kResourceIcon, name, language, image.data));
+  }
+  added.push_back(Numbered(kResourceGroupIcon, groupName, language, GroupIconResource(icon, 1)));
+  return added;
+}
+
+// Names the longest of the publisher's texts: shortening it is the remedy.
+[[noreturn]] void RefuseTooLong(const Dressing& dressing) {
+  std::pair<size_t, std::string> longest{0, "--title"};
+  for (const auto& [text, option] : {std::pair{&dressing.title, "--title"},
+                                     {&dressing.publisher, "--publisher"},
+                                     {&dressing.copyright, "--copyright"}}) {
+    if (*text && (*text)->size() > longest.first) longest = {(*text)->size(), option};
+  }
+  throw Refusal(longest.second + ": the text of " + std::to_string(longest.first) +
+                " characters is too long for the version resource, which holds at most " +
+                std::to_string(kMaxVersionResource) +
+                " bytes for all its texts together; nothing was written");
+}
+
+// The stub's version resource (or a new one) with the publisher's texts put in, under its
+// name and language.
+Resource VersionResourceFor(const std::vector<Resource>& resources, const Dressing& dressing,
+                            const std::string& stubName) {
+  const Resource* old = FirstOfType(resources, kResourceVersion);
+  VersionInfo info;
+  if (old) {
+    std::string why;
+    auto parsed = ParseVersionResource(old->data, why);
+    if (!parsed) Refuse(stubName, why);
+    info = std::move(*parsed);
+  }
+  if (dressing.publisher) info.SetText(Ascii("CompanyName"), *dressing.publisher);
+  if (dressing.title) info.SetText(Ascii("FileDescription"), *dressing.title);
+  if (dressing.version) {
+    info.fileVersion = *dressing.version;
+    info.productVersion = *dressing.version;
+    info.SetText(Ascii("FileVersion"), *dressing.versionText);
+  }
+  if (dressing.copyright) info.SetText(Ascii("LegalCopyright"), *dressing.copyright);
+  if (dressing.title) info.SetText(Ascii("ProductName"), *dressing.title);
+  if (dressing.version) info.SetText(Ascii("ProductVersion"), *dressing.versionText);
+  const auto built = BuildVersionResource(info);
+  if (!built) RefuseTooLong(dressing);
+  ResourceName name;
+  name.id = 1;
+  if (old) name = old->name;
+  return Numbered(kResourceVersion, name, old ? old->language : kFallbackLanguage, *built);
 }
 
 }  // namespace
@@ -85,65 +155,14 @@ Bytes DressStub(const Bytes& stub, const Dressing& dressing, const std::string& 
   auto resources = ReadResources(stub, why);
   if (!resources) Refuse(stubName, why);
   std::vector<Resource> added;
-  const auto drop = [&](uint32_t type) {
-    std::erase_if(*resources,
-                  [&](const Resource& r) { return r.type.text.empty() && r.type.id == type; });
-  };
   if (!dressing.icon.empty()) {
-    const Resource* group = FirstOfType(*resources, kResourceGroupIcon);
-    ResourceName groupName;
-    groupName.id = 1;
-    if (group) groupName = group->name;
-    const uint16_t language = group ? group->language : kFallbackLanguage;
-    uint16_t id = 1;
-    for (const IconImage& image : dressing.icon) {
-      ResourceName name;
-      name.id = id++;
-      added.push_back(Numbered(kResourceIcon, name, language, image.data));
-    }
-    added.push_back(
-        Numbered(kResourceGroupIcon, groupName, language, GroupIconResource(dressing.icon, 1)));
-    drop(kResourceIcon);
-    drop(kResourceGroupIcon);
+    added = IconResources(*resources, dressing.icon);
+    DropType(*resources, kResourceIcon);
+    DropType(*resources, kResourceGroupIcon);
   }
   if (dressing.title || dressing.publisher || dressing.copyright || dressing.version) {
-    const Resource* old = FirstOfType(*resources, kResourceVersion);
-    VersionInfo info;
-    if (old) {
-      auto parsed = ParseVersionResource(old->data, why);
-      if (!parsed) Refuse(stubName, why);
-      info = std::move(*parsed);
-    }
-    if (dressing.publisher) info.SetText(Ascii("CompanyName"), *dressing.publisher);
-    if (dressing.title) info.SetText(Ascii("FileDescription"), *dressing.title);
-    if (dressing.version) {
-      info.fileVersion = *dressing.version;
-      info.productVersion = *dressing.version;
-      info.SetText(Ascii("FileVersion"), *dressing.versionText);
-    }
-    if (dressing.copyright) info.SetText(Ascii("LegalCopyright"), *dressing.copyright);
-    if (dressing.title) info.SetText(Ascii("ProductName"), *dressing.title);
-    if (dressing.version) info.SetText(Ascii("ProductVersion"), *dressing.versionText);
-    const auto built = BuildVersionResource(info);
-    if (!built) {
-      // Name the longest of the publisher's texts: shortening it is the remedy.
-      std::pair<size_t, std::string> longest{0, "--title"};
-      for (const auto& [text, option] : {std::pair{&dressing.title, "--title"},
-                                         {&dressing.publisher, "--publisher"},
-                                         {&dressing.copyright, "--copyright"}}) {
-        if (*text && (*text)->size() > longest.first) longest = {(*text)->size(), option};
-      }
-      throw Refusal(longest.second + ": the text of " + std::to_string(longest.first) +
-                    " characters is too long for the version resource, which holds at most " +
-                    std::to_string(kMaxVersionResource) +
-                    " bytes for all its texts together; nothing was written");
-    }
-    ResourceName name;
-    name.id = 1;
-    if (old) name = old->name;
-    added.push_back(
-        Numbered(kResourceVersion, name, old ? old->language : kFallbackLanguage, *built));
-    drop(kResourceVersion);
+    added.push_back(VersionResourceFor(*resources, dressing, stubName));
+    DropType(*resources, kResourceVersion);
   }
   resources->insert(resources->end(), added.begin(), added.end());
   auto dressed = ReplaceResources(stub, std::move(*resources), why);
