@@ -13,6 +13,13 @@
 
 namespace bookpack::testing {
 
+// Findings as the front end prints them, one line each.
+inline std::string Lines(const Findings& findings) {
+  std::string out;
+  for (const std::string& line : FormatFindings(findings)) out += line + "\n";
+  return out;
+}
+
 class RecordingObserver final : public WorkObserver {
  public:
   void Checked(const Findings& findings) override {
@@ -27,11 +34,7 @@ class RecordingObserver final : public WorkObserver {
   }
 
   // The findings as the front end would print them, one line each.
-  std::string Lines() const {
-    std::string out;
-    for (const std::string& line : FormatFindings(checked)) out += line + "\n";
-    return out;
-  }
+  std::string Lines() const { return bookpack::testing::Lines(checked); }
 
   int checkedCalls = 0;
   Findings checked;
@@ -42,8 +45,7 @@ class RecordingObserver final : public WorkObserver {
 
 // The findings and notes of a verification as verify's report shows them, one line each.
 inline std::string Report(const Verification& verification) {
-  std::string out;
-  for (const std::string& line : FormatFindings(verification.findings)) out += line + "\n";
+  std::string out = Lines(verification.findings);
   for (const std::string& note : verification.notes) out += note + "\n";
   return out;
 }

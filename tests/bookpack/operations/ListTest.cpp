@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/RecordingObserver.h"
 #include "tests/support/PackageLayout.h"
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/operations/ListBook.h"
@@ -13,12 +14,6 @@ namespace {
 using book::testing::PackageLayout;
 using book::testing::TestBook;
 using book::testing::ToBytes;
-
-std::string Lines(const Findings& findings) {
-  std::string out;
-  for (const std::string& line : FormatFindings(findings)) out += line + "\n";
-  return out;
-}
 
 TEST(ListTest, ReadsTheHeaderAndEveryEntryAsStored) {
   ScratchFolder scratch;

@@ -329,7 +329,7 @@ TEST(SignatureTest, VerifyAndListFindTheBookRightInFrontOfASignatureOfAnySize) {
         << Report(result);
     EXPECT_EQ(result.entryCount, 2u);
     const BookListing listing = ListBook(scratch / "signed.exe", true);
-    ASSERT_TRUE(listing.Accepted()) << FormatFindings(listing.findings).front();
+    ASSERT_TRUE(listing.Accepted()) << Lines(listing.findings);
     ASSERT_TRUE(listing.report.signature);
     EXPECT_EQ(listing.report.signature->size, static_cast<int64_t>(size));
     EXPECT_EQ(listing.report.bytesAfterTrailer, static_cast<int64_t>(padding + size));
@@ -354,8 +354,7 @@ TEST(SignatureTest, ABookChangedBeforeSigningIsOutOfTheLaunchersReach) {
   EXPECT_EQ(result.problems, 1u);
   const BookListing listing = ListBook(scratch / "changed.exe", true);
   EXPECT_FALSE(listing.Accepted());
-  std::string listed;
-  for (const std::string& line : FormatFindings(listing.findings)) listed += line + "\n";
+  const std::string listed = Lines(listing.findings);
   EXPECT_NE(listed.find("readers get no book"), std::string::npos) << listed;
 
   // A security directory that names more bytes than the file holds names no signature.
