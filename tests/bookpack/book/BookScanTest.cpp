@@ -43,6 +43,30 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
   return names;
 }
 
+// A walk through many files answers a stop at once, not at its end; a caller that never asks to
+// stop gets the whole book.
+TEST(BookScanTest, AStopAskedDuringTheWalkEndsIt) {
+  ScratchFolder scratch("scan-stop");
+  const fs::path book = scratch / "book";
+  for (int i = 0; i < 1000; ++i)
+    WriteText(book / ("d" + std::to_string(i % 10)) / std::to_string(i), "x");
+  struct Case {
+    int stopAtQuestion;  // 0: never
+    bool interrupted;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}, Case{3, true}}) {
+    int questions = 0;
+    const auto shouldStop = [&] { return ++questions == c.stopAtQuestion; };
+    if (c.interrupted) {
+      EXPECT_THROW(ScanBookFolder(book, kNone, shouldStop), Interrupted);
+      EXPECT_EQ(questions, c.stopAtQuestion);
+    } else {
+      EXPECT_EQ(ScanBookFolder(book, kNone, shouldStop).files.size(), 1000u);
+      EXPECT_GE(questions, 3);  // asked along the way, 1,010 entries
+    }
+  }
+}
+
 // "\"-joined, so "a0" comes before "a\b" although "a/b" would come before "a0".
 TEST(BookScanTest, NamesThePackageWayInByteOrderWithTheirSizes) {
   ScratchFolder scratch("scan");

@@ -196,8 +196,10 @@ EntryKind Classify(const fs::directory_entry& entry, bool leftOut) {
 // One walk of a book folder into a scan.
 class BookWalk {
  public:
-  BookWalk(const fs::path& folder, const Exclusions& exclusions)
+  BookWalk(const fs::path& folder, const Exclusions& exclusions,
+           const std::function<bool()>& shouldStop)
       : exclusions_(exclusions),
+        shouldStop_(shouldStop),
         folders_{{0, folder.has_filename() ? folder : folder.parent_path(), "", "", false}} {}
 
   BookScan Walk(const fs::path& folder) && {
@@ -206,6 +208,7 @@ class BookWalk {
     if (error) CannotRead("list the book folder", folder, error);
     const fs::recursive_directory_iterator end;
     while (it != end) {
+      AskWhetherToStop();
       const size_t depth = static_cast<size_t>(it.depth());
       const bool entering = Visit(it, depth);
       it.increment(error);
@@ -225,6 +228,16 @@ class BookWalk {
   }
 
  private:
+  // Once every few hundred entries: often enough to answer at once, rarely enough that the
+  // question's cost never shows.
+  void AskWhetherToStop() {
+    constexpr unsigned kEntriesPerQuestion = 256;
+    if (shouldStop_ && ++entriesSinceQuestion_ == kEntriesPerQuestion) {
+      entriesSinceQuestion_ = 0;
+      if (shouldStop_()) throw Interrupted();
+    }
+  }
+
   // Records the entry the iterator is at; true when the walk goes into it.
   bool Visit(fs::recursive_directory_iterator& it, size_t depth) {
     const fs::path& path = it->path();
@@ -296,6 +309,8 @@ class BookWalk {
   }
 
   const Exclusions& exclusions_;
+  const std::function<bool()>& shouldStop_;
+  unsigned entriesSinceQuestion_ = 0;
   BookScan scan_;
   // The names of the folders being walked, one per depth, so that each entry's name is its
   // folder's name and its own: splitting every path again would cost more than the walk.
@@ -309,13 +324,14 @@ class BookWalk {
 
 }  // namespace
 
-BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions) {
+BookScan ScanBookFolder(const fs::path& folder, const Exclusions& exclusions,
+                        const std::function<bool()>& shouldStop) {
   std::error_code error;
   const fs::file_status rootStatus = fs::status(folder, error);
   if (error && error != std::errc::no_such_file_or_directory)
     CannotRead("read the book folder", folder, error);
   if (!fs::is_directory(rootStatus)) throw Refusal(Shown(folder) + ": no such book folder");
-  return BookWalk(folder, exclusions).Walk(folder);
+  return BookWalk(folder, exclusions, shouldStop).Walk(folder);
 }
 
 }  // namespace bookpack

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct BookScan {
 // Throws Refusal, naming the path and the system's reason, when the folder is missing or
 // anything below it cannot be listed or classified: a book built from part of its folder
 // must never look like a success. Whether each file can be read shows when it is packed.
-BookScan ScanBookFolder(const std::filesystem::path& folder, const Exclusions& exclusions);
+// shouldStop, when given, is asked now and then during the walk (a folder of many thousand
+// files takes a while); true ends it with Interrupted.
+BookScan ScanBookFolder(const std::filesystem::path& folder, const Exclusions& exclusions,
+                        const std::function<bool()>& shouldStop = {});
 
 }  // namespace bookpack

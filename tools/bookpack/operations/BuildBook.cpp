@@ -192,9 +192,10 @@ size_t CountBreaking(const Findings& findings) {
 }
 
 // The book folder's walk, with a warning for each exclusion that left nothing out.
-BookScan ScanBook(const BuildOptions& options) {
+BookScan ScanBook(const BuildOptions& options, WorkObserver& observer) {
   const Exclusions exclusions(options.excludes, options.includeHidden);
-  BookScan scan = ScanBookFolder(options.bookFolder, exclusions);
+  BookScan scan =
+      ScanBookFolder(options.bookFolder, exclusions, [&] { return observer.ShouldStop(); });
   std::vector<std::string> reasons;
   for (const LeftOut& l : scan.leftOut) reasons.push_back(l.reason);
   for (const std::string& pattern : exclusions.UnusedPatterns(reasons)) {
@@ -335,9 +336,9 @@ BuiltBook BuildBook(const BuildOptions& options, WorkObserver& observer) {
   const std::optional<Dressing> dressing =
       options.dressing.Any() ? std::optional<Dressing>(PrepareDressing(options.dressing))
                              : std::nullopt;
-  const BookScan scan = ScanBook(options);
+  const BookScan scan = ScanBook(options, observer);
   StopPoll stop(observer);
-  stop.Now();  // a long walk through the folder is not followed by the checks if asked to stop
+  stop.Now();  // a stop asked in the walk's last entries is not followed by the checks
   // Reads ahead while the checks run (a refused book only stops it). A caller that watches
   // for signals blocks them before it calls, so that this thread inherits the blocked mask.
   FilePrefetch files(scan.files);
