@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/pages/CssReferences.h"
 #include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/PageChecks.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/operations/VerifyBook.h"
 #include "tools/bookpack/operations/WorkObserver.h"
 

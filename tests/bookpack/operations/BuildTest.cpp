@@ -8,6 +8,7 @@
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/RecordingObserver.h"
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/operations/BuildBook.h"

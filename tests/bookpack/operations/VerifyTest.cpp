@@ -8,6 +8,7 @@
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/RecordingObserver.h"
 #include "tests/support/PackageLayout.h"
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/operations/VerifyBook.h"
 

@@ -9,6 +9,7 @@
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/support/PackageLayout.h"
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/package/PackageAudit.h"
 
 namespace bookpack::testing {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/Findings.h"
 #include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/PageChecks.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/pages/CssReferences.h"
 #include "tools/bookpack/pages/HtmlTokenizer.h"
 #include "tools/bookpack/book/NameRules.h"

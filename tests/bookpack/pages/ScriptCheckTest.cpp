@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/bookpack/pages/ScriptBooks.h"
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/pages/PageChecks.h"
 #include "tools/bookpack/pages/DocumentMode.h"
 #include "tools/bookpack/pages/ScriptBuiltins.h"

@@ -1,4 +1,5 @@
 // Name and main-file checks shared by build (which refuses) and verify (which reports).
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/NameRules.h"
 
 #include <algorithm>

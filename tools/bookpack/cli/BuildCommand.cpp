@@ -1,6 +1,7 @@
 // The publisher sees the findings as soon as the checks are done, a progress bar while a large
 // book is written, and the summary once it is in place; Ctrl+C reaches the work through the
 // observer, which asks the interrupt watch.
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/BuildCommand.h"
 
 #include <CLI/CLI.hpp>

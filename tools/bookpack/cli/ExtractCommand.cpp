@@ -1,5 +1,6 @@
 // The problems that refuse a package go to standard error, each on its own line, ahead of the
 // refusal; the count of files written to standard output.
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/ExtractCommand.h"
 
 #include <CLI/CLI.hpp>

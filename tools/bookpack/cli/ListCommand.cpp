@@ -1,5 +1,6 @@
 // list prints what the library read with the launcher's own rules; what it could not read it
 // reports and exits 1, after printing whatever it did read.
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/ListCommand.h"
 
 #include <CLI/CLI.hpp>

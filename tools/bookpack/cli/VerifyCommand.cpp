@@ -1,4 +1,5 @@
 // Findings go to standard output, as the command's report; the verdict to standard error.
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/VerifyCommand.h"
 
 #include <CLI/CLI.hpp>

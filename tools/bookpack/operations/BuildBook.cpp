@@ -1,6 +1,7 @@
 // Every check runs before the first byte is written, so a refused book leaves no file. The
 // book's files are read ahead on a second thread while the checks run, and the package is
 // written from the buffers they were read into to a temporary output.
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/operations/BuildBook.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // names) on the reader's disk, where the book lies alone in a folder of its own; these checks
 // resolve them the same way against the book's file names, so a page that only works on the
 // publisher's machine is found before it ships.
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/pages/PageChecks.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The lines verify and build print, and the count that closes their report.
-#include "tools/bookpack/book/Findings.h"
+#include "tools/bookpack/book/FindingReport.h"
 
 #include <algorithm>
 #include <map>

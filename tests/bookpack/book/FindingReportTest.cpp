@@ -2,6 +2,7 @@
 // degrades; a few of one kind and a count; and the closing count of each severity.
 #include <gtest/gtest.h>
 
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/Findings.h"
 
 namespace bookpack {
