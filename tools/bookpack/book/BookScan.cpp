@@ -22,6 +22,7 @@
 
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 namespace {

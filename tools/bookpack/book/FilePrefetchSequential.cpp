@@ -6,6 +6,7 @@
 #include "tools/bookpack/book/FilePrefetch.h"
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 

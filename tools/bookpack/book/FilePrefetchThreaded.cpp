@@ -26,6 +26,7 @@
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/OpenNode.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 namespace {

@@ -12,6 +12,7 @@
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/cli/InterruptWatch.h"
 #include "tools/bookpack/book/BookHash.h"
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/BuildBook.h"
 #include "tools/bookpack/cli/ProgressBar.h"
 #include "tools/bookpack/io/Refusal.h"

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "tools/bookpack/io/FileStreams.h"
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/ExtractBook.h"
 #include "tools/bookpack/io/TerminalText.h"
 

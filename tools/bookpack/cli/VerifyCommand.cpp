@@ -8,6 +8,7 @@
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/TerminalText.h"
 #include "tools/bookpack/cli/ToolFolder.h"
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/VerifyBook.h"
 
 namespace bookpack {

@@ -8,6 +8,7 @@
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/io/TerminalText.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 

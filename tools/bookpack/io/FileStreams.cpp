@@ -10,19 +10,11 @@
 #endif
 
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {
 
 std::string SystemReason(int errorNumber) { return std::strerror(errorNumber); }
-
-std::string Shown(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path PathFromUtf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   errno = 0;

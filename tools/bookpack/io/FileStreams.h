@@ -1,5 +1,5 @@
 // Files on disk: a reader for book files and packages that reports failures with the
-// system's reason and the user's path, a package source over it, and how paths are shown.
+// system's reason and the user's path, and a package source over it.
 #pragma once
 
 #include <cstdio>
@@ -56,11 +56,5 @@ class FileSource : public book::TPackageSource {
 // A whole file in memory, for the small ones (a launcher stub, an icon): at most maxSize
 // bytes, a larger file is refused with its path.
 std::vector<unsigned char> ReadWholeFile(const std::filesystem::path& path, int64_t maxSize);
-
-// The path as the user gave it, in UTF-8; ForTerminal makes it safe to print.
-std::string Shown(const std::filesystem::path& path);
-
-// A path from a UTF-8 string (the command line is converted to UTF-8 on every system).
-std::filesystem::path PathFromUtf8(const std::string& text);
 
 }  // namespace bookpack

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

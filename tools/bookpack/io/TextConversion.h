@@ -1,9 +1,10 @@
 // UTF-8, the tool's own text, to UTF-16, the text of Windows' resources and wide calls, and
-// back.
+// back; and paths to and from UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,11 @@ std::optional<std::u16string> Utf16FromUtf8(const std::string& text);
 
 // A lone surrogate, which has no UTF-8 form, becomes U+FFFD.
 std::string Utf8FromUtf16(const std::u16string& text);
+
+// The path as the user gave it, in UTF-8; ForTerminal makes it safe to print.
+std::string Shown(const std::filesystem::path& path);
+
+// A path from a UTF-8 string (the command line is converted to UTF-8 on every system).
+std::filesystem::path PathFromUtf8(const std::string& text);
 
 }  // namespace bookpack

@@ -2,6 +2,7 @@
 // book's files are read ahead on a second thread while the checks run, and the package is
 // written from the buffers they were read into to a temporary output.
 #include "tools/bookpack/book/FindingReport.h"
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/BuildBook.h"
 
 #include <algorithm>

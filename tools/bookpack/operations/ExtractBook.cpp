@@ -1,5 +1,6 @@
 // The package is checked whole before anything is written, so a hostile package leaves the
 // folder as it was; names are split on "\" and "/" alike, as Windows would split them.
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/ExtractBook.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // An icon file is a six-byte header, one 16-byte directory entry per image, and the images:
 // each a PNG file or a bitmap (BITMAPINFOHEADER, palette, colour mask, then the 1-bit
 // transparency mask, the height counting both masks).
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/pe/IconFile.h"
 
 #include <algorithm>
