@@ -1,6 +1,6 @@
 // The fuzzer's checks themselves (path resolution, the bounded source), the seed books, and a
 // replay of the kept corpus under fuzz/corpus/.
-#include <gtest/gtest.h>
+#include "fuzz/ExtractionCheck.h"
 
 #include <array>
 #include <climits>
@@ -8,7 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "fuzz/ExtractionCheck.h"
+#include <gtest/gtest.h>
+
 #include "fuzz/SeedBooks.h"
 
 namespace book::fuzzing {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tools/bookpack/book/FindingReport.h"
-#include "tools/bookpack/pages/CssReferences.h"
 #include "tools/bookpack/book/NameRules.h"
-#include "tools/bookpack/pages/PageChecks.h"
+#include "tools/bookpack/pages/CssReferences.h"
 #include "tools/bookpack/pages/DocumentMode.h"
+#include "tools/bookpack/pages/PageChecks.h"
 
 namespace {
 

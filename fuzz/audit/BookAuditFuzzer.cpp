@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/operations/VerifyBook.h"
 
 namespace {

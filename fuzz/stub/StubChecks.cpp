@@ -5,13 +5,13 @@
 #include <tuple>
 
 #include "tests/support/StubImages.h"
-#include "tools/bookpack/pe/IconFile.h"
 #include "tools/bookpack/io/ByteSources.h"
-#include "tools/bookpack/stub/LauncherStub.h"
 #include "tools/bookpack/package/Signature.h"
+#include "tools/bookpack/pe/IconFile.h"
 #include "tools/bookpack/pe/PeResources.h"
-#include "tools/bookpack/stub/StubDressing.h"
 #include "tools/bookpack/pe/VersionResource.h"
+#include "tools/bookpack/stub/LauncherStub.h"
+#include "tools/bookpack/stub/StubDressing.h"
 
 namespace bookpack::fuzzing {
 namespace {

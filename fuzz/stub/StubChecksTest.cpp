@@ -1,14 +1,15 @@
 // The stub fuzzers' checks on their seeds, on the hostile shapes, and on the inputs kept under
 // fuzz/stub/corpus/<target>/ (a crash once found, kept when its fault was mended), all under
 // AddressSanitizer.
-#include <gtest/gtest.h>
+#include "fuzz/stub/StubChecks.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
-#include "fuzz/stub/StubChecks.h"
+#include <gtest/gtest.h>
+
 #include "fuzz/stub/StubSeeds.h"
 #include "tests/support/StubImages.h"
 

@@ -5,13 +5,13 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/forms/Application.h"
-#include "platform/base/Exceptions.h"
-#include "platform/files/FileStream.h"
-#include "platform/base/Handles.h"
 #include "InfoDef/InfoDef.h"
 #include "ProgressDlg/ProgressDlg.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
+#include "platform/files/FileStream.h"
 #include "platform/files/Shell.h"
+#include "platform/forms/Application.h"
 #include "platform/strings/StringTable.h"
 
 namespace {

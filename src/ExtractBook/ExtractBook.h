@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ExtractBook/BookFolder.h"
 #include "BookFormat/BookFormat.h"
+#include "BookFormat/PackageReader.h"
+#include "ExtractBook/BookFolder.h"
+#include "ExtractBook/HeldBookFolder.h"
 #include "platform/base/Component.h"
 #include "platform/base/Exceptions.h"
 #include "platform/files/FileSystem.h"
-#include "ExtractBook/HeldBookFolder.h"
-#include "BookFormat/PackageReader.h"
 #include "platform/lock/UserLock.h"
 
 class TFileStream;

@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
-#include "platform/files/FileSystem.h"
 #include "platform/base/Handles.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/Security.h"
 
 class THeldBookFolder {

@@ -4,18 +4,18 @@
 #include "Main/LaunchBook.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <iterator>
 #include <memory>
-#include <shellapi.h>
 
+#include "ExtractBook/ExtractBook.h"
+#include "Main/LauncherWindow.h"
 #include "platform/base/Handles.h"
 #include "platform/base/WideText.h"
-#include "platform/forms/Application.h"
-#include "ExtractBook/ExtractBook.h"
 #include "platform/files/FileSystem.h"
-#include "Main/LauncherWindow.h"
+#include "platform/forms/Application.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "Main/LauncherWindow.h"
 
 #include "platform/base/WideText.h"
-#include "platform/forms/Application.h"
 #include "platform/files/FileSystem.h"
+#include "platform/forms/Application.h"
 #include "platform/registry/Registry.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms/Form.h"
 #include "platform/base/Handles.h"
+#include "platform/browser/WebBrowser.h"
 #include "platform/controls/Label.h"
 #include "platform/controls/Timer.h"
-#include "platform/browser/WebBrowser.h"
+#include "platform/forms/Form.h"
 
 class TfmLauncher : public TForm {
  public:

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "ExtractBook/ExtractBook.h"
-#include "platform/base/WideText.h"
-#include "platform/forms/Application.h"
 #include "Main/LaunchBook.h"
 #include "Main/TopLevelReport.h"
+#include "platform/base/WideText.h"
+#include "platform/forms/Application.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <new>
 
+#include "InfoDef/InfoDef.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/WideText.h"
-#include "InfoDef/InfoDef.h"
 #include "platform/strings/StringTable.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/controls/Button.h"
-#include "platform/forms/Form.h"
 #include "platform/controls/Label.h"
 #include "platform/controls/ProgressBar.h"
+#include "platform/forms/Form.h"
 
 class TProgress : public TForm {
  public:

@@ -1,10 +1,10 @@
 // The device names Windows knows, in every spelling it accepts, and the near misses that are
 // plain file names.
-#include <gtest/gtest.h>
+#include "BookFormat/DeviceNames.h"
 
 #include <string>
 
-#include "BookFormat/DeviceNames.h"
+#include <gtest/gtest.h>
 
 namespace book {
 namespace {

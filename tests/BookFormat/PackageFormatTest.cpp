@@ -1,7 +1,7 @@
 // Round trips through the writer and reader, and the layout's edge cases.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/MemoryPackage.h"
 #include "tests/support/PackageLayout.h"

@@ -6,16 +6,16 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ExtractBook/ExtractBook.h"
-#include "platform/files/FileSystem.h"
 #include "platform/base/Handles.h"
 #include "platform/base/WideText.h"
+#include "platform/files/FileSystem.h"
 #include "tests/support/MemoryPackage.h"
 #include "tests/support/PackageLayout.h"
 #include "tests/support/ScratchFolder.h"

@@ -4,17 +4,17 @@
 // mode), so a file system whose security view of the book folder the test chooses stands in;
 // one test looks at a real folder and is skipped where the system does not keep what it is given.
 #include <windows.h>
-#include <sddl.h>
 #include <aclapi.h>
-
-#include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "tests/ExtractBook/BookFixture.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Exceptions.h"
 #include "platform/base/Handles.h"
+#include "tests/ExtractBook/BookFixture.h"
 #include "tests/support/RaisesError.h"
 
 namespace quivo_test {

@@ -2,8 +2,8 @@
 // entries, and the current directory rules.
 #include <gtest/gtest.h>
 
-#include "tests/ExtractBook/BookFixture.h"
 #include "platform/base/Exceptions.h"
+#include "tests/ExtractBook/BookFixture.h"
 #include "tests/support/RaisesError.h"
 
 namespace quivo_test {

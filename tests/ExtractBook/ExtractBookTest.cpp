@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ExtractBook/BookFixture.h"
 #include "platform/base/Exceptions.h"
+#include "tests/ExtractBook/BookFixture.h"
 #include "tests/support/RaisesError.h"
 
 namespace quivo_test {

@@ -3,12 +3,13 @@
 // deletion is refused with nothing held and nothing made below it. The levels lie below a
 // scratch folder standing in for the common application data folder. Wine cannot make links,
 // so a file system that reports the reparse attribute for a chosen level stands in.
-#include <gtest/gtest.h>
+#include "ExtractBook/HeldBookFolder.h"
 
 #include <set>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/Handles.h"
-#include "ExtractBook/HeldBookFolder.h"
 #include "tests/ExtractBook/LinkFileSystem.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/win/TestFiles.h"

@@ -1,14 +1,14 @@
 // Junctions and symbolic links: folder removal never follows one and extraction never writes
 // through one. Wine cannot make them, so a file system that reports the reparse attribute for
 // chosen paths stands in; one test tries a real link and is skipped where none can be made.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <set>
 
+#include <gtest/gtest.h>
+
+#include "platform/base/Exceptions.h"
 #include "tests/ExtractBook/BookFixture.h"
 #include "tests/ExtractBook/LinkFileSystem.h"
-#include "platform/base/Exceptions.h"
 #include "tests/support/RaisesError.h"
 
 namespace quivo_test {

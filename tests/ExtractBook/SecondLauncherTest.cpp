@@ -2,20 +2,20 @@
 // holder keeps this extractor out before anything is created; a holder that died does not),
 // and a file of the book that another program holds open (kept when it holds the entry's
 // bytes, the create error otherwise).
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <sddl.h>
 
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "ExtractBook/ExtractBook.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
 #include "platform/forms/Application.h"
 #include "tests/ExtractBook/BookFixture.h"
-#include "tests/support/win/BookLockName.h"
-#include "platform/base/Exceptions.h"
-#include "ExtractBook/ExtractBook.h"
-#include "platform/base/Handles.h"
 #include "tests/support/RaisesError.h"
+#include "tests/support/win/BookLockName.h"
 
 namespace quivo_test {
 namespace {

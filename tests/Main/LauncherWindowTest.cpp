@@ -1,7 +1,7 @@
 // The launcher window in-process: its size at creation, the choice between browser and desktop
 // viewer, the viewer's lookup in the registry and its command line, the wait for the viewer's
 // end, and the modal showing of the browser route.
-#include <gtest/gtest.h>
+#include "Main/LauncherWindow.h"
 
 #include <exdispid.h>
 
@@ -14,15 +14,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/forms/Application.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Exceptions.h"
-#include "tests/support/viewer/FakeViewer.h"
 #include "platform/base/Handles.h"
-#include "Main/LauncherWindow.h"
+#include "platform/forms/Application.h"
 #include "tests/support/RaisesError.h"
 #include "tests/support/ScratchFolder.h"
-#include "tests/support/win/TestFiles.h"
+#include "tests/support/viewer/FakeViewer.h"
 #include "tests/support/viewer/ViewerRegistry.h"
+#include "tests/support/win/TestFiles.h"
 #include "tests/support/win/WindowPixels.h"
 
 namespace {

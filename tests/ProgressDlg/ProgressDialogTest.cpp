@@ -1,17 +1,16 @@
 // The progress dialog as the extractor drives it: built from "TPROGRESS", captioned from the
 // string table, kept on top, centred, advanced, aborted and destroyed.
 #include <windows.h>
-
 #include <commctrl.h>
 
-#include "platform/base/Exceptions.h"
-#include "tests/support/win/FormsTestSupport.h"
-#include "tests/support/win/DrawingHandles.h"
-#include "platform/base/Handles.h"
 #include "InfoDef/InfoDef.h"
-#include "tests/support/LayoutSizes.h"
 #include "ProgressDlg/ProgressDlg.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Handles.h"
+#include "tests/support/LayoutSizes.h"
 #include "tests/support/RaisesError.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "tests/support/win/FormsTestSupport.h"
 #include "tests/support/win/WindowPixels.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "tests/support/MemoryPackage.h"
 #include "tests/bookpack/ToolRun.h"
+#include "tests/support/MemoryPackage.h"
 
 namespace bookpack::testing {
 

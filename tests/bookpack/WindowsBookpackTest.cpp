@@ -2,10 +2,10 @@
 // refusals leaving nothing, contained extraction, and finding the installed stub.
 #include <gtest/gtest.h>
 
-#include "tests/bookpack/ExpectedPackage.h"
-#include "tests/bookpack/pe/HostileStubs.h"
-#include "tests/bookpack/pages/ScriptBooks.h"
 #include "platform/base/Handles.h"
+#include "tests/bookpack/ExpectedPackage.h"
+#include "tests/bookpack/pages/ScriptBooks.h"
+#include "tests/bookpack/pe/HostileStubs.h"
 
 namespace bookpack::testing {
 namespace {

@@ -3,20 +3,20 @@
 // of its own (see CMakeLists.txt), so no other test ever sees the density changed. The
 // progress dialog and the launcher window must be laid out for the density: sizes, positions
 // and font heights in proportion, and every control still inside its form.
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/BookFiles.h"
-#include "tests/support/win/DrawingHandles.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Handles.h"
+#include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"
-#include "tests/support/LayoutSizes.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TopWindows.h"
+#include "tests/support/LayoutSizes.h"
+#include "tests/support/win/DrawingHandles.h"
 
 namespace e2e {
 namespace {

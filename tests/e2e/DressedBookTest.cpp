@@ -2,8 +2,6 @@
 // test as bookpack makes it, read back through the system (the version functions, icon
 // extraction, the image loader's checksum) and run through the launcher's routes, the desktop
 // viewer's too: its forms load from the rewritten resource section.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <imagehlp.h>
 #include <shellapi.h>
@@ -12,17 +10,19 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/BookFiles.h"
-#include "tests/support/win/DrawingHandles.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Handles.h"
-#include "tests/support/IconFiles.h"
+#include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"
 #include "tests/e2e/MessageBoxes.h"
 #include "tests/e2e/Process.h"
-#include "tools/bookpack/stub/StubDressing.h"
 #include "tests/e2e/TopWindows.h"
+#include "tests/support/IconFiles.h"
 #include "tests/support/viewer/FakeViewer.h"
 #include "tests/support/viewer/ViewerRegistry.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "tools/bookpack/stub/StubDressing.h"
 
 namespace e2e {
 namespace {

@@ -1,12 +1,12 @@
 // The launcher meeting faults of its surroundings: an entry's file held open by another
 // program, leftovers of an earlier run in the book folder, and the reader's Abort at the first,
 // a middle and the last entry.
-#include <gtest/gtest.h>
-
 #include <shlobj.h>
 
 #include <cstdlib>
 #include <iostream>
+
+#include <gtest/gtest.h>
 
 #include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"

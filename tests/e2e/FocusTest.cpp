@@ -2,11 +2,11 @@
 // the launcher's GUI thread is inside the browser control's windows, not on the form, so the
 // page's keys work without a click; after the reader has been in another window and comes back,
 // it is there again. Read from outside through GetGUIThreadInfo.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"

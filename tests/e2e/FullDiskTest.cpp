@@ -2,10 +2,10 @@
 // the book executable (`--write-book`, the ctest fixture's set-up), then the test runs it inside
 // a process whose file-size limit (set by the ctest wrapper with `ulimit -f`, which Wine turns
 // into a failing write) stands in for a full disk.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"

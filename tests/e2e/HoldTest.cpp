@@ -4,12 +4,12 @@
 // and the levels above can be renamed again. On the shell route the folder stays held until
 // the program started is ready for input. (That the running program then holds its own folder
 // only Windows shows: Wine lets a running program's folder be renamed.)
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"

@@ -3,22 +3,22 @@
 // run must end quietly (exit 0), with the launcher's own report (exit 1) or with the box that
 // says the book is damaged (exit 2) within a bound, and nothing may appear outside the book
 // folders of these runs.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
-#include <functional>
-#include <set>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
 
 #include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"
-#include "tests/support/PackageLayout.h"
 #include "tests/e2e/RunFollower.h"
+#include "tests/support/PackageLayout.h"
 
 namespace e2e {
 namespace {

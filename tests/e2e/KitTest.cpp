@@ -2,10 +2,10 @@
 // points at the launcher and not at the way the test reads windows.
 #include <gtest/gtest.h>
 
-#include "tests/support/LayoutSizes.h"
 #include "tests/e2e/MessageBoxes.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TopWindows.h"
+#include "tests/support/LayoutSizes.h"
 
 namespace e2e {
 namespace {

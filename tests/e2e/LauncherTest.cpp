@@ -1,8 +1,6 @@
 // The launcher as a reader meets it: a book executable (a copy of the launcher with a package
 // appended) is started, its windows are read and driven, and the book folder and exit code are
 // checked afterwards. Set QUIVO_E2E_LAUNCHER to test another launcher build.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
@@ -15,18 +13,20 @@
 #include <optional>
 #include <regex>
 
-#include "tests/e2e/BookFiles.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Handles.h"
-#include "tests/support/viewer/FakeViewer.h"
+#include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"
-#include "tests/support/LayoutSizes.h"
 #include "tests/e2e/MessageBoxes.h"
-#include "tests/support/PackageLayout.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/RunFollower.h"
-#include "tests/support/win/RegistryViews.h"
 #include "tests/e2e/TopWindows.h"
+#include "tests/support/LayoutSizes.h"
+#include "tests/support/PackageLayout.h"
+#include "tests/support/viewer/FakeViewer.h"
 #include "tests/support/viewer/ViewerRegistry.h"
+#include "tests/support/win/RegistryViews.h"
 
 namespace e2e {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/e2e/BookFiles.h"
 #include "platform/base/Handles.h"
+#include "tests/e2e/BookFiles.h"
 #include "tests/e2e/MessageBoxes.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TopWindows.h"

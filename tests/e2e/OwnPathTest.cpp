@@ -4,12 +4,12 @@
 // 1252), where neither name can be spelt in single bytes; it fails rather than passes where they
 // could. (A book below folders beyond MAX_PATH cannot be tried here: Wine refuses to start a
 // program by such a path, with or without the long-path prefix.)
-#include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"

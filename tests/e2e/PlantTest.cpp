@@ -1,12 +1,12 @@
 // A DLL planted beside a book executable under the name of a DLL that the launcher loads
 // late (the browser control's ieframe.dll, which COM finds by bare name) must not be loaded:
 // only the system folder's copy may be.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
-#include "tests/e2e/BookFiles.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Handles.h"
+#include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"
 #include "tests/e2e/RunFollower.h"
 #include "tests/e2e/TopWindows.h"

@@ -1,8 +1,6 @@
 // Large books through the real launcher: many small entries spread over folders, and one entry
 // just under the 2 GiB that signed 32-bit positions allow. Both must extract exactly and be
 // removed again; the times are printed.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <winioctl.h>
 
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include <gtest/gtest.h>
 
 #include "tests/e2e/BookFiles.h"
 #include "tests/e2e/LauncherUnderTest.h"

@@ -2,18 +2,18 @@
 // double-clicks twice does: the second launcher brings the first one forward and ends with 0,
 // touching nothing; other books are not held up; a run-direct book whose program still runs
 // from its folder starts it again; and a launcher that was killed does not keep the book shut.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/e2e/BookFiles.h"
-#include "tests/support/win/BookLockName.h"
 #include "tests/e2e/LauncherUnderTest.h"
 #include "tests/e2e/RunFollower.h"
 #include "tests/e2e/TopWindows.h"
 #include "tests/support/viewer/ViewerRegistry.h"
+#include "tests/support/win/BookLockName.h"
 
 namespace e2e {
 namespace {

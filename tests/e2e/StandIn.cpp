@@ -4,7 +4,6 @@
 //   StandIn box        an "Application Error" box, then exit code 1
 //   StandIn window     a "Pagorin Quivo" window until it is closed, then exit code 0
 #include <windows.h>
-
 #include <commctrl.h>
 
 #include <cstdlib>

@@ -2,19 +2,19 @@
 // launcher's hidden application window; while that window is visible the button is on the
 // taskbar. It must be there exactly while one of the launcher's forms (the progress dialog, the
 // launcher window) is on screen: in particular not while the desktop viewer has the book.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/e2e/BookFiles.h"
-#include "tests/support/viewer/FakeViewer.h"
 #include "tests/e2e/LauncherUnderTest.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/TopWindows.h"
+#include "tests/support/viewer/FakeViewer.h"
 #include "tests/support/viewer/ViewerRegistry.h"
 
 namespace e2e {

@@ -2,8 +2,6 @@
 // the launcher does: the icon group Explorer shows, the manifest and the version information.
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -11,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/AppResourceIds.h"
-#include "tests/support/win/DrawingHandles.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Handles.h"
 #include "platform/base/WindowClass.h"
+#include "resources/AppResourceIds.h"
+#include "tests/support/win/DrawingHandles.h"
 
 namespace {
 

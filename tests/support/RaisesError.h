@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cxxabi.h>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <exception>
@@ -17,6 +16,8 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 

@@ -1,12 +1,12 @@
 // The shared helpers' own checks: an error check that cannot fail, a scratch folder that is
 // left behind or a package layout that points at the wrong bytes would let every test built
 // on them pass for nothing.
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include "tests/support/MemoryPackage.h"
 #include "tests/support/PackageLayout.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <windows.h>
-#include <ole2.h>
 #include <exdisp.h>
+#include <ole2.h>
 
 #include "platform/browser/NavigationRule.h"
 

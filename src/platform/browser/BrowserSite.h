@@ -3,8 +3,8 @@
 #pragma once
 
 #include <windows.h>
-#include <ole2.h>
 #include <mshtmhst.h>
+#include <ole2.h>
 
 // Lives inside its host (TBrowserHost) and dies with it, so its reference count only tells how
 // many references the control still holds; reaching zero never frees it. The host tears the

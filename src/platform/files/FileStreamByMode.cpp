@@ -1,8 +1,7 @@
 // Opening a stream by a name and an open mode. Apart from the rest of the stream, so that a
 // program that opens files only through the static makers (the launcher does) carries none of it.
-#include "platform/files/FileStream.h"
-
 #include "platform/base/Exceptions.h"
+#include "platform/files/FileStream.h"
 
 namespace {
 

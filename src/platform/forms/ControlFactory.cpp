@@ -2,8 +2,8 @@
 // table; a class only some forms use is made by those forms (TForm::CreateStoredComponent).
 #include "platform/forms/ControlFactory.h"
 
-#include "platform/controls/Button.h"
 #include "platform/base/Exceptions.h"
+#include "platform/controls/Button.h"
 #include "platform/controls/Label.h"
 #include "platform/controls/ProgressBar.h"
 #include "platform/controls/Timer.h"

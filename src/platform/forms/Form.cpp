@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/Exceptions.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ControlFactory.h"
-#include "platform/base/Exceptions.h"
 
 namespace {
 

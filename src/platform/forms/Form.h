@@ -4,14 +4,14 @@
 #pragma once
 
 #include <functional>
-#include <utility>
-#include <vector>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "platform/controls/Control.h"
 #include "platform/base/Handles.h"
 #include "platform/base/Screen.h"
+#include "platform/controls/Control.h"
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum TFormStyle { fsNormal, fsStayOnTop };

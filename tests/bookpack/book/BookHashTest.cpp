@@ -1,14 +1,15 @@
 // The book id and the entry keys: the documented rule followed byte for byte (checked against
 // the independent construction the package tests use), however the entries are fed, and a
 // different id for any change a reader could see.
-#include <gtest/gtest.h>
+#include "tools/bookpack/book/BookHash.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/bookpack/ExpectedPackage.h"
-#include "tools/bookpack/book/BookHash.h"
 
 namespace bookpack::testing {
 namespace {

@@ -1,11 +1,11 @@
 // The walk of a book folder: the package's names in byte order, links and other non-files left
 // out with a warning, the exclusions applied without entering what they leave out, empty files
 // dropped with a finding in walk order, and a folder that cannot be listed refusing the book.
+#include "tools/bookpack/book/BookScan.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/support/RaisesError.h"
-#include "tools/bookpack/book/BookScan.h"
 #include "tools/bookpack/io/Refusal.h"
 
 namespace bookpack::testing {

@@ -1,10 +1,10 @@
 // The exclusion patterns: globs on the relative path, the defaults and hidden names.
-#include <gtest/gtest.h>
+#include "tools/bookpack/book/Exclusions.h"
 
 #include <string>
 #include <vector>
 
-#include "tools/bookpack/book/Exclusions.h"
+#include <gtest/gtest.h>
 
 namespace bookpack {
 namespace {

@@ -1,14 +1,15 @@
 // The read-ahead of a book's files: pieces in table order that add up to each file exactly, a
 // whole file's name beside its data, pieces that stay valid as long as promised, and a file
 // that changed or vanished since the walk reported with its path.
-#include <gtest/gtest.h>
+#include "tools/bookpack/book/FilePrefetch.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/bookpack/ToolRun.h"
 #include "tests/support/RaisesError.h"
-#include "tools/bookpack/book/FilePrefetch.h"
 #include "tools/bookpack/io/Refusal.h"
 
 namespace bookpack::testing {

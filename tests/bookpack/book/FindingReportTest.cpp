@@ -1,8 +1,9 @@
 // How build and verify print their findings: errors first, then what breaks, then what
 // degrades; a few of one kind and a count; and the closing count of each severity.
+#include "tools/bookpack/book/FindingReport.h"
+
 #include <gtest/gtest.h>
 
-#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/Findings.h"
 
 namespace bookpack {

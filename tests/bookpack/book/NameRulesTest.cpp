@@ -1,8 +1,8 @@
 // The name rules one by one: which names Windows or the launcher would trip on, and which
 // near misses are fine.
-#include <gtest/gtest.h>
-
 #include "tools/bookpack/book/NameRules.h"
+
+#include <gtest/gtest.h>
 
 namespace bookpack {
 namespace {

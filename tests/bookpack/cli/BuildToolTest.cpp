@@ -2,16 +2,17 @@
 // and messages on the streams, the summary, -q, the options as the command line reads them,
 // the stubs installed beside it, what it cannot read as another user, and a real signal.
 // The work itself is tested through the library (tests/bookpack/operations/BuildTest.cpp).
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tools/bookpack/book/NameRules.h"

@@ -3,7 +3,6 @@
 // the installed stub says the book is dressed. The dressing itself is tested through the library
 // (tests/bookpack/stub/DressingTest.cpp).
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "tests/bookpack/ExpectedPackage.h"

@@ -1,10 +1,10 @@
 // The bookpack executable's list and verify, and its usage: exit codes, the report as text and
 // JSON, -q, names shown safely, and the stubs installed beside the tool. The work itself is
 // tested through the library (tests/bookpack/operations/VerifyTest.cpp).
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/bookpack/ExpectedPackage.h"

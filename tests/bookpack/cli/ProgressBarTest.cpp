@@ -1,11 +1,11 @@
 // The progress bar's last line, and when it draws nothing at all.
-#include <gtest/gtest.h>
+#include "tools/bookpack/cli/ProgressBar.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "tools/bookpack/cli/ProgressBar.h"
+#include <gtest/gtest.h>
 
 namespace bookpack {
 namespace {

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #endif
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/bookpack/ToolRun.h"
 #include "tests/support/RaisesError.h"

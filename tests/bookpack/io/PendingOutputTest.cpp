@@ -1,17 +1,18 @@
 // The output that appears only when whole: nothing at the final name before Commit, every byte
 // in order after it whatever mix of writes made them, nothing left behind without it, and a
 // file or link already at the temporary name neither emptied nor followed.
+#include "tools/bookpack/io/PendingOutput.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/bookpack/ToolRun.h"
 #include "tests/support/RaisesError.h"
-#include "tools/bookpack/io/PendingOutput.h"
 #include "tools/bookpack/io/Refusal.h"
 
 namespace bookpack::testing {

@@ -1,12 +1,12 @@
 // How names that the tool does not control reach a terminal: UTF-8 as it is, anything else
 // escaped, never a line of its own.
-#include <gtest/gtest.h>
+#include "tools/bookpack/io/TerminalText.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tools/bookpack/io/TerminalText.h"
+#include <gtest/gtest.h>
 
 namespace bookpack {
 namespace {

@@ -1,12 +1,12 @@
 // UTF-8 and UTF-16 as the version resource's texts need them: every valid character across
 // the widths and the surrogate pairs, and the malformed forms refused rather than mangled.
-#include <gtest/gtest.h>
+#include "tools/bookpack/io/TextConversion.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tools/bookpack/io/TextConversion.h"
+#include <gtest/gtest.h>
 
 namespace bookpack {
 namespace {

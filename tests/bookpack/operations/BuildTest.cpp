@@ -1,10 +1,11 @@
 // Building a book through the library: the sample book, byte-exact layout, determinism, every
 // refusal leaving nothing behind, the warnings, the stub folders, and a stop asked through
 // the observer.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/RecordingObserver.h"

@@ -1,7 +1,5 @@
 // Extracting a book through the library: a round trip, hostile packages that try to write
 // outside DIR, and a folder swapped for a link while the extraction runs.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/RecordingObserver.h"

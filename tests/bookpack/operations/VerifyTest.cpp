@@ -1,9 +1,9 @@
 // Verifying and listing books through the library: damaged packages named, every entry's
 // bytes against its key, the launcher part against the stub folders, and signatures.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/RecordingObserver.h"

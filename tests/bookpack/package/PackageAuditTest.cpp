@@ -1,16 +1,17 @@
 // The audit in memory: every refusal the launcher would make recorded in its reading order
 // rather than the first alone, the table read exactly as far as the launcher reads it, the
 // portability findings only when asked for, and each entry's data checked against its key.
-#include <gtest/gtest.h>
+#include "tools/bookpack/package/PackageAudit.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/support/PackageLayout.h"
 #include "tools/bookpack/book/FindingReport.h"
-#include "tools/bookpack/package/PackageAudit.h"
 
 namespace bookpack::testing {
 namespace {

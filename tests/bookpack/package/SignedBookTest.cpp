@@ -6,21 +6,22 @@
 // launcher, and verify fails them. Also what bookpack.exe verify and list say of the books. The
 // books are made and signed on the host by signed-book-prepare.sh, the set-up fixture these
 // tests require.
-#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <regex>
 
+#include <gtest/gtest.h>
+
 #include "BookFormat/CertificateTable.h"
-#include "tests/e2e/BookFiles.h"
-#include "tools/bookpack/io/FileStreams.h"
 #include "BookFormat/PackageReader.h"
+#include "tests/bookpack/ToolRun.h"
+#include "tests/e2e/BookFiles.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/RunFollower.h"
-#include "tests/bookpack/ToolRun.h"
 #include "tests/e2e/TopWindows.h"
+#include "tools/bookpack/io/FileStreams.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // allocate and what they report must grow with the input (16 times), not with its square (256
 // times); 40 times separates the two and leaves room for noise. Time is never measured here;
 // bench/bookpack-hostile-pages.sh prints how long the same shapes take at 16 MiB.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <new>
+
+#include <gtest/gtest.h>
 
 #include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/Findings.h"

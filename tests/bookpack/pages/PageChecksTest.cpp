@@ -1,16 +1,17 @@
 // How bookpack reads pages and style sheets: the tokenizer and the CSS scanner on the
 // constructs that hide or reveal a tag or an address, the document mode each page asks for,
 // and the references that would break on a reader's machine.
-#include <gtest/gtest.h>
+#include "tools/bookpack/pages/PageChecks.h"
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 #include "tools/bookpack/book/FindingReport.h"
-#include "tools/bookpack/pages/CssReferences.h"
-#include "tools/bookpack/pages/HtmlTokenizer.h"
 #include "tools/bookpack/book/NameRules.h"
-#include "tools/bookpack/pages/PageChecks.h"
+#include "tools/bookpack/pages/CssReferences.h"
 #include "tools/bookpack/pages/DocumentMode.h"
+#include "tools/bookpack/pages/HtmlTokenizer.h"
 
 namespace bookpack {
 namespace {

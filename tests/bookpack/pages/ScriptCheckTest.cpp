@@ -1,17 +1,18 @@
 // How bookpack judges a page's scripts as the reader's engine runs them: what parses and what
 // does not (one case per construct), the built-ins the engine lacks with the guards and
 // polyfills that make a use harmless, and the order and kinds of a page's scripts.
-#include <gtest/gtest.h>
+#include "tools/bookpack/pages/ScriptCheck.h"
 
 #include <algorithm>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/bookpack/pages/ScriptBooks.h"
 #include "tools/bookpack/book/FindingReport.h"
-#include "tools/bookpack/pages/PageChecks.h"
 #include "tools/bookpack/pages/DocumentMode.h"
+#include "tools/bookpack/pages/PageChecks.h"
 #include "tools/bookpack/pages/ScriptBuiltins.h"
-#include "tools/bookpack/pages/ScriptCheck.h"
 #include "tools/bookpack/pages/ScriptSyntax.h"
 
 namespace bookpack {

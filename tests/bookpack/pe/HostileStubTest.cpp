@@ -4,9 +4,9 @@
 // data begins inside the headers, version resources whose lengths lie and icon files whose
 // images share bytes. Each is refused with the reason, and the heap the refusal takes grows
 // with the input and no faster (its peak is measured; the times are the fuzzer's concern).
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/pe/HostileStubs.h"
@@ -15,8 +15,8 @@
 #include "tests/support/StubImages.h"
 #include "tools/bookpack/pe/IconFile.h"
 #include "tools/bookpack/pe/PeResources.h"
-#include "tools/bookpack/stub/StubDressing.h"
 #include "tools/bookpack/pe/VersionResource.h"
+#include "tools/bookpack/stub/StubDressing.h"
 
 namespace bookpack::testing {
 namespace {

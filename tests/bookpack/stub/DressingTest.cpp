@@ -3,25 +3,25 @@
 // dressed book.
 // The stub here is a small PE image laid out by hand with its resources last, as the
 // launcher is linked; the Windows end-to-end test runs dressed copies of the real launcher.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/bookpack/RecordingObserver.h"
 #include "tests/bookpack/stub/DressableStub.h"
+#include "tests/support/IconFiles.h"
+#include "tests/support/StubImages.h"
+#include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/BuildBook.h"
 #include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/operations/VerifyBook.h"
 #include "tools/bookpack/pe/IconFile.h"
-#include "tests/support/IconFiles.h"
-#include "tests/support/StubImages.h"
 #include "tools/bookpack/pe/PeResources.h"
-#include "tools/bookpack/io/Refusal.h"
-#include "tools/bookpack/stub/StubDressing.h"
 #include "tools/bookpack/pe/VersionResource.h"
-#include "tools/bookpack/io/TextConversion.h"
+#include "tools/bookpack/stub/StubDressing.h"
 
 namespace bookpack::testing {
 namespace {

@@ -1,17 +1,18 @@
 // Telling a launcher from what is not one: the machine and version the publisher is told, why
 // any other file is refused, the size over which a launcher part is not read, and a
 // fingerprint that a signature does not change but any other byte does.
-#include <gtest/gtest.h>
+#include "tools/bookpack/stub/LauncherStub.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/bookpack/ExpectedPackage.h"
 #include "tests/support/StubImages.h"
 #include "tools/bookpack/book/BookHash.h"
 #include "tools/bookpack/io/FileStreams.h"
-#include "tools/bookpack/stub/LauncherStub.h"
 
 namespace bookpack::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The form-stream reader: streams made by the layout compiler read back with every value, the
 // value types only other writers produce are parsed and skipped, and damaged streams are
 // refused with EReadFormError (run under AddressSanitizer, so an over-read would show).
-#include <gtest/gtest.h>
+#include "platform/base/FormStream.h"
 
 #include <cstdint>
 #include <fstream>
@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/Component.h"
 #include "platform/base/Exceptions.h"
-#include "platform/base/FormStream.h"
 #include "tests/support/LayoutSizes.h"
 #include "tests/support/RaisesError.h"
 

@@ -2,8 +2,6 @@
 // called as the control calls it (navigations, new windows, window.close()), the web and mail
 // addresses it hands to the shell, the command target's answer to a script error, the reader's
 // context menu and the zoom for a display density.
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <exdispid.h>
 #include <mshtmhst.h>
@@ -15,11 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/browser/BrowserHost.h"
-#include "tests/support/viewer/FakeViewer.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Handles.h"
+#include "platform/browser/BrowserHost.h"
 #include "platform/browser/NavigationRule.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/viewer/FakeViewer.h"
 
 namespace {
 

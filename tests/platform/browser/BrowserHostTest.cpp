@@ -1,13 +1,14 @@
 // The browser host in a plain window of its own: creation and in-place activation, sizing,
 // navigation, teardown without leaked references, keys, and the error raised for OLE failures.
-#include <gtest/gtest.h>
+#include "platform/browser/BrowserHost.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "platform/browser/BrowserHost.h"
+#include <gtest/gtest.h>
+
 #include "platform/base/Exceptions.h"
 #include "platform/base/Handles.h"
 #include "tests/support/RaisesError.h"

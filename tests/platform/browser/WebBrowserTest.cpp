@@ -1,13 +1,14 @@
 // TWebBrowser as a control: the browser fills it and follows its alignment, it takes its stored
 // properties, hands focus and URLs to the control, and lets the control go with its window.
-#include <gtest/gtest.h>
+#include "platform/browser/WebBrowser.h"
 
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/Exceptions.h"
 #include "platform/base/Handles.h"
-#include "platform/browser/WebBrowser.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include "platform/files/FileStream.h"
 
 #include <winternl.h>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Handles.h"

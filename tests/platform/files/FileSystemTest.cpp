@@ -1,11 +1,11 @@
 // Paths, folders, attributes, directory search with attribute masks and the current directory.
 #include "platform/files/FileSystem.h"
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/base/Exceptions.h"
 #include "tests/support/RaisesError.h"

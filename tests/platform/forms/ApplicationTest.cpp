@@ -1,11 +1,11 @@
 // The application object: form creation, modal showing, the timer and the error report.
 #include <stdexcept>
 
-#include "platform/base/Exceptions.h"
-#include "tests/support/win/FormsTestSupport.h"
 #include "ProgressDlg/ProgressDlg.h"
-#include "tests/support/RaisesError.h"
+#include "platform/base/Exceptions.h"
 #include "platform/controls/Timer.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/win/FormsTestSupport.h"
 
 namespace {
 

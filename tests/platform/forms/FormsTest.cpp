@@ -1,12 +1,12 @@
 // The layout loader: binding of controls and handlers by name, unknown properties skipped,
 // unknown classes refused, creation handler errors reported, alignment, and the launcher's
 // layout with a browser control of a test's own.
-#include "platform/controls/Button.h"
 #include "platform/base/Exceptions.h"
-#include "tests/support/win/FormsTestSupport.h"
+#include "platform/controls/Button.h"
 #include "platform/controls/Label.h"
-#include "tests/support/RaisesError.h"
 #include "platform/controls/Timer.h"
+#include "tests/support/RaisesError.h"
+#include "tests/support/win/FormsTestSupport.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 // Labels: beneath every windowed control of their form, whenever either was made, and sized to
 // their caption in the form's font unless told otherwise.
+#include "platform/controls/Label.h"
+
 #include <memory>
 #include <string>
 
-#include "platform/controls/Button.h"
-#include "tests/support/win/FormsTestSupport.h"
-#include "tests/support/win/DrawingHandles.h"
 #include "platform/base/Handles.h"
-#include "platform/controls/Label.h"
+#include "platform/controls/Button.h"
+#include "tests/support/win/DrawingHandles.h"
+#include "tests/support/win/FormsTestSupport.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <sddl.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/base/Handles.h"
 #include "platform/files/Security.h"

@@ -1,9 +1,9 @@
 // TRegistry: key tests, read-only opening and the string value rules.
 #include "platform/registry/Registry.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Handles.h"

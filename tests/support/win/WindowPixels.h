@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "tests/support/win/DrawingHandles.h"
 #include "platform/base/Handles.h"
+#include "tests/support/win/DrawingHandles.h"
 
 class TWindowPixels {
  public:

@@ -1,5 +1,4 @@
 // Name and main-file checks shared by build (which refuses) and verify (which reports).
-#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/NameRules.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "BookFormat/BookFormat.h"
 #include "BookFormat/DeviceNames.h"
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/io/TextConversion.h"
 
 namespace bookpack {

@@ -1,23 +1,24 @@
 // The publisher sees the findings as soon as the checks are done, a progress bar while a large
 // book is written, and the summary once it is in place; Ctrl+C reaches the work through the
 // observer, which asks the interrupt watch.
-#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/BuildCommand.h"
 
-#include <CLI/CLI.hpp>
 #include <cctype>
 #include <iostream>
 #include <optional>
 
-#include "tools/bookpack/io/FileStreams.h"
-#include "tools/bookpack/cli/InterruptWatch.h"
+#include <CLI/CLI.hpp>
+
 #include "tools/bookpack/book/BookHash.h"
+#include "tools/bookpack/book/FindingReport.h"
+#include "tools/bookpack/cli/InterruptWatch.h"
+#include "tools/bookpack/cli/ProgressBar.h"
+#include "tools/bookpack/cli/ToolFolder.h"
+#include "tools/bookpack/io/FileStreams.h"
+#include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TerminalText.h"
 #include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/BuildBook.h"
-#include "tools/bookpack/cli/ProgressBar.h"
-#include "tools/bookpack/io/Refusal.h"
-#include "tools/bookpack/cli/ToolFolder.h"
-#include "tools/bookpack/io/TerminalText.h"
 
 namespace bookpack {
 namespace {

@@ -1,15 +1,16 @@
 // The problems that refuse a package go to standard error, each on its own line, ahead of the
 // refusal; the count of files written to standard output.
-#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/ExtractCommand.h"
 
-#include <CLI/CLI.hpp>
 #include <iostream>
 
+#include <CLI/CLI.hpp>
+
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/io/FileStreams.h"
+#include "tools/bookpack/io/TerminalText.h"
 #include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/ExtractBook.h"
-#include "tools/bookpack/io/TerminalText.h"
 
 namespace bookpack {
 namespace {

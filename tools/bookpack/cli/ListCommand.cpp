@@ -1,18 +1,19 @@
 // list prints what the library read with the launcher's own rules; what it could not read it
 // reports and exits 1, after printing whatever it did read.
-#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/ListCommand.h"
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/io/FileStreams.h"
-#include "tools/bookpack/operations/ListBook.h"
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/io/TerminalText.h"
 #include "tools/bookpack/io/TextConversion.h"
+#include "tools/bookpack/operations/ListBook.h"
 
 namespace bookpack {
 namespace {

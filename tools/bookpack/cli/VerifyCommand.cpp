@@ -1,13 +1,14 @@
 // Findings go to standard output, as the command's report; the verdict to standard error.
-#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/cli/VerifyCommand.h"
 
-#include <CLI/CLI.hpp>
 #include <iostream>
 
+#include <CLI/CLI.hpp>
+
+#include "tools/bookpack/book/FindingReport.h"
+#include "tools/bookpack/cli/ToolFolder.h"
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/TerminalText.h"
-#include "tools/bookpack/cli/ToolFolder.h"
 #include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/VerifyBook.h"
 

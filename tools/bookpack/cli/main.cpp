@@ -1,18 +1,19 @@
 // bookpack: the publishers' tool that packs a book onto the launcher, and lists, verifies and
 // extracts packages. Each command registers itself; this file only assembles them and turns
 // what goes wrong into messages and exit codes: 0 done, 1 input refused, 2 usage error.
-#include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/bookpack/cli/BuildCommand.h"
 #include "tools/bookpack/cli/CommandLine.h"
 #include "tools/bookpack/cli/ExtractCommand.h"
 #include "tools/bookpack/cli/ListCommand.h"
+#include "tools/bookpack/cli/VerifyCommand.h"
 #include "tools/bookpack/io/Refusal.h"
 #include "tools/bookpack/io/TerminalText.h"
-#include "tools/bookpack/cli/VerifyCommand.h"
 
 namespace {
 

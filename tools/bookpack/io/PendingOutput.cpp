@@ -13,10 +13,10 @@
 #include "tools/bookpack/io/TextConversion.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <windows.h>
 
 #include "platform/base/Handles.h"
 #else

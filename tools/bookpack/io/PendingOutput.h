@@ -11,8 +11,8 @@
 #include <sys/uio.h>
 #endif
 
-#include "tools/bookpack/io/FileStreams.h"
 #include "BookFormat/PackageWriter.h"
+#include "tools/bookpack/io/FileStreams.h"
 
 namespace bookpack {
 

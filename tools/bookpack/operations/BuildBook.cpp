@@ -1,8 +1,6 @@
 // Every check runs before the first byte is written, so a refused book leaves no file. The
 // book's files are read ahead on a second thread while the checks run, and the package is
 // written from the buffers they were read into to a temporary output.
-#include "tools/bookpack/book/FindingReport.h"
-#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/BuildBook.h"
 
 #include <algorithm>
@@ -11,16 +9,18 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "tools/bookpack/io/AbsolutePath.h"
+#include "BookFormat/PackageWriter.h"
 #include "tools/bookpack/book/BookHash.h"
 #include "tools/bookpack/book/FilePrefetch.h"
-#include "tools/bookpack/io/FileStreams.h"
-#include "tools/bookpack/stub/LauncherStub.h"
+#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/book/NameRules.h"
-#include "BookFormat/PackageWriter.h"
-#include "tools/bookpack/pages/PageChecks.h"
+#include "tools/bookpack/io/AbsolutePath.h"
+#include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/PendingOutput.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
+#include "tools/bookpack/pages/PageChecks.h"
+#include "tools/bookpack/stub/LauncherStub.h"
 #include "tools/bookpack/stub/StubLocation.h"
 
 namespace bookpack {

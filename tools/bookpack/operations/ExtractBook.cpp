@@ -1,18 +1,18 @@
 // The package is checked whole before anything is written, so a hostile package leaves the
 // folder as it was; names are split on "\" and "/" alike, as Windows would split them.
-#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/operations/ExtractBook.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/io/AbsolutePath.h"
 #include "tools/bookpack/io/ContainedFile.h"
 #include "tools/bookpack/io/FileStreams.h"
-#include "tools/bookpack/book/NameRules.h"
-#include "tools/bookpack/package/PackageAudit.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
+#include "tools/bookpack/package/PackageAudit.h"
 
 namespace bookpack {
 namespace {

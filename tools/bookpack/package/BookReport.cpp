@@ -1,12 +1,12 @@
 // A signature is not part of the package: the launcher finds the book in the 7999 bytes behind
 // the trailer or right in front of a certificate table that ends the file, so where the
 // signature lies decides whether a signed book still opens.
-#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/package/BookReport.h"
 
 #include "BookFormat/CertificateTable.h"
 #include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/stub/InstalledLaunchers.h"
 #include "tools/bookpack/stub/LauncherStub.h"
 #include "tools/bookpack/stub/StubDressing.h"

@@ -11,8 +11,8 @@
 
 #include "tools/bookpack/book/Findings.h"
 #include "tools/bookpack/io/ByteSources.h"
-#include "tools/bookpack/package/Signature.h"
 #include "tools/bookpack/package/PackageAudit.h"
+#include "tools/bookpack/package/Signature.h"
 
 namespace bookpack {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "tools/bookpack/book/BookHash.h"
-#include "tools/bookpack/io/FileStreams.h"
 #include "tools/bookpack/book/NameRules.h"
+#include "tools/bookpack/io/FileStreams.h"
 
 namespace bookpack {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "tools/bookpack/book/Findings.h"
 #include "BookFormat/PackageReader.h"
+#include "tools/bookpack/book/Findings.h"
 #include "tools/bookpack/pages/PageChecks.h"
 
 namespace bookpack {

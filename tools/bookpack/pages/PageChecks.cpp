@@ -2,7 +2,6 @@
 // names) on the reader's disk, where the book lies alone in a folder of its own; these checks
 // resolve them the same way against the book's file names, so a page that only works on the
 // publisher's machine is found before it ships.
-#include "tools/bookpack/book/FindingReport.h"
 #include "tools/bookpack/pages/PageChecks.h"
 
 #include <algorithm>
@@ -13,13 +12,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tools/bookpack/book/FindingReport.h"
+#include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/CssReferences.h"
 #include "tools/bookpack/pages/DeadContent.h"
 #include "tools/bookpack/pages/DocumentMode.h"
 #include "tools/bookpack/pages/HtmlTokenizer.h"
 #include "tools/bookpack/pages/LineCounter.h"
 #include "tools/bookpack/pages/PageReferences.h"
-#include "tools/bookpack/book/NameRules.h"
 #include "tools/bookpack/pages/ScriptCheck.h"
 
 namespace bookpack {

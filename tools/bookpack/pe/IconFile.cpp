@@ -1,7 +1,6 @@
 // An icon file is a six-byte header, one 16-byte directory entry per image, and the images:
 // each a PNG file or a bitmap (BITMAPINFOHEADER, palette, colour mask, then the 1-bit
 // transparency mask, the height counting both masks).
-#include "tools/bookpack/io/TextConversion.h"
 #include "tools/bookpack/pe/IconFile.h"
 
 #include <algorithm>
@@ -10,8 +9,9 @@
 #include <tuple>
 
 #include "tools/bookpack/io/FileStreams.h"
-#include "tools/bookpack/pe/LittleEndian.h"
 #include "tools/bookpack/io/Refusal.h"
+#include "tools/bookpack/io/TextConversion.h"
+#include "tools/bookpack/pe/LittleEndian.h"
 
 namespace bookpack {
 namespace {
