@@ -19,14 +19,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 keep=0
 name=package
 extra=()
+usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; }
 while [ $# -gt 0 ]; do
   case $1 in
     --keep) keep=1; shift ;;
     --fuzzer) name=${2:?--fuzzer needs a name}; shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    -*) echo "fuzz: unknown option $1" >&2; usage >&2; exit 2 ;;
     *) break ;;
   esac
 done
 seconds=${1:?usage: scripts/fuzz.sh [--keep] [--fuzzer NAME] SECONDS [HOST_TREE]}
+# A word taken for the time would make libFuzzer run without end.
+if ! [[ $seconds =~ ^[0-9]+$ ]]; then
+  echo "fuzz: SECONDS must be a whole number of seconds, not \"$seconds\"" >&2
+  exit 2
+fi
 tree=$(realpath -m "${2:-$root/build/host}")
 case $name in
   package)
