@@ -23,6 +23,26 @@ ScriptParser::Result Parse(ScriptParser& parser, std::string_view script) {
   return parser.Check(ascii, TokenizeScript(ascii));
 }
 
+// Columns count characters: a character stands for one ASCII character, and so does each byte
+// that begins no valid UTF-8 sequence, as the browser puts a replacement character for each
+// (an overlong form, a surrogate, a cut sequence, a Latin-1 letter).
+TEST(ScriptTokensTest, AsciiScriptHasOneCharacterForEachCharacterOrStrayByte) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\xEF\xBB\xBFx=1", "x=1"},        // the byte order mark is dropped
+      {"s='caf\xC3\xA9'", "s='cafa'"},   // U+00E9
+      {"var\xC2\xA0x", "var x"},         // a no-break space is white space
+      {"a\u2028b", "a\nb"},              // U+2028 (E2 80 A8) ends a line
+      {"'\xF0\x9F\x93\x96'", "'a'"},     // four bytes, one character
+      {"'caf\xE9'", "'cafa'"},           // Latin-1
+      {"'\xC0\xAF'", "'aa'"},            // an overlong "/"
+      {"'\xED\xA0\x80'", "'aaa'"},       // a surrogate
+      {"'\xF4\x90\x80\x80'", "'aaaa'"},  // past U+10FFFF
+      {"'\xE6\x9B", "'aa"},              // cut short at the end
+      {"'\x80'", "'a'"},                 // a lone continuation byte
+  };
+  for (const auto& [raw, ascii] : cases) EXPECT_EQ(AsciiScript(raw), ascii) << ascii;
+}
+
 TEST(ScriptSyntaxTest, TakesWhatTheEngineParses) {
   ScriptParser parser;
   const std::vector<std::string> cases = {

@@ -4,35 +4,10 @@
 
 #include <array>
 
+#include "tools/bookpack/io/TextConversion.h"
+
 namespace bookpack {
 namespace {
-
-// The code point of the UTF-8 sequence at text[i] and its length, or length 0 when no valid
-// sequence starts there.
-std::pair<uint32_t, size_t> DecodeUtf8(std::string_view text, size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  size_t length = 0;
-  uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return {0, 0};
-  }
-  if (i + length > text.size()) return {0, 0};
-  for (size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return {0, 0};
-    code = (code << 6) | (next & 0x3F);
-  }
-  return {code, length};
-}
 
 bool IsUnicodeSpace(uint32_t code) {
   return code == 0xA0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x202F ||
@@ -273,7 +248,10 @@ std::string AsciiScript(std::string_view raw) {
       ++i;
       continue;
     }
-    const auto [code, length] = DecodeUtf8(raw, i);
+    // A byte that begins no valid sequence stands for one character, as the browser puts a
+    // replacement character for each.
+    uint32_t code = 0;
+    const size_t length = DecodeUtf8At(raw, i, code);
     if (length == 0) {
       out += 'a';
       ++i;
