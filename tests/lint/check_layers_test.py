@@ -33,13 +33,33 @@ CLEAN = {
 }
 
 
-class CheckLayersTest(unittest.TestCase):
+class TreeCase(unittest.TestCase):
+    """A clean tree with the changes of one case, and what the check finds in it."""
+    clean = {}
+
+    def check(self, root):
+        raise NotImplementedError
+
     def findings(self, changes):
-        files = dict(CLEAN)
+        files = dict(self.clean)
         files.update(changes)
         with tempfile.TemporaryDirectory(prefix="layers-") as root:
             write_tree(root, files)
-            return check_layers.check(root)[0]
+            return self.check(root)
+
+    def assert_each_reported(self, cases):
+        for name, changes, expected in cases:
+            with self.subTest(name):
+                found = self.findings(changes)
+                self.assertTrue(any(f.startswith(expected) for f in found),
+                                f"{expected!r} not among {found!r}")
+
+
+class CheckLayersTest(TreeCase):
+    clean = CLEAN
+
+    def check(self, root):
+        return check_layers.check(root)[0]
 
     def test_the_allowed_circle_and_downward_includes_pass(self):
         self.assertEqual(self.findings({}), [])
@@ -71,11 +91,7 @@ class CheckLayersTest(unittest.TestCase):
              {"platform/base/Component.h": '#include "platform/base/Missing.h"\n'},
              'platform/base/Component: includes "platform/base/Missing.h": no such file in the tree'),
         ]
-        for name, changes, expected in cases:
-            with self.subTest(name):
-                found = self.findings(changes)
-                self.assertTrue(any(f.startswith(expected) for f in found),
-                                f"{expected!r} not among {found!r}")
+        self.assert_each_reported(cases)
 
     def test_the_project_trees_are_clean(self):
         project = os.path.join(os.path.dirname(SCRIPT), "..")
@@ -94,13 +110,11 @@ TOOL_CLEAN = {
 }
 
 
-class CheckToolRoomsTest(unittest.TestCase):
-    def findings(self, changes):
-        files = dict(TOOL_CLEAN)
-        files.update(changes)
-        with tempfile.TemporaryDirectory(prefix="rooms-") as project:
-            write_tree(project, files)
-            return check_layers.check_tool(project)[0]
+class CheckToolRoomsTest(TreeCase):
+    clean = TOOL_CLEAN
+
+    def check(self, root):
+        return check_layers.check_tool(root)[0]
 
     def test_downward_includes_and_the_package_format_pass(self):
         self.assertEqual(self.findings({}), [])
@@ -129,11 +143,7 @@ class CheckToolRoomsTest(unittest.TestCase):
               "tools/bookpack/io/Other.h": '#include "tools/bookpack/io/TerminalText.h"\n'},
              "circle: tools/bookpack/io/Other -> tools/bookpack/io/TerminalText"),
         ]
-        for name, changes, expected in cases:
-            with self.subTest(name):
-                found = self.findings(changes)
-                self.assertTrue(any(f.startswith(expected) for f in found),
-                                f"{expected!r} not among {found!r}")
+        self.assert_each_reported(cases)
 
 
 if __name__ == "__main__":
