@@ -19,13 +19,13 @@ namespace {
 // The book lives in memory under a name the library opens like any file, so nothing is left
 // on disk however the run ends.
 int BookMemory() {
-  static const int fd = memfd_create("book", 0);
-  return fd;
+  static const int kDescriptor = memfd_create("book", 0);
+  return kDescriptor;
 }
 
 const std::filesystem::path& BookFile() {
-  static const std::filesystem::path file = "/proc/self/fd/" + std::to_string(BookMemory());
-  return file;
+  static const std::filesystem::path kPath = "/proc/self/fd/" + std::to_string(BookMemory());
+  return kPath;
 }
 
 template <class Run>

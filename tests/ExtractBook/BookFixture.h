@@ -98,8 +98,8 @@ class BookTest : public ::testing::Test {
  protected:
   BookTest() : FTemp("extract") {
     static int sequence = 0;
-    book.id = "qt" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++sequence);
-    packagePath = FTemp / "book.exe";
+    FBook.id = "qt" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++sequence);
+    FPackagePath = FTemp / "book.exe";
     FSavedCurrentDir = GetCurrentDir();
   }
   ~BookTest() override {
@@ -107,15 +107,15 @@ class BookTest : public ::testing::Test {
     testsupport::RemoveTree(BookFolder());
   }
 
-  std::string BookFolder() const { return GetBookRootFolder() + "\\" + book.id; }
+  std::string BookFolder() const { return GetBookRootFolder() + "\\" + FBook.id; }
   std::string Target(const std::string& name) const { return BookFolder() + "\\" + name; }
 
   void WritePackage(const Bytes& bytes) const {
-    testsupport::WriteFileText(packagePath, std::string(bytes.begin(), bytes.end()));
+    testsupport::WriteFileText(FPackagePath, std::string(bytes.begin(), bytes.end()));
   }
-  void WritePackage() const { WritePackage(book.Build()); }
+  void WritePackage() const { WritePackage(FBook.Build()); }
   // The package file as the launcher names its own file.
-  std::wstring PackageFile() const { return WideFrom(CP_ACP, packagePath); }
+  std::wstring PackageFile() const { return WideFrom(CP_ACP, FPackagePath); }
 
   // Names the files in a folder, "." and ".." left out.
   static std::vector<std::string> Listing(const std::string& folder) {
@@ -133,8 +133,8 @@ class BookTest : public ::testing::Test {
   static std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
   testsupport::ScratchFolder FTemp;
-  TestBook book;
-  std::string packagePath;
+  TestBook FBook;
+  std::string FPackagePath;
   std::string FSavedCurrentDir;
 };
 

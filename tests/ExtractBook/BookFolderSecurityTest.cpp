@@ -176,9 +176,9 @@ class SecurityFileSystem : public TWin32FileSystem {
 
 class BookFolderSecurityTest : public BookTest {
  protected:
-  BookFolderSecurityTest() : user(CurrentUser()), fs(BookFolder()) {
-    book.entries = {{"index.html", ToBytes("<html>book</html>")},
-                    {"pages\\p1.html", ToBytes("<p>one</p>")}};
+  BookFolderSecurityTest() : FUser(CurrentUser()), FFileSystem(BookFolder()) {
+    FBook.entries = {{"index.html", ToBytes("<html>book</html>")},
+                     {"pages\\p1.html", ToBytes("<p>one</p>")}};
     WritePackage();
   }
 
@@ -213,23 +213,23 @@ class BookFolderSecurityTest : public BookTest {
     EXPECT_EQ(watch.rangesSet, 0) << "no progress dialog";
     EXPECT_EQ(Listing(BookFolder()), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs");
-    for (const std::string& path : fs.changes) {
+    for (const std::string& path : FFileSystem.changes) {
       EXPECT_FALSE(SamePath(path.substr(0, BookFolder().size()), BookFolder())) << path;
     }
   }
 
   // Full control for the three trusted accounts, for files and subfolders too.
   std::string Private() const {
-    return "(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    return "(A;OICI;FA;;;" + FUser + ")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
   }
 
-  std::string user;
-  SecurityFileSystem fs;
+  std::string FUser;
+  SecurityFileSystem FFileSystem;
 };
 
 TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChangeIt) {
   const std::string other = "S-1-5-21-1111-2222-3333-1001";
-  const std::string own = "O:" + user + "D:";
+  const std::string own = "O:" + FUser + "D:";
   struct Case {
     const char* what;
     std::string security;  // "" : cannot be read
@@ -241,7 +241,7 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
       {"owned by SYSTEM", "O:SYD:P" + Private(), true},
       {"owned by the Administrators group", "O:BAD:P" + Private(), true},
       {"others may read and list it",
-       own + "(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;SY)" + "(A;OICI;0x1200a9;;;WD)", true},
+       own + "(A;OICI;FA;;;" + FUser + ")(A;OICI;FA;;;SY)" + "(A;OICI;0x1200a9;;;WD)", true},
       {"others are denied writing", own + "P" + Private() + "(D;OICI;FA;;;BU)", true},
       {"owned by another account", "O:" + other + "D:P" + Private(), false},
       {"another reader's folder", "O:" + other + "D:P(A;OICI;FA;;;" + other + ")(A;OICI;FA;;;SY)",
@@ -260,28 +260,28 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
        false},
       {"rights inherited from the common folder, as books were extracted before",
        own + "AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIIOID;GA;;;CO)" +
-           "(A;OICIID;0x1200a9;;;BU)(A;CIID;0x6;;;BU)(A;ID;FA;;;" + user + ")",
+           "(A;OICIID;0x1200a9;;;BU)(A;CIID;0x6;;;BU)(A;ID;FA;;;" + FUser + ")",
        false},
       {"others may write under a condition", own + "P" + Private() + "(A;;0x2;;;BU)", false, true},
-      {"no access list at all", "O:" + user, false},
+      {"no access list at all", "O:" + FUser, false},
       {"its security cannot be read", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeFoundFolder();
-    fs.security = c.security;
-    fs.conditional = c.conditional;
-    fs.changes.clear();
-    fs.securedCreations.clear();
-    TExtractBook extractor(fs);
+    FFileSystem.security = c.security;
+    FFileSystem.conditional = c.conditional;
+    FFileSystem.changes.clear();
+    FFileSystem.securedCreations.clear();
+    TExtractBook extractor(FFileSystem);
     if (c.used) {
       EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
       EXPECT_EQ(testsupport::ReadFileText(Target("pages\\p1.html")), "<p>one</p>");
       EXPECT_EQ(testsupport::ReadFileText(Target("keep.txt")), "theirs") << "reused as before";
-      EXPECT_TRUE(fs.securedCreations.empty()) << "a folder found is not made again";
+      EXPECT_TRUE(FFileSystem.securedCreations.empty()) << "a folder found is not made again";
     } else {
       ExpectOwnFolderBeside(extractor, 1);
-      EXPECT_EQ(fs.securedCreations, std::vector<std::string>{Beside(1)});
+      EXPECT_EQ(FFileSystem.securedCreations, std::vector<std::string>{Beside(1)});
     }
   }
 }
@@ -293,35 +293,35 @@ TEST_F(BookFolderSecurityTest, AFolderFoundIsUsedOnlyWhenNoOtherAccountCanChange
 TEST_F(BookFolderSecurityTest, AForeignBookFolderLeavesTheReaderAFolderOfTheirOwnBesideIt) {
   const std::string foreign = "O:S-1-5-21-1111-2222-3333-1001D:P" + Private();
   MakeFoundFolder();
-  fs.security = foreign;
+  FFileSystem.security = foreign;
   {
     SCOPED_TRACE("the reader's own <id>.1 from an earlier run");
     ForceDirectories(Beside(1));
     testsupport::WriteFileText(Beside(1) + "\\old.txt", "mine");
-    TExtractBook extractor(fs);
+    TExtractBook extractor(FFileSystem);
     ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
     EXPECT_EQ(extractor.BookFolder(), Beside(1));
     EXPECT_EQ(testsupport::ReadFileText(Beside(1) + "\\old.txt"), "mine");
-    EXPECT_TRUE(fs.securedCreations.empty());
+    EXPECT_TRUE(FFileSystem.securedCreations.empty());
     extractor.RemoveBookFolder();
   }
   {
     SCOPED_TRACE("<id>.1 to <id>.3 foreign too");
-    fs.besideAlike = 3;
+    FFileSystem.besideAlike = 3;
     for (int choice = 1; choice <= 3; ++choice) ForceDirectories(Beside(choice));
-    fs.securityReads = 0;
-    TExtractBook extractor(fs);
+    FFileSystem.securityReads = 0;
+    TExtractBook extractor(FFileSystem);
     ExpectOwnFolderBeside(extractor, 4);
-    EXPECT_EQ(fs.securityReads, 4) << "each foreign folder judged once, on its handle";
+    EXPECT_EQ(FFileSystem.securityReads, 4) << "each foreign folder judged once, on its handle";
     for (int choice = 1; choice <= 3; ++choice)
       EXPECT_TRUE(DirectoryExists(Beside(choice))) << "passed by and left";
   }
   {
     SCOPED_TRACE("all ten foreign");
-    fs.besideAlike = kBookFolderChoices - 1;
+    FFileSystem.besideAlike = kBookFolderChoices - 1;
     for (int choice = 1; choice < kBookFolderChoices; ++choice) ForceDirectories(Beside(choice));
-    fs.changes.clear();
-    TExtractBook extractor(fs);
+    FFileSystem.changes.clear();
+    TExtractBook extractor(FFileSystem);
     ExpectRefused(extractor, Target("index.html"));
     EXPECT_TRUE(extractor.BookFolder().empty()) << "no folder of others to remove";
   }
@@ -330,22 +330,23 @@ TEST_F(BookFolderSecurityTest, AForeignBookFolderLeavesTheReaderAFolderOfTheirOw
 }
 
 TEST_F(BookFolderSecurityTest, TheLauncherMakesTheFolderWithTheReadersAccessListAlone) {
-  book.entries = {{"index.html", ToBytes("i")}, {"pages\\deeper\\p.html", ToBytes("p")}};
+  FBook.entries = {{"index.html", ToBytes("i")}, {"pages\\deeper\\p.html", ToBytes("p")}};
   WritePackage();
   // Wine keeps no access lists: the folder reads as made.
-  fs.security = "O:" + user + "D:P" + Private();
-  TExtractBook extractor(fs);
+  FFileSystem.security = "O:" + FUser + "D:P" + Private();
+  TExtractBook extractor(FFileSystem);
   ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
 
-  EXPECT_EQ(fs.securityReads, 1) << "read once, from the held folder";
-  EXPECT_EQ(fs.securedCreations, std::vector<std::string>{BookFolder()})
+  EXPECT_EQ(FFileSystem.securityReads, 1) << "read once, from the held folder";
+  EXPECT_EQ(FFileSystem.securedCreations, std::vector<std::string>{BookFolder()})
       << "the shared levels above keep their rights and the subfolders inherit";
   std::vector<std::string> expected =
-      PrivateEntries(user, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+      PrivateEntries(FUser, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
   expected.insert(expected.begin(), "protected");
-  EXPECT_EQ(fs.securedAs, expected);
-  EXPECT_NE(std::find(fs.changes.begin(), fs.changes.end(), Target("pages\\deeper")),
-            fs.changes.end());
+  EXPECT_EQ(FFileSystem.securedAs, expected);
+  EXPECT_NE(
+      std::find(FFileSystem.changes.begin(), FFileSystem.changes.end(), Target("pages\\deeper")),
+      FFileSystem.changes.end());
   EXPECT_EQ(testsupport::ReadFileText(Target("pages\\deeper\\p.html")), "p");
 }
 
@@ -357,15 +358,15 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
   };
   const Case cases[] = {
       {"by another account", "O:S-1-5-21-1111-2222-3333-1001D:(A;OICI;FA;;;WD)", false},
-      {"by the reader's other run", "O:" + user + "D:P" + Private(), true},
+      {"by the reader's other run", "O:" + FUser + "D:P" + Private(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::RemoveTree(BookFolder());
-    fs.madeFirst = true;
-    fs.security = c.security;
-    fs.securityReads = 0;
-    TExtractBook extractor(fs);
+    FFileSystem.madeFirst = true;
+    FFileSystem.security = c.security;
+    FFileSystem.securityReads = 0;
+    TExtractBook extractor(FFileSystem);
     EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
     if (c.used) {
       EXPECT_EQ(extractor.BookFolder(), BookFolder());
@@ -374,7 +375,7 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
       EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written into theirs";
     }
     extractor.RemoveBookFolder();
-    EXPECT_EQ(fs.securityReads, 1);
+    EXPECT_EQ(FFileSystem.securityReads, 1);
   }
 }
 
@@ -382,24 +383,24 @@ TEST_F(BookFolderSecurityTest, AFolderMadeByOthersJustBeforeTheLauncherIsJudgedA
 // the one the launcher has just made, before the launcher opens it: the folder opened is the one
 // judged, whoever made it.
 TEST_F(BookFolderSecurityTest, AFolderSwappedRightAfterItsCreationIsJudgedAsFound) {
-  fs.security = "O:S-1-5-21-1111-2222-3333-1001D:(A;OICI;FA;;;WD)";
-  TExtractBook extractor(fs);
+  FFileSystem.security = "O:S-1-5-21-1111-2222-3333-1001D:(A;OICI;FA;;;WD)";
+  TExtractBook extractor(FFileSystem);
   ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
-  EXPECT_EQ(fs.securedCreations, (std::vector<std::string>{BookFolder(), Beside(1)}));
-  EXPECT_EQ(fs.securityReads, 1);
+  EXPECT_EQ(FFileSystem.securedCreations, (std::vector<std::string>{BookFolder(), Beside(1)}));
+  EXPECT_EQ(FFileSystem.securityReads, 1);
   EXPECT_TRUE(Listing(BookFolder()).empty()) << "nothing written into the swapped folder";
   EXPECT_EQ(extractor.BookFolder(), Beside(1));
   extractor.RemoveBookFolder();
 }
 
 TEST_F(BookFolderSecurityTest, ARefusedFolderOfABookWithoutEntriesIsNamedItself) {
-  book.entries.clear();
+  FBook.entries.clear();
   WritePackage();
   MakeFoundFolder();
-  fs.security = "O:S-1-5-21-1111-2222-3333-1001D:P" + Private();
-  fs.besideAlike = kBookFolderChoices - 1;
+  FFileSystem.security = "O:S-1-5-21-1111-2222-3333-1001D:P" + Private();
+  FFileSystem.besideAlike = kBookFolderChoices - 1;
   for (int choice = 1; choice < kBookFolderChoices; ++choice) ForceDirectories(Beside(choice));
-  TExtractBook extractor(fs);
+  TExtractBook extractor(FFileSystem);
   ExpectRefused(extractor, BookFolder());
   for (int choice = 1; choice < kBookFolderChoices; ++choice)
     testsupport::RemoveTree(Beside(choice));
@@ -433,23 +434,23 @@ TEST_F(BookFolderSecurityTest, RealAccessLists) {
   const TSecurityDescriptorPtr folder = ReadFolderSecurity(BookFolder());
   ASSERT_TRUE(folder);
   std::vector<std::string> expected =
-      PrivateEntries(user, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+      PrivateEntries(FUser, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
   expected.insert(expected.begin(), "protected");
   EXPECT_EQ(Entries(folder.Get()), expected);
   PSID owner = nullptr;
   BOOL defaulted = FALSE;
   ::GetSecurityDescriptorOwner(folder.Get(), &owner, &defaulted);
   const std::string ownerText = SidText(owner);
-  EXPECT_TRUE(ownerText == user || ownerText == "S-1-5-32-544") << ownerText;
+  EXPECT_TRUE(ownerText == FUser || ownerText == "S-1-5-32-544") << ownerText;
 
   // A file holds exactly the inherited copies; a subfolder also passes them on.
   const TSecurityDescriptorPtr file = ReadFolderSecurity(Target("pages\\p1.html"));
   ASSERT_TRUE(file);
-  EXPECT_EQ(Entries(file.Get()), PrivateEntries(user, INHERITED_ACE));
+  EXPECT_EQ(Entries(file.Get()), PrivateEntries(FUser, INHERITED_ACE));
   const TSecurityDescriptorPtr sub = ReadFolderSecurity(Target("pages"));
   ASSERT_TRUE(sub);
   EXPECT_EQ(Entries(sub.Get()),
-            PrivateEntries(user, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERITED_ACE));
+            PrivateEntries(FUser, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERITED_ACE));
 
   const TSecurityDescriptorPtr rootAfter = ReadFolderSecurity(GetBookRootFolder());
   ASSERT_TRUE(rootAfter);

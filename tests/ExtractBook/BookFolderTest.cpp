@@ -17,7 +17,7 @@ void Extract(TExtractBook& extractor, const std::wstring& packageFile) {
 }
 
 TEST_F(BookFolderTest, RemoveBookFolderDeletesTheExtractedTree) {
-  book.entries = {{"index.html", ToBytes("x")}, {"a\\b\\c.txt", ToBytes("c")}};
+  FBook.entries = {{"index.html", ToBytes("x")}, {"a\\b\\c.txt", ToBytes("c")}};
   WritePackage();
   TExtractBook extractor;
   Extract(extractor, PackageFile());
@@ -72,7 +72,7 @@ TEST_F(BookFolderTest, ReadOnlyHiddenAndSystemFilesGoAndAHiddenSubfolderStays) {
 }
 
 TEST_F(BookFolderTest, ACurrentDirectoryInsideTheBookFolderEndsAtTheBookRoot) {
-  book.entries = {{"index.html", ToBytes("x")}, {"sub\\page.html", ToBytes("p")}};
+  FBook.entries = {{"index.html", ToBytes("x")}, {"sub\\page.html", ToBytes("p")}};
   WritePackage();
   TExtractBook extractor;
   Extract(extractor, PackageFile());

@@ -14,14 +14,14 @@ namespace {
 using ExtractTest = BookTest;
 
 TEST_F(ExtractTest, WritesEveryEntryAndAnswersTheLaunchQuestions) {
-  book.entries = {{"index.html", ToBytes("<html>book</html>")},
-                  {"pages\\p1.html", ToBytes("<p>one</p>")},
-                  {"pages\\img\\cover.png", ToBytes("PNG")},
-                  {"style.css", ToBytes("body{}")}};
+  FBook.entries = {{"index.html", ToBytes("<html>book</html>")},
+                   {"pages\\p1.html", ToBytes("<p>one</p>")},
+                   {"pages\\img\\cover.png", ToBytes("PNG")},
+                   {"style.css", ToBytes("body{}")}};
   WritePackage();
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
-  for (const TestEntry& entry : book.entries) {
+  for (const TestEntry& entry : FBook.entries) {
     EXPECT_EQ(testsupport::ReadFileText(Target(entry.name)), Text(entry.data)) << entry.name;
   }
   EXPECT_EQ(extractor.GetMainFilePath(), BookFolder() + "\\index.html");
@@ -35,7 +35,7 @@ TEST_F(ExtractTest, RunDirectOnlyForTheByteOne) {
   };
   for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{255, false}}) {
     SCOPED_TRACE(static_cast<int>(c.flag));
-    book.runDirect = c.flag;
+    FBook.runDirect = c.flag;
     WritePackage();
     TExtractBook extractor;
     ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
@@ -44,7 +44,7 @@ TEST_F(ExtractTest, RunDirectOnlyForTheByteOne) {
 }
 
 TEST_F(ExtractTest, MainFilePathIsTakenAsItStands) {
-  book.mainFile = "pages\\..x\\.\\Start.HTM";
+  FBook.mainFile = "pages\\..x\\.\\Start.HTM";
   WritePackage();
   TExtractBook extractor;
   ASSERT_TRUE(extractor.ExtractFrom(PackageFile()));
@@ -52,9 +52,9 @@ TEST_F(ExtractTest, MainFilePathIsTakenAsItStands) {
 }
 
 TEST_F(ExtractTest, ProgressRunsFromOneToNEachBeforeItsEntryIsWritten) {
-  book.entries.clear();
+  FBook.entries.clear();
   for (int i = 1; i <= 5; ++i) {
-    book.entries.push_back({"e" + std::to_string(i) + ".txt", ToBytes(std::to_string(i))});
+    FBook.entries.push_back({"e" + std::to_string(i) + ".txt", ToBytes(std::to_string(i))});
   }
   WritePackage();
   ProgressWatch watch;
@@ -79,7 +79,7 @@ TEST_F(ExtractTest, ProgressRunsFromOneToNEachBeforeItsEntryIsWritten) {
 }
 
 TEST_F(ExtractTest, NoEntriesGiveAnEmptyBookFolderAndTheDialogComesAndGoes) {
-  book.entries.clear();
+  FBook.entries.clear();
   WritePackage();
   ProgressWatch watch;
   TExtractBook extractor;
@@ -93,7 +93,7 @@ TEST_F(ExtractTest, NoEntriesGiveAnEmptyBookFolderAndTheDialogComesAndGoes) {
 }
 
 TEST_F(ExtractTest, AbortBeforeEntryKRemovesTheWholeBookFolder) {
-  book.entries = {{"a.txt", ToBytes("a")}, {"b.txt", ToBytes("b")}, {"c.txt", ToBytes("c")}};
+  FBook.entries = {{"a.txt", ToBytes("a")}, {"b.txt", ToBytes("b")}, {"c.txt", ToBytes("c")}};
   WritePackage();
   // Left by an earlier run: goes with the folder.
   ForceDirectories(BookFolder());
@@ -115,7 +115,7 @@ TEST_F(ExtractTest, AbortBeforeEntryKRemovesTheWholeBookFolder) {
 }
 
 TEST_F(ExtractTest, TwoEntriesOfOneNameLeaveTheLaterData) {
-  book.entries = {{"same.txt", ToBytes("first")}, {"same.txt", ToBytes("second")}};
+  FBook.entries = {{"same.txt", ToBytes("first")}, {"same.txt", ToBytes("second")}};
   WritePackage();
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
@@ -129,14 +129,14 @@ TEST_F(ExtractTest, AnExistingBookFolderIsReused) {
   WritePackage();
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
-  EXPECT_EQ(testsupport::ReadFileText(Target("index.html")), Text(book.entries[0].data));
+  EXPECT_EQ(testsupport::ReadFileText(Target("index.html")), Text(FBook.entries[0].data));
   EXPECT_EQ(testsupport::ReadFileText(Target("other.txt")), "kept");
 }
 
 TEST_F(ExtractTest, LargeEntriesAreCopiedWhole) {
   Bytes big(200000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7 + i / 300);
-  book.entries = {{"big.bin", big}, {"small.txt", ToBytes("s")}};
+  FBook.entries = {{"big.bin", big}, {"small.txt", ToBytes("s")}};
   WritePackage();
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
@@ -172,7 +172,7 @@ TEST_F(ExtractTest, RefusedPackagesCreateNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestBook variant = book;
+    TestBook variant = FBook;
     if (c.change) c.change(variant);
     Bytes bytes = variant.Build();
     if (c.damage) c.damage(bytes);
@@ -206,7 +206,7 @@ TEST_F(ExtractTest, ARefusedEntryStopsTheExtractionAndKeepsWhatWasWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestBook variant = book;
+    TestBook variant = FBook;
     variant.entries = {{"one.txt", ToBytes("1")}, c.second, {"three.txt", ToBytes("3")}};
     Bytes bytes = variant.Build();
     if (c.dataLength != 1)
@@ -228,7 +228,7 @@ TEST_F(ExtractTest, AMissingPackageRaisesTheOpenErrorWithItsPath) {
   TExtractBook extractor;
   ASSERT_TRUE(testsupport::RaisesError<EFOpenError>(
       [&] { extractor.ExtractFrom(PackageFile() + L".missing"); },
-      "Cannot open file " + packagePath + ".missing"));
+      "Cannot open file " + FPackagePath + ".missing"));
 }
 
 TEST_F(ExtractTest, AHeaderCutShortIsADamagedBook) {
@@ -247,8 +247,8 @@ TEST_F(ExtractTest, AHeaderCutShortIsADamagedBook) {
 }
 
 TEST_F(ExtractTest, DataCutShortIsADamagedBookAndKeepsTheEarlierEntries) {
-  book.entries = {{"one.txt", ToBytes("1")}, {"two.txt", ToBytes("22")}};
-  Bytes bytes = book.Build();
+  FBook.entries = {{"one.txt", ToBytes("1")}, {"two.txt", ToBytes("22")}};
+  Bytes bytes = FBook.Build();
   Put32(bytes, PackageLayout(bytes).entries[1].dataLengthWord, 0x7FFFFF00);
   WritePackage(bytes);
   ProgressWatch watch;
@@ -258,7 +258,7 @@ TEST_F(ExtractTest, DataCutShortIsADamagedBookAndKeepsTheEarlierEntries) {
   EXPECT_FALSE(FileExists(Target("two.txt"))) << "nothing of the entry cut short is written";
   EXPECT_FALSE(::IsWindow(watch.dialog)) << "the dialog is released on the way out";
   // The file is not held open any more: the package can be replaced.
-  EXPECT_TRUE(::DeleteFileA(packagePath.c_str()));
+  EXPECT_TRUE(::DeleteFileA(FPackagePath.c_str()));
 }
 
 TEST_F(ExtractTest, AFolderInTheWayRaisesTheCreateErrorWithTheTargetPath) {
@@ -270,7 +270,7 @@ TEST_F(ExtractTest, AFolderInTheWayRaisesTheCreateErrorWithTheTargetPath) {
 }
 
 TEST_F(ExtractTest, ANegativeCountOnWhichBothAgreeRaisesFromTheProgressBar) {
-  Bytes bytes = book.Build();
+  Bytes bytes = FBook.Build();
   const PackageLayout layout(bytes);
   Put32(bytes, layout.EntryCount(), -1);
   Put32(bytes, layout.table, -1);

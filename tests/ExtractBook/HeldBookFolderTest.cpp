@@ -29,53 +29,53 @@ class HeldBookFolderTest : public ::testing::Test {
  protected:
   HeldBookFolderTest()
       : FTemp("held"),
-        common(FTemp / "common"),
-        lumbrix(common + "\\Lumbrix"),
-        se(lumbrix + "\\SE"),
-        bookFolder(se + "\\book") {
-    ::CreateDirectoryA(common.c_str(), nullptr);
+        FCommon(FTemp / "common"),
+        FLumbrix(FCommon + "\\Lumbrix"),
+        FSe(FLumbrix + "\\SE"),
+        FBookFolder(FSe + "\\book") {
+    ::CreateDirectoryA(FCommon.c_str(), nullptr);
   }
 
   testsupport::ScratchFolder FTemp;
-  const std::string common, lumbrix, se, bookFolder;
-  const TPrivateFolderSecurity security;
-  LinkFileSystem fs;  // records the folders it creates
+  const std::string FCommon, FLumbrix, FSe, FBookFolder;
+  const TPrivateFolderSecurity FSecurity;
+  LinkFileSystem FFileSystem;  // records the folders it creates
 };
 
 TEST_F(HeldBookFolderTest, HeldLevelsCannotBeRenamedAndTheBookFolderNotDeleted) {
-  THeldBookFolder held(fs);
-  ASSERT_TRUE(held.Hold(common, "book", security));
-  EXPECT_EQ(fs.created, (std::vector<std::string>{lumbrix, se, bookFolder}));
-  for (const std::string& level : {lumbrix, se, bookFolder}) {
+  THeldBookFolder held(FFileSystem);
+  ASSERT_TRUE(held.Hold(FCommon, "book", FSecurity));
+  EXPECT_EQ(FFileSystem.created, (std::vector<std::string>{FLumbrix, FSe, FBookFolder}));
+  for (const std::string& level : {FLumbrix, FSe, FBookFolder}) {
     SCOPED_TRACE(level);
     EXPECT_FALSE(Renamable(level));
   }
-  EXPECT_FALSE(::RemoveDirectoryA(bookFolder.c_str()));
+  EXPECT_FALSE(::RemoveDirectoryA(FBookFolder.c_str()));
   // What is in the folder is the launcher's to write and delete as before.
-  testsupport::WriteFileText(bookFolder + "\\page.html", "p");
-  EXPECT_TRUE(::DeleteFileA((bookFolder + "\\page.html").c_str()));
+  testsupport::WriteFileText(FBookFolder + "\\page.html", "p");
+  EXPECT_TRUE(::DeleteFileA((FBookFolder + "\\page.html").c_str()));
 
   held.ReleaseBookFolder();
-  EXPECT_TRUE(::RemoveDirectoryA(bookFolder.c_str())) << "let go of for its removal";
-  EXPECT_FALSE(Renamable(se)) << "the levels above are still held";
-  EXPECT_FALSE(Renamable(lumbrix));
+  EXPECT_TRUE(::RemoveDirectoryA(FBookFolder.c_str())) << "let go of for its removal";
+  EXPECT_FALSE(Renamable(FSe)) << "the levels above are still held";
+  EXPECT_FALSE(Renamable(FLumbrix));
 
   held.Release();
-  EXPECT_TRUE(Renamable(se));
-  EXPECT_TRUE(Renamable(lumbrix));
+  EXPECT_TRUE(Renamable(FSe));
+  EXPECT_TRUE(Renamable(FLumbrix));
 }
 
 TEST_F(HeldBookFolderTest, FoundLevelsAreHeldAsTheyAre) {
-  ::CreateDirectoryA(lumbrix.c_str(), nullptr);
-  ::CreateDirectoryA(se.c_str(), nullptr);
-  ::CreateDirectoryA(bookFolder.c_str(), nullptr);
-  testsupport::WriteFileText(bookFolder + "\\kept.txt", "k");
-  THeldBookFolder held(fs);
+  ::CreateDirectoryA(FLumbrix.c_str(), nullptr);
+  ::CreateDirectoryA(FSe.c_str(), nullptr);
+  ::CreateDirectoryA(FBookFolder.c_str(), nullptr);
+  testsupport::WriteFileText(FBookFolder + "\\kept.txt", "k");
+  THeldBookFolder held(FFileSystem);
   // Wine reads a folder's access list from its Unix mode, which leaves others reading only.
-  ASSERT_TRUE(held.Hold(common, "book", security));
-  EXPECT_TRUE(fs.created.empty());
-  EXPECT_FALSE(Renamable(bookFolder));
-  EXPECT_EQ(testsupport::ReadFileText(bookFolder + "\\kept.txt"), "k");
+  ASSERT_TRUE(held.Hold(FCommon, "book", FSecurity));
+  EXPECT_TRUE(FFileSystem.created.empty());
+  EXPECT_FALSE(Renamable(FBookFolder));
+  EXPECT_EQ(testsupport::ReadFileText(FBookFolder + "\\kept.txt"), "k");
 }
 
 enum class Fault { Link, File, HeldForDeletion };
@@ -101,17 +101,17 @@ const LevelCase kLevelCases[] = {
 TEST_F(HeldBookFolderTest, ALevelThatCannotBeTrustedIsRefusedWithNothingHeld) {
   for (const LevelCase& c : kLevelCases) {
     SCOPED_TRACE(c.what);
-    testsupport::RemoveTree(lumbrix);
-    fs.created.clear();
-    fs.links.clear();
-    const std::string levels[] = {lumbrix, se, bookFolder};
+    testsupport::RemoveTree(FLumbrix);
+    FFileSystem.created.clear();
+    FFileSystem.links.clear();
+    const std::string levels[] = {FLumbrix, FSe, FBookFolder};
     const std::string& faulty = levels[c.level];
     for (int i = 0; i < c.level; ++i) ::CreateDirectoryA(levels[i].c_str(), nullptr);
     TKernelHandle deleter;
     switch (c.fault) {
       case Fault::Link:
         ::CreateDirectoryA(faulty.c_str(), nullptr);
-        fs.AddLink(faulty, true);
+        FFileSystem.AddLink(faulty, true);
         break;
       case Fault::File:
         testsupport::WriteFileText(faulty, "not a folder");
@@ -127,10 +127,10 @@ TEST_F(HeldBookFolderTest, ALevelThatCannotBeTrustedIsRefusedWithNothingHeld) {
         break;
     }
 
-    THeldBookFolder held(fs);
-    EXPECT_FALSE(held.Hold(common, "book", security));
+    THeldBookFolder held(FFileSystem);
+    EXPECT_FALSE(held.Hold(FCommon, "book", FSecurity));
     deleter.Close();
-    for (const std::string& path : fs.created) {
+    for (const std::string& path : FFileSystem.created) {
       EXPECT_EQ(path.rfind(faulty + "\\", 0), std::string::npos) << "made below it: " << path;
     }
     for (int i = 0; i <= c.level; ++i) {

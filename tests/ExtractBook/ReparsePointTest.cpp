@@ -107,8 +107,8 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::RemoveTree(BookFolder());
-    book.entries = {{"index.html", ToBytes("i")}, {c.failedEntry, ToBytes("b")}};
-    if (c.failedEntry == "index.html") book.entries.pop_back();
+    FBook.entries = {{"index.html", ToBytes("i")}, {c.failedEntry, ToBytes("b")}};
+    if (c.failedEntry == "index.html") FBook.entries.pop_back();
     WritePackage();
     LinkFileSystem fs;
     fs.AddLink(c.link, c.folder);
@@ -139,10 +139,10 @@ TEST_F(ReparsePointTest, ExtractionNeverWritesThroughALink) {
 }
 
 TEST_F(ReparsePointTest, FoldersAreCheckedAndCreatedOncePerExtraction) {
-  book.entries.clear();
+  FBook.entries.clear();
   for (int i = 0; i < 30; ++i) {
-    book.entries.push_back({"a\\b\\f" + std::to_string(i) + ".txt", ToBytes("x")});
-    book.entries.push_back({"c\\g" + std::to_string(i) + ".txt", ToBytes("y")});
+    FBook.entries.push_back({"a\\b\\f" + std::to_string(i) + ".txt", ToBytes("x")});
+    FBook.entries.push_back({"c\\g" + std::to_string(i) + ".txt", ToBytes("y")});
   }
   WritePackage();
   LinkFileSystem fs;
@@ -177,7 +177,7 @@ TEST_F(ReparsePointTest, RealDirectoryLink) {
     GTEST_SKIP() << "this system cannot make a directory symbolic link";
   }
 
-  book.entries = {{"index.html", ToBytes("i")}, {"sub\\written.txt", ToBytes("no")}};
+  FBook.entries = {{"index.html", ToBytes("i")}, {"sub\\written.txt", ToBytes("no")}};
   WritePackage();
   TExtractBook extractor;
   EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EFCreateError);

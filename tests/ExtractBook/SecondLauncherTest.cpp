@@ -82,7 +82,7 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
     std::string heldId;
     bool extracts;
   };
-  const std::string id = book.id;
+  const std::string id = FBook.id;
   const Case cases[] = {
       {"the same id", id, id, false},
       // The book folder's name ignores case, so such ids share the folder and the lock.
@@ -91,7 +91,7 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    book.id = c.bookId;
+    FBook.id = c.bookId;
     WritePackage();
     OtherHolder holder(LockName(c.heldId));
     ASSERT_TRUE(holder.Owned());
@@ -112,9 +112,9 @@ TEST_F(BookLockTest, AnotherHolderKeepsTheExtractorOutBeforeAnythingIsCreated) {
 TEST_F(BookLockTest, ALockThatExistsButMayNotBeOpenedCountsAsHeld) {
   WritePackage();
   // Only another account may open it: nobody else but the maker's handle may use it.
-  OtherHolder holder(LockName(book.id), "D:P(A;;GA;;;S-1-5-21-1111-2222-3333-1001)");
+  OtherHolder holder(LockName(FBook.id), "D:P(A;;GA;;;S-1-5-21-1111-2222-3333-1001)");
   ASSERT_TRUE(holder.Owned());
-  if (TKernelHandle(::OpenMutexA(SYNCHRONIZE, FALSE, LockName(book.id).c_str()))) {
+  if (TKernelHandle(::OpenMutexA(SYNCHRONIZE, FALSE, LockName(FBook.id).c_str()))) {
     GTEST_SKIP() << "this system does not check an object's access list when it is opened";
   }
   ProgressWatch watch;
@@ -131,9 +131,9 @@ TEST_F(BookLockTest, ALockThatExistsButMayNotBeOpenedCountsAsHeld) {
 TEST_F(BookLockTest, ALockMadeByAnotherAccountKeepsNobodyOut) {
   WritePackage();
   const std::string other = "S-1-5-21-1111-2222-3333-1001";
-  OtherHolder holder(LockName(book.id), "O:" + other + "D:(A;;GA;;;WD)");
+  OtherHolder holder(LockName(FBook.id), "O:" + other + "D:(A;;GA;;;WD)");
   ASSERT_TRUE(holder.Owned());
-  if (holder.Owner(LockName(book.id)) != other) {
+  if (holder.Owner(LockName(FBook.id)) != other) {
     GTEST_SKIP() << "this system does not let a process give an object another owner";
   }
   TExtractBook extractor;
@@ -143,7 +143,7 @@ TEST_F(BookLockTest, ALockMadeByAnotherAccountKeepsNobodyOut) {
 
 TEST_F(BookLockTest, TheLockAndTheWindowMarkLastAsLongAsTheExtractor) {
   WritePackage();
-  const std::string name = LockName(book.id);
+  const std::string name = LockName(FBook.id);
   HWND window = Application().Handle();
   {
     TExtractBook extractor;
@@ -159,12 +159,12 @@ TEST_F(BookLockTest, TheLockAndTheWindowMarkLastAsLongAsTheExtractor) {
 
 TEST_F(BookLockTest, ALockAbandonedByItsHolderIsTakenOver) {
   WritePackage();
-  OtherHolder holder(LockName(book.id));
+  OtherHolder holder(LockName(FBook.id));
   ASSERT_TRUE(holder.Owned());
   holder.End(false);
   TExtractBook extractor;
   EXPECT_TRUE(extractor.ExtractFrom(PackageFile()));
-  EXPECT_FALSE(FreeForAnotherThread(LockName(book.id)));
+  EXPECT_FALSE(FreeForAnotherThread(LockName(FBook.id)));
 }
 
 // Windows drops a folder name's trailing dots and spaces, so such an id would share the folder
@@ -176,7 +176,7 @@ TEST_F(BookLockTest, ARefusedHeaderTakesNoLock) {
     std::string bookId;
     std::string cutId;  // the id as Windows would read it as a folder name
   };
-  const std::string id = book.id;
+  const std::string id = FBook.id;
   const Case cases[] = {
       {"an id of dots", "..", ""},
       {"the id with a trailing dot", id + ".", id},
@@ -184,7 +184,7 @@ TEST_F(BookLockTest, ARefusedHeaderTakesNoLock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    book.id = c.bookId;
+    FBook.id = c.bookId;
     WritePackage();
     TExtractBook extractor;
     EXPECT_THROW(extractor.ExtractFrom(PackageFile()), EBookDamaged);
@@ -238,9 +238,9 @@ class FileInUseTest : public BookTest, public ::testing::WithParamInterface<InUs
 TEST_P(FileInUseTest, KeptOnlyWhenItHoldsTheEntrysBytes) {
   const InUseCase& c = GetParam();
   const Bytes data = Pattern(c.size);
-  book.entries = {{"before.txt", ToBytes("before")},
-                  {"bin\\program.exe", data},
-                  {"after.txt", ToBytes("after")}};
+  FBook.entries = {{"before.txt", ToBytes("before")},
+                   {"bin\\program.exe", data},
+                   {"after.txt", ToBytes("after")}};
   WritePackage();
   Bytes existing = data;
   if (c.change) c.change(existing);
@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileInUseTest, ::testing::ValuesIn(kInUseCases),
 // A package that ends inside the data of an entry whose file is in use: the book is damaged
 // before anything is compared, though the file in use holds all the package has.
 TEST_F(BookTest, AFileInUseAndDataCutShortAreADamagedBook) {
-  book.entries = {{"program.exe", Pattern(5000)}};
-  Bytes bytes = book.Build();
+  FBook.entries = {{"program.exe", Pattern(5000)}};
+  Bytes bytes = FBook.Build();
   const size_t lengthWord = PackageLayout(bytes).entries[0].dataLengthWord;
   const size_t dataStart = lengthWord + 4;
   // The data runs 100 bytes past the end of the file; the file in use holds what the package

@@ -110,22 +110,22 @@ class TWindowWatch {
     if (FThread.joinable()) FThread.join();
   }
 
-  bool EverShown = false;
-  bool Zoomed = false;
-  RECT Window{};
-  RECT Client{};
-  RECT Control{};
+  bool everShown = false;
+  bool zoomed = false;
+  RECT windowRect{};
+  RECT clientRect{};
+  RECT controlRect{};
 
  private:
   void Watch(HWND form, HWND control, bool closeWhenShown) {
     while (!FStop) {
       if (IsWindowVisible(form)) {
-        if (!EverShown) {
-          EverShown = true;
-          Zoomed = IsZoomed(form);
-          Window = WindowOnScreen(form);
-          Client = ClientOnScreen(form);
-          Control = WindowOnScreen(control);
+        if (!everShown) {
+          everShown = true;
+          zoomed = IsZoomed(form);
+          windowRect = WindowOnScreen(form);
+          clientRect = ClientOnScreen(form);
+          controlRect = WindowOnScreen(control);
         }
         if (closeWhenShown) {
           PostMessageA(form, WM_CLOSE, 0, 0);
@@ -150,10 +150,10 @@ class LauncherTest : public ::testing::Test {
 
   // What a run of ShowBook on the viewer route did.
   struct TViewerRun {
-    int Result = -1;
-    long long Milliseconds = 0;
-    bool WindowShown = false;
-    std::vector<TViewerStart> Starts;
+    int result = -1;
+    long long milliseconds = 0;
+    bool windowShown = false;
+    std::vector<TViewerStart> starts;
   };
 
   TViewerRun RunViewerRoute(const std::string& book) {
@@ -161,11 +161,11 @@ class LauncherTest : public ::testing::Test {
     const auto launcher = CreateLauncher();
     TWindowWatch watch(launcher->Handle(), launcher->WebBrowser->ControlWindow(), true);
     const auto start = Clock::now();
-    run.Result = launcher->ShowBook(book);
-    run.Milliseconds = MillisecondsSince(start);
+    run.result = launcher->ShowBook(book);
+    run.milliseconds = MillisecondsSince(start);
     watch.Stop();
-    run.WindowShown = watch.EverShown || launcher->Visible();
-    run.Starts = FLog.Starts();
+    run.windowShown = watch.everShown || launcher->Visible();
+    run.starts = FLog.Starts();
     return run;
   }
 
@@ -214,9 +214,9 @@ TEST_F(LauncherTest, AMissingMainFileShowsNothingWhateverItsExtension) {
   FRegistry.SetPath(FakeViewerPath());
   for (const char* name : {"missing.opf", "missing.html"}) {
     const TViewerRun run = RunViewerRoute(FScratch.Folder("") + "\\" + name);
-    EXPECT_EQ(mrCancel, run.Result) << name;
-    EXPECT_FALSE(run.WindowShown) << name;
-    EXPECT_TRUE(run.Starts.empty()) << name;
+    EXPECT_EQ(mrCancel, run.result) << name;
+    EXPECT_FALSE(run.windowShown) << name;
+    EXPECT_TRUE(run.starts.empty()) << name;
   }
 }
 
@@ -230,12 +230,12 @@ TEST_F(LauncherTest, OpfBooksInAnyCaseGoToTheViewerAndAreAwaited) {
     SCOPED_TRACE(name);
     const std::string book = FScratch.File(name);
     const TViewerRun run = RunViewerRoute(book);
-    EXPECT_EQ(mrCancel, run.Result);
-    EXPECT_FALSE(run.WindowShown);
-    ASSERT_EQ(1u, run.Starts.size());
-    EXPECT_EQ(ViewerCommandLine(viewer, book), run.Starts[0].CommandLine);
-    EXPECT_TRUE(ProcessEnded(run.Starts[0].ProcessId));
-    EXPECT_GE(run.Milliseconds, 700);
+    EXPECT_EQ(mrCancel, run.result);
+    EXPECT_FALSE(run.windowShown);
+    ASSERT_EQ(1u, run.starts.size());
+    EXPECT_EQ(ViewerCommandLine(viewer, book), run.starts[0].commandLine);
+    EXPECT_TRUE(ProcessEnded(run.starts[0].processId));
+    EXPECT_GE(run.milliseconds, 700);
     DeleteFileA(FLog.Path().c_str());
   }
 }
@@ -247,9 +247,9 @@ TEST_F(LauncherTest, PathsWithSpacesReachTheViewerWholeAndQuoted) {
   const std::string book = FScratch.File("my books\\the lighthouse cat.opf");
   FRegistry.SetPath(viewer);
   const TViewerRun run = RunViewerRoute(book);
-  EXPECT_EQ(mrCancel, run.Result);
-  ASSERT_EQ(1u, run.Starts.size());
-  EXPECT_EQ(ViewerCommandLine(viewer, book), run.Starts[0].CommandLine);
+  EXPECT_EQ(mrCancel, run.result);
+  ASSERT_EQ(1u, run.starts.size());
+  EXPECT_EQ(ViewerCommandLine(viewer, book), run.starts[0].commandLine);
 }
 
 // A viewer whose end is only visible through its handle: its exit code is the one that
@@ -259,9 +259,9 @@ TEST_F(LauncherTest, AViewerEndingWithExitCode259IsNoticed) {
   const TScopedEnvironment exitCode("FAKEVIEWER_EXIT_CODE", "259");
   const TScopedEnvironment lifetime("FAKEVIEWER_LIVE_MS", "200");
   const TViewerRun run = RunViewerRoute(FScratch.File("book.opf"));
-  EXPECT_EQ(mrCancel, run.Result);
-  ASSERT_EQ(1u, run.Starts.size());
-  EXPECT_TRUE(ProcessEnded(run.Starts[0].ProcessId));
+  EXPECT_EQ(mrCancel, run.result);
+  ASSERT_EQ(1u, run.starts.size());
+  EXPECT_TRUE(ProcessEnded(run.starts[0].processId));
 }
 
 // The end is noticed by the watch's ticks only, so even a viewer that ends at once is awaited
@@ -278,10 +278,10 @@ TEST_F(LauncherTest, AViewerEndingAtOnceIsNoticedAtTheFirstTick) {
   const unsigned long long cpu100ns =
       ticks(kernelAfter) - ticks(kernelBefore) + ticks(userAfter) - ticks(userBefore);
   std::printf("viewer ending at once: ShowBook took %lld ms, GUI thread used %llu ms of CPU\n",
-              run.Milliseconds, cpu100ns / 10000);
-  EXPECT_EQ(mrCancel, run.Result);
-  ASSERT_EQ(1u, run.Starts.size());
-  EXPECT_GE(run.Milliseconds, 450);
+              run.milliseconds, cpu100ns / 10000);
+  EXPECT_EQ(mrCancel, run.result);
+  ASSERT_EQ(1u, run.starts.size());
+  EXPECT_GE(run.milliseconds, 450);
 }
 
 // A viewer that hands the book to another process and ends at once ends the wait, although
@@ -291,17 +291,17 @@ TEST_F(LauncherTest, AViewerHandingTheBookOnEndsTheWaitAtTheNextTick) {
   const TScopedEnvironment child("FAKEVIEWER_CHILD_MS", "5000");
   const std::string book = FScratch.File("book.opf");
   const TViewerRun run = RunViewerRoute(book);
-  EXPECT_EQ(mrCancel, run.Result);
+  EXPECT_EQ(mrCancel, run.result);
   std::vector<TViewerStart> starts = FLog.Starts();
   for (int i = 0; i < 200 && starts.size() < 2; ++i) {
     Sleep(10);
     starts = FLog.Starts();
   }
   ASSERT_EQ(2u, starts.size());
-  EXPECT_TRUE(ProcessEnded(starts[0].ProcessId));
-  EXPECT_FALSE(ProcessEnded(starts[1].ProcessId));
-  EXPECT_NE(std::string::npos, starts[1].CommandLine.find(Quoted(book)));
-  EXPECT_TRUE(WaitForProcessEnd(starts[1].ProcessId, 15000));
+  EXPECT_TRUE(ProcessEnded(starts[0].processId));
+  EXPECT_FALSE(ProcessEnded(starts[1].processId));
+  EXPECT_NE(std::string::npos, starts[1].commandLine.find(Quoted(book)));
+  EXPECT_TRUE(WaitForProcessEnd(starts[1].processId, 15000));
 }
 
 TEST_F(LauncherTest, TheViewerIsFoundOnlyThroughAnExistingFileInAppPath) {
@@ -341,9 +341,9 @@ TEST_F(LauncherTest, TheViewerIsFoundOnlyThroughAnExistingFileInAppPath) {
     c.setUp(FRegistry);
     EXPECT_EQ(c.expectedPath, CreateLauncher()->GetViewerPath());
     const TViewerRun run = RunViewerRoute(book);
-    EXPECT_EQ(mrCancel, run.Result);
-    EXPECT_FALSE(run.WindowShown);
-    EXPECT_EQ(c.expectedStarts, run.Starts.size());
+    EXPECT_EQ(mrCancel, run.result);
+    EXPECT_FALSE(run.windowShown);
+    EXPECT_EQ(c.expectedStarts, run.starts.size());
   }
 }
 
@@ -398,11 +398,11 @@ TEST_F(LauncherTest, OtherBooksAreShownInTheBrowserUntilTheWindowCloses) {
     const int result = launcher->ShowBook(book);
     watch.Stop();
     EXPECT_EQ(mrCancel, result);
-    EXPECT_TRUE(watch.EverShown);
-    EXPECT_FALSE(watch.Zoomed);
-    EXPECT_TRUE(SameRect(WorkArea(), watch.Window)) << Describe(watch.Window);
-    EXPECT_TRUE(SameRect(watch.Client, watch.Control))
-        << Describe(watch.Control) << " in " << Describe(watch.Client);
+    EXPECT_TRUE(watch.everShown);
+    EXPECT_FALSE(watch.zoomed);
+    EXPECT_TRUE(SameRect(WorkArea(), watch.windowRect)) << Describe(watch.windowRect);
+    EXPECT_TRUE(SameRect(watch.clientRect, watch.controlRect))
+        << Describe(watch.controlRect) << " in " << Describe(watch.clientRect);
     EXPECT_FALSE(IsWindowVisible(launcher->Handle()));
     TComString url;
     ASSERT_EQ(S_OK, launcher->WebBrowser->DefaultInterface()->get_LocationURL(url.Receive()));
@@ -414,24 +414,24 @@ TEST_F(LauncherTest, OtherBooksAreShownInTheBrowserUntilTheWindowCloses) {
 // What the windows of a shown launcher received, recorded on the GUI thread by window
 // procedures put in front of the focused window's and the form's own.
 struct TReceived {
-  std::vector<WPARAM> Keys;     // WM_KEYDOWN at the focused window
-  std::vector<WPARAM> Letters;  // WM_CHAR beyond ASCII at the focused window
-  int Commands = 0;             // WM_COMMAND at the form
-  WNDPROC FocusProc = nullptr;
-  WNDPROC FormProc = nullptr;
+  std::vector<WPARAM> keys;     // WM_KEYDOWN at the focused window
+  std::vector<WPARAM> letters;  // WM_CHAR beyond ASCII at the focused window
+  int commands = 0;             // WM_COMMAND at the form
+  WNDPROC focusProc = nullptr;
+  WNDPROC formProc = nullptr;
 
   static TReceived& Now() {
     static TReceived received;
     return received;
   }
   static LRESULT CALLBACK AtFocus(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KEYDOWN) Now().Keys.push_back(wParam);
-    if (message == WM_CHAR && wParam >= 0x80) Now().Letters.push_back(wParam);
-    return CallWindowProcW(Now().FocusProc, window, message, wParam, lParam);
+    if (message == WM_KEYDOWN) Now().keys.push_back(wParam);
+    if (message == WM_CHAR && wParam >= 0x80) Now().letters.push_back(wParam);
+    return CallWindowProcW(Now().focusProc, window, message, wParam, lParam);
   }
   static LRESULT CALLBACK AtForm(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND) ++Now().Commands;
-    return CallWindowProcW(Now().FormProc, window, message, wParam, lParam);
+    if (message == WM_COMMAND) ++Now().commands;
+    return CallWindowProcW(Now().formProc, window, message, wParam, lParam);
   }
 };
 
@@ -464,9 +464,9 @@ TEST_F(LauncherTest, ThePageHasTheKeyboardAndGetsKeysAndTextAsTheyAre) {
       PostMessageA(form, WM_CLOSE, 0, 0);
       return;
     }
-    TReceived::Now().FocusProc = reinterpret_cast<WNDPROC>(
+    TReceived::Now().focusProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtFocus)));
-    TReceived::Now().FormProc = reinterpret_cast<WNDPROC>(
+    TReceived::Now().formProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TReceived::AtForm)));
     for (const WPARAM key : keys) {
       const LPARAM scan =
@@ -484,12 +484,12 @@ TEST_F(LauncherTest, ThePageHasTheKeyboardAndGetsKeysAndTextAsTheyAre) {
   ASSERT_NE(nullptr, focus) << "a focus on the GUI thread";
   EXPECT_TRUE(focus == control || IsChild(control, focus))
       << "the focus is inside the browser control";
-  EXPECT_EQ(std::vector<WPARAM>(std::begin(keys), std::end(keys)), TReceived::Now().Keys);
-  EXPECT_EQ(std::vector<WPARAM>(std::begin(letters), std::end(letters)), TReceived::Now().Letters);
-  EXPECT_EQ(0, TReceived::Now().Commands) << "no key became a command of the form";
+  EXPECT_EQ(std::vector<WPARAM>(std::begin(keys), std::end(keys)), TReceived::Now().keys);
+  EXPECT_EQ(std::vector<WPARAM>(std::begin(letters), std::end(letters)), TReceived::Now().letters);
+  EXPECT_EQ(0, TReceived::Now().commands) << "no key became a command of the form";
   EXPECT_EQ(mrCancel, result) << "Alt+F4 is the reader's close";
-  SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TReceived::Now().FocusProc));
-  SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TReceived::Now().FormProc));
+  SetWindowLongPtrW(focus, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TReceived::Now().focusProc));
+  SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TReceived::Now().formProc));
 }
 
 // A page's window.close(): the control's question is cancelled and the window closes as the

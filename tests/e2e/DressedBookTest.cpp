@@ -273,14 +273,14 @@ TEST_F(DressedBook, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
     starts = log.Starts();
   ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
   const std::string folder = BookFolder(book_.id);
-  EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(viewer, folder + "\\" + book_.mainFile));
+  EXPECT_EQ(starts[0].commandLine, ViewerCommandLine(viewer, folder + "\\" + book_.mainFile));
   for (const auto& entry : book_.entries)
     EXPECT_TRUE(FileExists(folder + "\\" + entry.name)) << entry.name << " is there for the viewer";
   EXPECT_TRUE(process.Running()) << "the launcher waits for the viewer";
 
   const RunWatch run = WatchUntilExit(process, kBound);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(ProcessEnded(starts[0].ProcessId)) << "the launcher ended before the viewer";
+  EXPECT_TRUE(ProcessEnded(starts[0].processId)) << "the launcher ended before the viewer";
   EXPECT_FALSE(FolderExists(folder));
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsDressedLauncherWindow(window));
 }

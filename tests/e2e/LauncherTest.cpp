@@ -45,8 +45,8 @@ constexpr char kStrayArguments[] = "extra \"two words\" /x -y C:\\book.qvtest";
 // folder behind.
 class LauncherRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { markedType_ = std::make_unique<MarkerFileType>(kMarkedExtension); }
-  static void TearDownTestSuite() { markedType_.reset(); }
+  static void SetUpTestSuite() { markedType = std::make_unique<MarkerFileType>(kMarkedExtension); }
+  static void TearDownTestSuite() { markedType.reset(); }
 
   LauncherRun() {
     book_.id = NewBookId();
@@ -108,7 +108,7 @@ class LauncherRun : public ::testing::Test {
 
   TestBook book_;
   ScratchFolder scratch_;
-  static inline std::unique_ptr<MarkerFileType> markedType_;
+  static inline std::unique_ptr<MarkerFileType> markedType;
 };
 
 // ---- the launch decision -------------------------------------------------------------------
@@ -205,14 +205,14 @@ TEST_F(LauncherRun, OpfBookGoesToTheRegisteredViewerAndIsRemovedWhenItEnds) {
   const Process process = Start();
   const std::vector<TViewerStart> starts = viewer.WaitForStart(process);
   ASSERT_EQ(starts.size(), 1u) << "the viewer was not started";
-  EXPECT_EQ(starts[0].CommandLine,
+  EXPECT_EQ(starts[0].commandLine,
             ViewerCommandLine(viewer.Path(), Folder() + "\\" + book_.mainFile));
   EXPECT_TRUE(FileExists(Folder() + "\\" + book_.mainFile)) << "the book is there for the viewer";
   EXPECT_TRUE(process.Running()) << "the launcher waits for the viewer";
 
   const RunWatch run = WatchUntilExit(process, kBound);
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(ProcessEnded(starts[0].ProcessId)) << "the launcher ended before the viewer";
+  EXPECT_TRUE(ProcessEnded(starts[0].processId)) << "the launcher ended before the viewer";
   EXPECT_FALSE(FolderExists(Folder()));
   for (const WindowInfo& window : run.shownWindows) EXPECT_FALSE(IsLauncherWindow(window));
 }
@@ -259,7 +259,7 @@ TEST_F(LauncherRun, TheSessionsEndDuringTheViewerWaitRemovesTheFolder) {
   EXPECT_TRUE(EndSessionThrough(application));
   EXPECT_FALSE(FolderExists(Folder())) << "still there when the system may end the process";
   EXPECT_EQ(process.Wait(kBound), 0u);
-  const TKernelHandle viewerProcess(OpenProcess(PROCESS_TERMINATE, FALSE, starts[0].ProcessId));
+  const TKernelHandle viewerProcess(OpenProcess(PROCESS_TERMINATE, FALSE, starts[0].processId));
   if (viewerProcess) TerminateProcess(viewerProcess.Get(), 0);
 }
 
@@ -313,9 +313,9 @@ TEST_F(LauncherRun, TheViewerIsTheOneRegisteredInThe32BitView) {
     const std::vector<TViewerStart> starts = log.Starts();
     if (c.expected) {
       ASSERT_EQ(starts.size(), 1u);
-      EXPECT_EQ(starts[0].CommandLine, ViewerCommandLine(*c.expected, bookPath));
+      EXPECT_EQ(starts[0].commandLine, ViewerCommandLine(*c.expected, bookPath));
     } else {
-      EXPECT_TRUE(starts.empty()) << starts.front().CommandLine;
+      EXPECT_TRUE(starts.empty()) << starts.front().commandLine;
     }
     EXPECT_FALSE(FolderExists(Folder())) << "the viewer route removes the book at its end";
   }

@@ -63,8 +63,8 @@ inline bool IsLauncherWindow(const WindowInfo& w) {
 }
 
 inline const Bytes& LauncherBytes() {
-  static const Bytes bytes = ReadWholeFile(LauncherPath());
-  return bytes;
+  static const Bytes kBytes = ReadWholeFile(LauncherPath());
+  return kBytes;
 }
 
 }  // namespace e2e

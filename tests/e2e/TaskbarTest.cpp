@@ -64,8 +64,8 @@ std::string Describe(const Sample& s) {
 
 class TaskbarButton : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { markedType_ = std::make_unique<MarkerFileType>(kMarkedExtension); }
-  static void TearDownTestSuite() { markedType_.reset(); }
+  static void SetUpTestSuite() { markedType = std::make_unique<MarkerFileType>(kMarkedExtension); }
+  static void TearDownTestSuite() { markedType.reset(); }
 
   TaskbarButton() {
     book_.id = NewBookId();
@@ -112,7 +112,7 @@ class TaskbarButton : public ::testing::Test {
 
   book::testing::TestBook book_;
   ScratchFolder scratch_;
-  static inline std::unique_ptr<MarkerFileType> markedType_;
+  static inline std::unique_ptr<MarkerFileType> markedType;
 };
 
 TEST_F(TaskbarButton, ShellRouteShowsItWithTheDialogOnly) {

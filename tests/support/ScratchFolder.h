@@ -93,7 +93,8 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-  const fs::path& path() const { return path_; }
+  // The folder as a path.
+  const fs::path& FsPath() const { return path_; }
   // The folder as narrow text.
   std::string Path() const { return path_.string(); }
   ScratchPath operator/(const fs::path& relative) const { return path_ / relative; }

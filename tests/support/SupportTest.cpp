@@ -64,10 +64,10 @@ TEST(ScratchFolder, IsNewAndGoesWithEverythingInIt) {
   {
     ScratchFolder first("support");
     const ScratchFolder second("support");
-    EXPECT_NE(first.path(), second.path());
-    EXPECT_TRUE(fs::is_directory(first.path()));
-    EXPECT_EQ(first.Path(), first.path().string());
-    kept = first.path();
+    EXPECT_NE(first.FsPath(), second.FsPath());
+    EXPECT_TRUE(fs::is_directory(first.FsPath()));
+    EXPECT_EQ(first.Path(), first.FsPath().string());
+    kept = first.FsPath();
     fs::create_directories(first / "inner" / "deeper");
     for (const fs::path& file :
          {fs::path(first / "top.txt"), first / "inner" / "deeper" / "low.txt"}) {
@@ -79,7 +79,7 @@ TEST(ScratchFolder, IsNewAndGoesWithEverythingInIt) {
     fs::permissions(first / "inner" / "deeper", fs::perms::owner_read | fs::perms::owner_exec,
                     fs::perm_options::replace);
     const std::string asText = first / "top.txt";
-    EXPECT_EQ(fs::path(asText), first.path() / "top.txt");
+    EXPECT_EQ(fs::path(asText), first.FsPath() / "top.txt");
   }
   EXPECT_FALSE(fs::exists(kept));
 }
@@ -92,7 +92,7 @@ TEST(ScratchFolder, RemovesALinkWithoutEmptyingWhatItPointsAt) {
     const ScratchFolder scratch("support");
     link = scratch / "link";
     std::error_code error;
-    fs::create_directory_symlink(outside.path(), link, error);
+    fs::create_directory_symlink(outside.FsPath(), link, error);
     if (error) GTEST_SKIP() << "no directory link here: " << error.message();
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));

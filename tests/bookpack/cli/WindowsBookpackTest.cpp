@@ -208,8 +208,8 @@ TEST_F(WindowsBookpackTest, InstalledToolFindsItsStub) {
 // Unicode. Greek letters are outside every Western ANSI code page, so the ANSI command line
 // would turn them into "?".
 TEST_F(WindowsBookpackTest, TakesUnicodeNamesFromTheCommandLine) {
-  const fs::path book = scratch_.path() / u8"\u03ba-book";
-  const fs::path output = scratch_.path() / "out" / u8"\u03bb-book.exe";
+  const fs::path book = scratch_.FsPath() / u8"\u03ba-book";
+  const fs::path output = scratch_.FsPath() / "out" / u8"\u03bb-book.exe";
   WriteBook(book, FixtureBook());
   const ToolResult result = RunTool(kTool,
                                     {"build", Utf8(book), "--main", "index.html", "--launcher",

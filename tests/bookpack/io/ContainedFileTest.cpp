@@ -58,7 +58,7 @@ TEST(ContainedFileTest, TheUndoTakesAwayWhatTheRunMadeAndNothingElse) {
     Put(target, {"index.html"}, "cover");
     Put(target, {"pages", "one.html"}, "one");
   }
-  EXPECT_EQ(Listing(scratch.path()), (std::vector<std::string>{"existing", "existing/mine.txt"}));
+  EXPECT_EQ(Listing(scratch.FsPath()), (std::vector<std::string>{"existing", "existing/mine.txt"}));
 
   const fs::path root = scratch / "full";
   WriteText(root / "old.html", "old");
@@ -123,7 +123,7 @@ TEST(ContainedFileTest, NoComponentLeadsOutOfTheTarget) {
                                          c.refused +
                                          "\" is not the name of one file or folder in it"))
         << label;
-    EXPECT_EQ(Listing(scratch.path()), std::vector<std::string>{"target"}) << label;
+    EXPECT_EQ(Listing(scratch.FsPath()), std::vector<std::string>{"target"}) << label;
   }
   TargetFolder target(root, false);
   EXPECT_TRUE(RaisesError<Refusal>([&] { target.Create({}); },
@@ -176,12 +176,12 @@ TEST(ContainedFileTest, APlantedLinkOrOtherObjectIsNeverWrittenThrough) {
   fs::create_symlink(outside / "nowhere.html", root / "dangling.html");
   WriteText(root / "file", "a file");
   ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
-  const std::vector<std::string> before = Listing(scratch.path());
+  const std::vector<std::string> before = Listing(scratch.FsPath());
   for (const Case& c : cases) {
     TargetFolder target(root, true);
     EXPECT_TRUE(RaisesError<Refusal>([&] { target.Create(c.components); }, c.refusal)) << c.label;
   }
-  EXPECT_EQ(Listing(scratch.path()), before);
+  EXPECT_EQ(Listing(scratch.FsPath()), before);
   EXPECT_EQ(ReadText(outside / "victim.html"), "victim");
   EXPECT_EQ(ReadText(root / "file"), "a file");
 }

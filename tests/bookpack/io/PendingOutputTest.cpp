@@ -98,7 +98,7 @@ TEST_F(PendingOutputTest, AnOlderFileIsKeptUntilCommitThenReplacedWhole) {
     out.Write("a new book", 10);
   }
   EXPECT_EQ(ReadText(final_), "the old book");
-  EXPECT_EQ(Listing(scratch_.path()),
+  EXPECT_EQ(Listing(scratch_.FsPath()),
             (std::vector<std::string>{"book.exe", "launcher.exe", "old-book.exe"}));
   {
     PendingOutput out(final_, stub_);
@@ -107,7 +107,7 @@ TEST_F(PendingOutputTest, AnOlderFileIsKeptUntilCommitThenReplacedWhole) {
   }
   EXPECT_EQ(ReadText(final_), "a new book");
   EXPECT_EQ(ReadText(oldName), "the old book");
-  EXPECT_EQ(Listing(scratch_.path()),
+  EXPECT_EQ(Listing(scratch_.FsPath()),
             (std::vector<std::string>{"book.exe", "launcher.exe", "old-book.exe"}));
 }
 

@@ -84,7 +84,7 @@ TEST_F(ExtractTest, RefusesNamesThatLeaveDirAndWritesNothing) {
     EXPECT_FALSE(result.files);
     EXPECT_NE(result.said.find("nothing was extracted"), std::string::npos) << result.said;
     EXPECT_FALSE(fs::exists(scratch_ / "dir"));
-    EXPECT_EQ(Listing(scratch_.path()), std::vector<std::string>{"book.exe"});
+    EXPECT_EQ(Listing(scratch_.FsPath()), std::vector<std::string>{"book.exe"});
   }
 }
 
@@ -146,7 +146,7 @@ TEST_F(ExtractTest, RefusesATargetThatHoldsThePackage) {
   const Bytes package = ReadBytes(scratch_ / "book.exe");
   fs::create_directories(scratch_ / "dir");
   fs::create_hard_link(scratch_ / "book.exe", scratch_ / "dir" / "index.html");
-  for (const fs::path& target : {fs::path(scratch_.path()), fs::path(scratch_ / "dir")}) {
+  for (const fs::path& target : {fs::path(scratch_.FsPath()), fs::path(scratch_ / "dir")}) {
     SCOPED_TRACE(target);
     const ExtractRun result = ExtractAt(scratch_ / "book.exe", target, Force::Yes);
     EXPECT_FALSE(result.files);
@@ -193,7 +193,7 @@ TEST_F(ExtractTest, AFailedExtractionLeavesNothingItCreated) {
     EXPECT_FALSE(result.files);
     EXPECT_NE(result.said.find("a symbolic link or not a folder"), std::string::npos)
         << result.said;
-    EXPECT_EQ(Listing(scratch_.path()), c.after);
+    EXPECT_EQ(Listing(scratch_.FsPath()), c.after);
     EXPECT_EQ(ReadText(scratch_ / "dir" / "a"), "in the way");
   }
 }

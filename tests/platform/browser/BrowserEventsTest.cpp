@@ -247,7 +247,7 @@ class TSchemeStandIn {
     const std::string command = Quoted(QUIVO_STAND_IN) + " \"%1\"";
     for (int i = 0; i < 2; ++i) {
       TRegistryKey key;
-      RegCreateKeyExA(kRoots[i], FKey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+      RegCreateKeyExA(FRoots[i], FKey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
                       key.Receive(), nullptr);
       char old[1024];
       DWORD size = sizeof old;
@@ -265,7 +265,7 @@ class TSchemeStandIn {
   ~TSchemeStandIn() {
     for (int i = 0; i < 2; ++i) {
       TRegistryKey key;
-      if (RegOpenKeyExA(kRoots[i], FKey.c_str(), 0, KEY_WRITE, key.Receive()) != ERROR_SUCCESS)
+      if (RegOpenKeyExA(FRoots[i], FKey.c_str(), 0, KEY_WRITE, key.Receive()) != ERROR_SUCCESS)
         continue;
       if (FHadOld[i]) {
         RegSetValueExA(key.Get(), nullptr, 0, REG_SZ,
@@ -280,7 +280,7 @@ class TSchemeStandIn {
   TSchemeStandIn& operator=(const TSchemeStandIn&) = delete;
 
  private:
-  const HKEY kRoots[2] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+  const HKEY FRoots[2] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
   std::string FKey;
   std::string FOld[2];
   bool FHadOld[2] = {false, false};
@@ -294,10 +294,10 @@ std::vector<std::string> HandedAddresses(const TFakeViewerLog& log, size_t count
     Sleep(50);
     starts = log.Starts();
   }
-  for (const TViewerStart& start : starts) WaitForProcessEnd(start.ProcessId, 10000);
+  for (const TViewerStart& start : starts) WaitForProcessEnd(start.processId, 10000);
   std::vector<std::string> addresses;
   for (const TViewerStart& start : log.Starts()) {
-    const std::string& line = start.CommandLine;
+    const std::string& line = start.commandLine;
     const size_t close = line.find_last_of('"');
     const size_t open = close == std::string::npos || close == 0
                             ? std::string::npos
@@ -664,10 +664,10 @@ class TDocumentCommands final : public IOleCommandTarget {
     return S_OK;
   }
   STDMETHODIMP Exec(const GUID*, DWORD id, DWORD, VARIANT*, VARIANT*) override {
-    Run.push_back(id);
+    run.push_back(id);
     return S_OK;
   }
-  std::vector<DWORD> Run;
+  std::vector<DWORD> run;
 
  private:
   bool FSelection;
@@ -738,7 +738,7 @@ TEST_F(BrowserEvents, TheContextMenuRunsTheReadersChoiceOnTheDocument) {
   EXPECT_EQ(S_OK, host->ShowContextMenu(CONTEXT_MENU_DEFAULT, &point, &document, nullptr));
   reader.join();
   ASSERT_NE(nullptr, menuSeen) << "the menu was shown";
-  EXPECT_EQ(std::vector<DWORD>{OLECMDID_PRINT}, document.Run);
+  EXPECT_EQ(std::vector<DWORD>{OLECMDID_PRINT}, document.run);
 
   // Without the document's commands there is nothing to offer: no menu, and not the control's.
   EXPECT_EQ(S_OK, host->ShowContextMenu(CONTEXT_MENU_DEFAULT, &point, nullptr, nullptr));

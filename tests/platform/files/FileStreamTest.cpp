@@ -25,11 +25,11 @@ std::string Pattern(size_t size) {
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  testsupport::ScratchFolder temp{"stream"};
+  testsupport::ScratchFolder FTemp{"stream"};
 };
 
 TEST_F(FileStreamTest, OpenMissingFileRaisesOpenErrorWithPath) {
-  const std::string path = temp / "missing.bin";
+  const std::string path = FTemp / "missing.bin";
   EXPECT_TRUE(testsupport::RaisesError<EFOpenError>(
       [&] { TFileStream stream(path, fmOpenRead | fmShareDenyNone); },
       [&](const EFOpenError& error) {
@@ -52,7 +52,7 @@ ULONG FileModeOf(HANDLE file) {
 
 TEST_F(FileStreamTest, SequentialReadingIsAnnouncedToTheSystem) {
   constexpr ULONG kSequentialOnly = 0x4;
-  const std::string path = temp / "package.bin";
+  const std::string path = FTemp / "package.bin";
   { TFileStream(path, fmCreate).WriteBuffer("book", 4); }
   TFileStream random(path, fmOpenRead | fmShareDenyNone);
   TFileStream sequential(path, fmOpenRead | fmShareDenyNone, TAccessPattern::apSequential);
@@ -66,7 +66,7 @@ TEST_F(FileStreamTest, SequentialReadingIsAnnouncedToTheSystem) {
 // Creating only what is not there: a new name gives a stream, any existing name (a file, a
 // read-only file, a folder, a file held open) gives nothing and is left as it was.
 TEST_F(FileStreamTest, CreateNewTakesOnlyANameNotYetTaken) {
-  const std::string fresh = temp / "fresh.bin";
+  const std::string fresh = FTemp / "fresh.bin";
   {
     const std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(fresh);
     ASSERT_TRUE(stream);
@@ -77,9 +77,9 @@ TEST_F(FileStreamTest, CreateNewTakesOnlyANameNotYetTaken) {
   }
   EXPECT_EQ(testsupport::ReadFileText(fresh), "new");
 
-  const std::string plain = temp / "plain.txt";
-  const std::string readOnly = temp / "read-only.txt";
-  const std::string folder = temp / "folder";
+  const std::string plain = FTemp / "plain.txt";
+  const std::string readOnly = FTemp / "read-only.txt";
+  const std::string folder = FTemp / "folder";
   testsupport::WriteFileText(plain, "plain");
   testsupport::WriteFileText(readOnly, "read-only");
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -91,25 +91,25 @@ TEST_F(FileStreamTest, CreateNewTakesOnlyANameNotYetTaken) {
   EXPECT_EQ(testsupport::ReadFileText(readOnly), "read-only");
   EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
-  const std::string nowhere = temp / "no-such-folder\\file.bin";
+  const std::string nowhere = FTemp / "no-such-folder\\file.bin";
   EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { TFileStream::CreateNew(nowhere); },
                                                       "Cannot create file " + nowhere));
 }
 
 TEST_F(FileStreamTest, CreateInMissingFolderRaisesCreateErrorWithPath) {
-  const std::string path = temp / "no-such-folder\\file.bin";
+  const std::string path = FTemp / "no-such-folder\\file.bin";
   EXPECT_TRUE(testsupport::RaisesError<EFCreateError>([&] { TFileStream stream(path, fmCreate); },
                                                       "Cannot create file " + path));
 }
 
 TEST_F(FileStreamTest, CreateOverAFolderRaisesCreateError) {
-  const std::string path = temp / "folder";
+  const std::string path = FTemp / "folder";
   ::CreateDirectoryA(path.c_str(), nullptr);
   EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
 }
 
 TEST_F(FileStreamTest, ReadingSharesWithWritersButACreatedFileIsNotShared) {
-  const std::string path = temp / "shared.bin";
+  const std::string path = FTemp / "shared.bin";
   testsupport::WriteFileText(path, "abc");
   TKernelHandle writer(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -128,7 +128,7 @@ TEST_F(FileStreamTest, ReadingSharesWithWritersButACreatedFileIsNotShared) {
 }
 
 TEST_F(FileStreamTest, SizePositionSeekAndRead) {
-  const std::string path = temp / "data.bin";
+  const std::string path = FTemp / "data.bin";
   testsupport::WriteFileText(path, "0123456789");
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
   EXPECT_EQ(stream.Size(), 10);
@@ -156,7 +156,7 @@ TEST_F(FileStreamTest, SizePositionSeekAndRead) {
 }
 
 TEST_F(FileStreamTest, ReadBufferIsExact) {
-  const std::string path = temp / "exact.bin";
+  const std::string path = FTemp / "exact.bin";
   testsupport::WriteFileText(path, "0123456789");
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
   char buffer[16] = {};
@@ -167,7 +167,7 @@ TEST_F(FileStreamTest, ReadBufferIsExact) {
 }
 
 TEST_F(FileStreamTest, WriteBufferOnAStreamThatCannotWriteRaisesWriteError) {
-  const std::string path = temp / "readonly.bin";
+  const std::string path = FTemp / "readonly.bin";
   testsupport::WriteFileText(path, "x");
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
   EXPECT_TRUE(testsupport::RaisesError<EWriteError>([&] { stream.WriteBuffer("abc", 3); },
@@ -175,7 +175,7 @@ TEST_F(FileStreamTest, WriteBufferOnAStreamThatCannotWriteRaisesWriteError) {
 }
 
 TEST_F(FileStreamTest, WriteBufferWritesAndAdvances) {
-  const std::string path = temp / "written.bin";
+  const std::string path = FTemp / "written.bin";
   {
     TFileStream stream(path, fmCreate);
     stream.WriteBuffer("hello ", 6);
@@ -190,7 +190,7 @@ TEST_F(FileStreamTest, WriteBufferWritesAndAdvances) {
 TEST_F(FileStreamTest, CopyFromCopiesExactCountsFromTheSourcePosition) {
   constexpr int32_t kBuffer = TFileStream::kCopyBufferSize;
   const std::string content = Pattern(3 * kBuffer + 100);
-  const std::string sourcePath = temp / "source.bin";
+  const std::string sourcePath = FTemp / "source.bin";
   testsupport::WriteFileText(sourcePath, content);
 
   struct Case {
@@ -203,7 +203,7 @@ TEST_F(FileStreamTest, CopyFromCopiesExactCountsFromTheSourcePosition) {
     SCOPED_TRACE(testing::Message() << "start " << c.start << " count " << c.count);
     TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
     source.SetPosition(c.start);
-    const std::string targetPath = temp / "target.bin";
+    const std::string targetPath = FTemp / "target.bin";
     {
       TFileStream target(targetPath, fmCreate);
       EXPECT_EQ(target.CopyFrom(source, c.count), c.count);
@@ -216,19 +216,19 @@ TEST_F(FileStreamTest, CopyFromCopiesExactCountsFromTheSourcePosition) {
 }
 
 TEST_F(FileStreamTest, CopyFromAShortSourceRaisesReadError) {
-  const std::string sourcePath = temp / "short.bin";
+  const std::string sourcePath = FTemp / "short.bin";
   testsupport::WriteFileText(sourcePath, Pattern(TFileStream::kCopyBufferSize + 10));
   TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
-  TFileStream target(temp / "target.bin", fmCreate);
+  TFileStream target(FTemp / "target.bin", fmCreate);
   ASSERT_TRUE(testsupport::RaisesError<EReadError>(
       [&] { target.CopyFrom(source, TFileStream::kCopyBufferSize + 11); }, "Stream read error"));
   EXPECT_EQ(target.Size(), TFileStream::kCopyBufferSize) << "whole buffers went out before";
 }
 
 TEST_F(FileStreamTest, CopyFromIntoAStreamThatCannotWriteRaisesWriteError) {
-  const std::string sourcePath = temp / "source.bin";
+  const std::string sourcePath = FTemp / "source.bin";
   testsupport::WriteFileText(sourcePath, Pattern(100));
-  const std::string targetPath = temp / "target.bin";
+  const std::string targetPath = FTemp / "target.bin";
   testsupport::WriteFileText(targetPath, "");
   TFileStream source(sourcePath, fmOpenRead | fmShareDenyNone);
   TFileStream target(targetPath, fmOpenRead | fmShareDenyNone);

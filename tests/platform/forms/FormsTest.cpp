@@ -24,17 +24,17 @@ class TProbe : public TForm {
   TLabel* lbInfo = nullptr;
   TButton* btnOk = nullptr;
   TButton* btnOther = nullptr;
-  bool CreateRan = false;
-  bool ControlsExistedInCreate = false;
-  TModalResult ResultSeenByClick = -1;
+  bool createRan = false;
+  bool controlsExistedInCreate = false;
+  TModalResult resultSeenByClick = -1;
 
  private:
   void FormCreate(TObject*) {
-    CreateRan = true;
-    ControlsExistedInCreate = btnOk && btnOk->HandleAllocated();
+    createRan = true;
+    controlsExistedInCreate = btnOk && btnOk->HandleAllocated();
     if (FFailInCreate) throw EInvalidOperation("Creation went wrong");
   }
-  void btnOkClick(TObject*) { ResultSeenByClick = ModalResult(); }
+  void btnOkClick(TObject*) { resultSeenByClick = ModalResult(); }
   bool FFailInCreate;
 };
 
@@ -76,10 +76,10 @@ class TKeyGrabber : public TWinControl {
   explicit TKeyGrabber(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
   bool PreTranslateMessage(MSG& msg) override {
     if (msg.message != WM_KEYDOWN) return false;
-    Keys.push_back(static_cast<int>(msg.wParam));
+    keys.push_back(static_cast<int>(msg.wParam));
     return true;
   }
-  std::vector<int> Keys;
+  std::vector<int> keys;
 };
 
 using FormLoading = ApplicationTest;
@@ -87,8 +87,8 @@ using FormLoading = ApplicationTest;
 TEST_F(FormLoading, BindsControlsAndHandlersAndSkipsUnknownProperties) {
   TProbe probe(&Application());
   ASSERT_TRUE(probe.lbInfo && probe.btnOk && probe.btnOther);
-  EXPECT_TRUE(probe.CreateRan);
-  EXPECT_TRUE(probe.ControlsExistedInCreate);
+  EXPECT_TRUE(probe.createRan);
+  EXPECT_TRUE(probe.controlsExistedInCreate);
   EXPECT_EQ(probe.Name(), "Probe");
   EXPECT_EQ(probe.btnOk->Name(), "btnOk");
   EXPECT_EQ(probe.FindComponent("btnOk"), probe.btnOk);
@@ -122,7 +122,7 @@ TEST_F(FormLoading, KeysGoToTheFocusedControlFirstThenMoveFocusByTab) {
   ASSERT_EQ(GetFocus(), grabber->Handle());
   PostMessageA(grabber->Handle(), WM_KEYDOWN, VK_TAB, 0);
   Application().ProcessMessages();
-  EXPECT_EQ(grabber->Keys, std::vector<int>{VK_TAB});
+  EXPECT_EQ(grabber->keys, std::vector<int>{VK_TAB});
   EXPECT_EQ(GetFocus(), grabber->Handle());
 
   // A key nobody takes is dialog navigation: Tab moves on in the tab order.
@@ -136,13 +136,13 @@ TEST_F(FormLoading, ButtonHandsItsModalResultToTheFormBeforeOnClick) {
   TProbe probe(&Application());
   PostMessageA(probe.btnOk->Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(probe.ShowModal(), mrOk);
-  EXPECT_EQ(probe.ResultSeenByClick, mrOk);
+  EXPECT_EQ(probe.resultSeenByClick, mrOk);
 }
 
 TEST_F(FormLoading, ErrorInTheCreationHandlerIsReportedAndConstructionGoesOn) {
   TErrorBoxWatcher watcher;
   TProbe probe(&Application(), /*failInCreate=*/true);
-  EXPECT_TRUE(probe.CreateRan);
+  EXPECT_TRUE(probe.createRan);
   EXPECT_TRUE(probe.HandleAllocated());
   EXPECT_EQ(watcher.Texts(), std::vector<std::string>{"Creation went wrong."});
 }

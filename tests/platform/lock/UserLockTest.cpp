@@ -58,13 +58,13 @@ class TSquattedLock : public TUserLock {
 
 class UserLockTest : public ::testing::Test {
  protected:
-  const std::string name =
+  const std::string FName =
       "Global\\PagorinQuivo.Test.UserLock." + std::to_string(::GetCurrentProcessId());
-  TWindowHandle window{::CreateWindowExA(0, "STATIC", "lock holder", 0, 0, 0, 10, 10, nullptr,
-                                         nullptr, nullptr, nullptr)};
-  TPrivateFolderSecurity user;
+  TWindowHandle FWindow{::CreateWindowExA(0, "STATIC", "lock holder", 0, 0, 0, 10, 10, nullptr,
+                                          nullptr, nullptr, nullptr)};
+  TPrivateFolderSecurity FUser;
 
-  bool Marked() const { return ::GetPropA(window.Get(), name.c_str()) != nullptr; }
+  bool Marked() const { return ::GetPropA(FWindow.Get(), FName.c_str()) != nullptr; }
 };
 
 TEST_F(UserLockTest, AMutexThatKeepsTheUserOutIsJudgedByItsOwner) {
@@ -84,7 +84,7 @@ TEST_F(UserLockTest, AMutexThatKeepsTheUserOutIsJudgedByItsOwner) {
        kOtherAccount, false, true},
       {"gone before its owner is read", "", false, true},
   };
-  ASSERT_NE(window.Get(), nullptr);
+  ASSERT_NE(FWindow.Get(), nullptr);
   std::string unsupported;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,7 +93,7 @@ TEST_F(UserLockTest, AMutexThatKeepsTheUserOutIsJudgedByItsOwner) {
       continue;
     }
     TSquattedLock lock(c.owner, c.readable);
-    EXPECT_EQ(lock.Acquire(name.c_str(), window.Get(), user), c.goesAhead);
+    EXPECT_EQ(lock.Acquire(FName.c_str(), FWindow.Get(), FUser), c.goesAhead);
     EXPECT_FALSE(Marked()) << "nothing is held either way";
   }
   if (!unsupported.empty()) {
@@ -104,20 +104,20 @@ TEST_F(UserLockTest, AMutexThatKeepsTheUserOutIsJudgedByItsOwner) {
 // The same lock on the real system: a free name is taken and marked; a name that another
 // kind of object holds says nothing about a holder, and keeps nobody out.
 TEST_F(UserLockTest, OnTheSystemAFreeNameIsTakenAndAnotherObjectsNameIgnored) {
-  ASSERT_NE(window.Get(), nullptr);
+  ASSERT_NE(FWindow.Get(), nullptr);
   {
     TUserLock lock;
-    EXPECT_TRUE(lock.Acquire(name.c_str(), window.Get(), user));
+    EXPECT_TRUE(lock.Acquire(FName.c_str(), FWindow.Get(), FUser));
     EXPECT_TRUE(Marked());
-    EXPECT_FALSE(testsupport::FreeForAnotherThread(name));
+    EXPECT_FALSE(testsupport::FreeForAnotherThread(FName));
   }
   EXPECT_FALSE(Marked());
-  EXPECT_TRUE(testsupport::FreeForAnotherThread(name));
+  EXPECT_TRUE(testsupport::FreeForAnotherThread(FName));
 
-  TKernelHandle event(::CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+  TKernelHandle event(::CreateEventA(nullptr, TRUE, FALSE, FName.c_str()));
   ASSERT_TRUE(event.Valid());
   TUserLock lock;
-  EXPECT_TRUE(lock.Acquire(name.c_str(), window.Get(), user));
+  EXPECT_TRUE(lock.Acquire(FName.c_str(), FWindow.Get(), FUser));
   EXPECT_FALSE(Marked());
 }
 

@@ -16,7 +16,7 @@ namespace {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, FKeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                 nullptr, FKey.Receive(), nullptr),
               ERROR_SUCCESS);
     Set("Text", REG_SZ, std::string("C:\\Viewer\\viewer.exe") + '\0');
@@ -29,14 +29,14 @@ class RegistryTest : public ::testing::Test {
   }
   void TearDown() override {
     FKey.Close();
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKey.c_str());
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, FKeyPath.c_str());
   }
   void Set(const char* name, DWORD type, const std::string& data) {
     ::RegSetValueExA(FKey.Get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
                      static_cast<DWORD>(data.size()));
   }
 
-  const std::string kKey =
+  const std::string FKeyPath =
       "Software\\QuivoTest\\Registry" + std::to_string(::GetCurrentProcessId());
   TRegistryKey FKey;
 };
@@ -45,18 +45,18 @@ TEST_F(RegistryTest, KeyExistsOpensWithTheAccessAndClosesAgain) {
   TRegistry registry;
   registry.SetAccess(KEY_READ);
   registry.SetRootKey(HKEY_CURRENT_USER);
-  EXPECT_TRUE(registry.KeyExists(kKey));
+  EXPECT_TRUE(registry.KeyExists(FKeyPath));
   EXPECT_EQ(registry.CurrentKey(), nullptr);
-  EXPECT_FALSE(registry.KeyExists(kKey + "\\Missing"));
+  EXPECT_FALSE(registry.KeyExists(FKeyPath + "\\Missing"));
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(registry.KeyExists(kKey));
+  EXPECT_FALSE(registry.KeyExists(FKeyPath));
 }
 
 TEST_F(RegistryTest, ReadStringFollowsTheValueRules) {
   TRegistry registry;
   registry.SetRootKey(HKEY_CURRENT_USER);
   EXPECT_EQ(registry.ReadString("Text"), "") << "no key open yet";
-  ASSERT_TRUE(registry.OpenKeyReadOnly(kKey));
+  ASSERT_TRUE(registry.OpenKeyReadOnly(FKeyPath));
 
   struct Case {
     const char* name;
@@ -83,8 +83,8 @@ TEST_F(RegistryTest, ReadStringFollowsTheValueRules) {
 TEST_F(RegistryTest, OpenKeyReadOnlyRefusesMissingKeysAndCloseKeyForgets) {
   TRegistry registry;
   registry.SetRootKey(HKEY_CURRENT_USER);
-  EXPECT_FALSE(registry.OpenKeyReadOnly(kKey + "\\Missing"));
-  ASSERT_TRUE(registry.OpenKeyReadOnly(kKey));
+  EXPECT_FALSE(registry.OpenKeyReadOnly(FKeyPath + "\\Missing"));
+  ASSERT_TRUE(registry.OpenKeyReadOnly(FKeyPath));
   EXPECT_NE(registry.CurrentKey(), nullptr);
   registry.CloseKey();
   EXPECT_EQ(registry.CurrentKey(), nullptr);

@@ -13,8 +13,8 @@
 #include "platform/base/Handles.h"
 
 struct TViewerStart {
-  DWORD ProcessId = 0;
-  std::string CommandLine;
+  DWORD processId = 0;
+  std::string commandLine;
 };
 
 // The folder of the running program, with a trailing "\".

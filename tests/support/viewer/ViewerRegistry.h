@@ -11,8 +11,8 @@
 
 class TViewerRegistration {
  public:
-  static constexpr char Key[] = "Software\\Lumbrix\\Pagorin";
-  static constexpr char Value[] = "AppPath";
+  static constexpr char kKey[] = "Software\\Lumbrix\\Pagorin";
+  static constexpr char kValue[] = "AppPath";
 
   // view: the registry view to register in. Every build of the launcher reads the 32-bit view,
   // where the viewer's own installer writes; KEY_WOW64_64KEY stands for a registration that
@@ -30,24 +30,24 @@ class TViewerRegistration {
   // Leaves the key in place without the value.
   void RemoveValue() {
     TRegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Key, 0, KEY_SET_VALUE | FView, key.Receive()) !=
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE | FView, key.Receive()) !=
         ERROR_SUCCESS)
       return;
-    RegDeleteValueA(key.Get(), Value);
+    RegDeleteValueA(key.Get(), kValue);
   }
   // Removes "Pagorin", and "Lumbrix" with it when nothing else is left there.
   void RemoveKey() {
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, Key, FView, 0);
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kKey, FView, 0);
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Lumbrix", FView, 0);
   }
 
  private:
   void Set(DWORD type, const void* data, DWORD size) {
     TRegistryKey key;
-    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, 0, KEY_SET_VALUE | FView,
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE | FView,
                                   nullptr, key.Receive(), nullptr);
     if (result != ERROR_SUCCESS) throw std::runtime_error("cannot create the viewer's key");
-    result = RegSetValueExA(key.Get(), Value, 0, type, static_cast<const BYTE*>(data), size);
+    result = RegSetValueExA(key.Get(), kValue, 0, type, static_cast<const BYTE*>(data), size);
     if (result != ERROR_SUCCESS) throw std::runtime_error("cannot set the viewer's value");
   }
 
