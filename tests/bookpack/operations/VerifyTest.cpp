@@ -171,8 +171,8 @@ TEST(VerifyTest, NamesTheProblemOfADamagedPackage) {
     EXPECT_NE(Report(result).find(c.problem), std::string::npos) << Report(result);
     // The whole report: its counts, whatever the damage, count the problems.
     const std::string counts = FindingCounts(result.findings, result.mainFile);
-    EXPECT_EQ(counts.rfind(std::to_string(result.problems) + " problem", 0), 0u) << counts;
-    EXPECT_GT(result.problems, 0u);
+    EXPECT_EQ(counts.rfind(std::to_string(result.Problems()) + " problem", 0), 0u) << counts;
+    EXPECT_GT(result.Problems(), 0u);
   }
 }
 
@@ -204,7 +204,7 @@ TEST(VerifyTest, CleanPackageIsCleanAndWarningsKeepItSo) {
   damaged[PackageLayout(damaged).entries[0].data] ^= 1;  // index.html's first data byte
   WriteBytes(scratch / "damaged.exe", damaged);
   result = VerifyBook(scratch / "damaged.exe", {});
-  EXPECT_EQ(result.problems, 1u);
+  EXPECT_EQ(result.Problems(), 1u);
   EXPECT_EQ(Report(result).rfind("error: entry 1 at offset ", 0), 0u) << Report(result);
 }
 
@@ -352,7 +352,7 @@ TEST(SignatureTest, ABookChangedBeforeSigningIsOutOfTheLaunchersReach) {
             std::string::npos)
       << Report(result);
   EXPECT_EQ(result.entryCount, 2u);
-  EXPECT_EQ(result.problems, 1u);
+  EXPECT_EQ(result.Problems(), 1u);
   const BookListing listing = ListBook(scratch / "changed.exe", true);
   EXPECT_FALSE(listing.Accepted());
   const std::string listed = Lines(listing.findings);

@@ -11,14 +11,15 @@ namespace {
 constexpr size_t kShownNameLength = 160;
 constexpr size_t kShortNameStart = 80;
 
+// Errors first, then what breaks, then what degrades; each rank's line starts with its name.
+constexpr std::string_view kRankNames[] = {"error", "breaks", "degrades"};
+
 int Rank(const Finding& f) {
   if (f.severity == Severity::Error) return 0;
   return f.impact == Impact::Breaks ? 1 : 2;
 }
 
-std::string_view Prefix(const Finding& f) {
-  return f.severity == Severity::Error ? std::string_view("error") : ImpactName(f.impact);
-}
+std::string_view Prefix(const Finding& f) { return kRankNames[Rank(f)]; }
 
 }  // namespace
 
@@ -42,7 +43,7 @@ std::string Counted(size_t count, std::string_view singular, std::string_view pl
 
 std::vector<std::string> FormatFindings(const Findings& findings) {
   std::vector<std::string> lines;
-  for (int rank = 0; rank < 3; ++rank) {
+  for (int rank = 0; rank < static_cast<int>(std::size(kRankNames)); ++rank) {
     struct OfKind {
       size_t printed = 0;
       size_t total = 0;
@@ -70,10 +71,7 @@ std::vector<std::string> FormatFindings(const Findings& findings) {
     for (const auto& [kind, k] : kinds) {
       if (k.total == k.printed) continue;
       counts.emplace_back(k.lastLine,
-                          std::string(rank == 0   ? "error"
-                                      : rank == 1 ? "breaks"
-                                                  : "degrades") +
-                              ": ... and " +
+                          std::string(kRankNames[rank]) + ": ... and " +
                               Counted(k.total - k.printed, "more finding", "more findings") +
                               " of this kind (" + std::string(kind) + ")");
     }
@@ -88,24 +86,16 @@ std::vector<std::string> FormatFindings(const Findings& findings) {
 }
 
 std::string FindingCounts(const Findings& findings, std::string_view mainFile) {
-  size_t errors = 0, breaks = 0, degrades = 0;
-  const Finding* mainBroken = nullptr;
-  for (const Finding& f : findings) {
-    if (f.severity == Severity::Error) {
-      errors += 1 + f.more;
-    } else if (f.impact == Impact::Breaks) {
-      breaks += 1 + f.more;
-      if (!mainBroken && f.subject == mainFile) mainBroken = &f;
-    } else {
-      degrades += 1 + f.more;
-    }
-  }
+  const auto [errors, breaks, degrades] = Tally(findings);
+  const auto mainBroken = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
+    return f.severity == Severity::Warning && f.impact == Impact::Breaks && f.subject == mainFile;
+  });
   std::string out = Counted(errors, "problem", "problems") + ", " +
                     Counted(breaks + degrades, "warning", "warnings");
   if (breaks + degrades > 0) {
     out += " (breaks: " + std::to_string(breaks) + ", degrades: " + std::to_string(degrades) + ")";
   }
-  if (mainBroken) {
+  if (mainBroken != findings.end()) {
     // The reason without the advice that follows it, which its own line gave.
     const std::string_view reason =
         std::string_view(mainBroken->message).substr(0, mainBroken->message.find("; "));

@@ -42,6 +42,24 @@ inline Finding Warning(std::string_view subject, std::string message) {
   return {Severity::Warning, std::string(subject), std::move(message)};
 }
 
+// How many findings of each weight, each grouped finding counted with the ones it stands for.
+struct FindingTally {
+  size_t errors = 0;
+  size_t breaks = 0;    // warnings that break a page
+  size_t degrades = 0;  // warnings that only degrade one
+};
+
+inline FindingTally Tally(const Findings& findings) {
+  FindingTally tally;
+  for (const Finding& f : findings) {
+    size_t& count = f.severity == Severity::Error ? tally.errors
+                    : f.impact == Impact::Breaks  ? tally.breaks
+                                                  : tally.degrades;
+    count += 1 + f.more;
+  }
+  return tally;
+}
+
 inline bool HasErrors(const Findings& findings) {
   for (const Finding& f : findings) {
     if (f.severity == Severity::Error) return true;

@@ -32,7 +32,7 @@ int RunVerify(const std::filesystem::path& file, bool quiet) {
   std::cout.flush();
   if (!verification.Clean()) {
     std::cerr << "bookpack: " << ForTerminal(Shown(file)) << " has "
-              << Counted(verification.problems, "problem", "problems") << '\n';
+              << Counted(verification.Problems(), "problem", "problems") << '\n';
     return 1;
   }
   return 0;

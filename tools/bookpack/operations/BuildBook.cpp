@@ -185,14 +185,6 @@ Findings CheckBook(const BookScan& scan, const std::string& mainFile, bool runDi
   return findings;
 }
 
-size_t CountBreaking(const Findings& findings) {
-  size_t count = 0;
-  for (const Finding& f : findings) {
-    if (f.severity == Severity::Warning && f.impact == Impact::Breaks) count += 1 + f.more;
-  }
-  return count;
-}
-
 // The book folder's walk, with a warning for each exclusion that left nothing out.
 BookScan ScanBook(const BuildOptions& options, WorkObserver& observer) {
   const Exclusions exclusions(options.excludes, options.includeHidden);
@@ -216,7 +208,7 @@ BookScan ScanBook(const BuildOptions& options, WorkObserver& observer) {
 
 void RefuseOnFindings(const Findings& findings, bool strict) {
   if (HasErrors(findings)) throw Refusal("the book was refused; nothing was written");
-  const size_t breaking = CountBreaking(findings);
+  const size_t breaking = Tally(findings).breaks;
   if (strict && breaking > 0) {
     throw Refusal("--strict: " + Counted(breaking, "finding breaks", "findings break") +
                   " a page in the reader's window; nothing was written");

@@ -25,11 +25,7 @@ BookListing ListBook(const std::filesystem::path& file, bool withPageChecks) {
   if (listing.Complete()) {
     listing.look = LauncherLook(source, inspection.header->TableOffset);
     if (withPageChecks) {
-      book::TPackageSource& book =
-          listing.report.beforeSignature
-              ? static_cast<book::TPackageSource&>(*listing.report.beforeSignature)
-              : source;
-      listing.pages = AuditPages(book, inspection);
+      listing.pages = AuditPages(listing.report.Book(source), inspection);
     }
   }
   listing.findings = inspection.findings;

@@ -14,14 +14,10 @@ Verification VerifyBook(const std::filesystem::path& file,
   Verification verification;
   Findings& findings = verification.findings;
   findings = report.audit.findings;
-  book::TPackageSource& book =
-      report.beforeSignature ? static_cast<book::TPackageSource&>(*report.beforeSignature) : source;
+  book::TPackageSource& book = report.Book(source);
   for (Finding& f : AuditEntryData(book, report.audit)) findings.push_back(std::move(f));
   for (const PageFinding& f : AuditPages(book, report.audit)) findings.push_back(AsWarning(f));
   for (const Finding& f : report.findings) findings.push_back(f);
-  for (const Finding& f : findings) {
-    if (f.severity == Severity::Error) verification.problems += 1 + f.more;
-  }
   verification.notes = report.notes;
   verification.entryCount = report.audit.entries.size();
   verification.mainFile = report.audit.header ? report.audit.header->MainFileName : "";

@@ -16,8 +16,9 @@ struct Verification {
   std::vector<std::string> notes;  // which launcher the book carries, where its signature lies
   size_t entryCount = 0;
   std::string mainFile;  // empty when the header could not be read
-  size_t problems = 0;   // the errors, each grouped finding counted with its more
-  bool Clean() const { return problems == 0; }
+  // The errors, each grouped finding counted with the ones it stands for.
+  size_t Problems() const { return Tally(findings).errors; }
+  bool Clean() const { return Problems() == 0; }
 };
 
 // stubFolders: where the launchers the book's launcher part is compared with are installed.

@@ -28,6 +28,13 @@ struct BookReport {
   int64_t bytesAfterTrailer = 0;
   Findings findings;               // about the signature and the launcher part
   std::vector<std::string> notes;  // lines of information for verify
+
+  // The book the audit describes, read through file: the part in front of the signature, or
+  // the whole file.
+  book::TPackageSource& Book(book::TPackageSource& file) const {
+    if (beforeSignature) return *beforeSignature;
+    return file;
+  }
 };
 
 // portability: the checks of verify; stubFolders, when given: compare the launcher part with
